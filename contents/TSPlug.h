@@ -1,0 +1,85 @@
+#pragma once
+// TPlugIn: the picture loader. Reads BMP, JPEG, PNG, icons and cursors
+// itself and hands every other format to picture plug-ins (".spi" shared
+// objects with the C interface of modules/susie/SusiePlugin.h).
+//
+// Threading: one host is used by one thread at a time; separate hosts may
+// be used on separate threads (a plug-in library loaded by two hosts is
+// shared and reference-counted).
+
+#include <QImage>
+#include <QLibrary>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "modules/susie/SusiePlugin.h"
+
+// One loaded plug-in.
+struct TPlug {
+  std::unique_ptr<QLibrary> module;
+  QString path;
+  QString apiVersion;   // info 0, "00IN"
+  QString about;        // info 1
+  QString extensions;   // lower-case patterns joined with ";" ("*.gif;*.tif")
+  QString formatList;   // "description|pattern|" for each pattern
+
+  SusieGetPluginInfo GetPluginInfo = nullptr;
+  SusieGetPictureInfo GetPictureInfo = nullptr;
+  SusieIsSupported IsSupported = nullptr;
+  SusieGetPicture GetPicture = nullptr;
+  SusieGetPreview GetPreview = nullptr;
+};
+
+class TPlugIn : public QObject {
+  Q_OBJECT
+
+public:
+  explicit TPlugIn(QObject* parent = nullptr);
+  ~TPlugIn() override;
+
+  // Load the plug-ins on first need (true by default).
+  bool AutoSusie = true;
+  // Progress reported by a plug-in while it decodes.
+  std::function<void(TPlugIn* sender, int nNum, int nDenom)> OnWorking;
+
+  // The plug-in folder; when empty at load time it comes from the registry
+  // stand-in's "Path", else the installed plug-in folder.
+  QString PluginPath() const { return FPluginPath; }
+  void SetPluginPath(const QString& path) { FPluginPath = path; }
+  bool Loaded() const { return FLoaded; }
+
+  virtual bool IsSupported(const QString& fileName);
+  virtual const TPlug* Plugin(int index) const;
+  virtual int LoadPlugins();
+  virtual int FreePlugins();
+  virtual bool LoadFromFile(const QString& fileName, QImage& bitmap);
+  // With plug null every plug-in is tried in order.
+  virtual bool LoadFromMemory(const char* data, qint64 size, const TPlug* plug, QImage& bitmap);
+  virtual bool LoadFromStream(const QByteArray& stream, QImage& bitmap);
+  virtual bool ConvertToBmp(const QString& source, const QString& destination);
+
+  int PluginCount() const { return static_cast<int>(FPlugins.size()); }
+  // Replaces strings with the extension list (".bmp", ".jpg", ...).
+  int GetExtensions(QStringList& strings);
+
+  // The built-in extensions, in order.
+  static QStringList BuiltInExtensions();
+  // The registry key path of the plug-in settings ("Path" and "Activate").
+  static QString RegistryKey();
+
+private:
+  void RebuildExtensions();
+  bool LoadBuiltIn(const QString& ext, const QString& fileName, QImage& bitmap);
+  bool TryPlugin(const TPlug& plug, const char* data, qint64 size, QImage& bitmap);
+  void EnsureLoaded();
+
+  bool FLoaded = false;
+  QString FPluginPath;
+  std::vector<std::unique_ptr<TPlug>> FPlugins;
+  QStringList FExtensions;
+};
