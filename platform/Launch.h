@@ -1,0 +1,35 @@
+#pragma once
+// Starting programs and opening documents. Executables start with an
+// argument list, never through a shell; documents, folders and URLs open
+// with the desktop's default application; .desktop entries start as the
+// Desktop Entry rules say. Tests install an interceptor that sees each
+// request instead of the desktop.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct LaunchRequest {
+  enum Kind { Program, Document };
+  Kind kind = Program;
+  QString target;        // program path, document path or URL
+  QStringList arguments; // programs only
+  QString workingDir;
+};
+
+class Launch {
+public:
+  static bool StartProgram(const QString& program, const QStringList& arguments, const QString& workingDir = {});
+  static bool OpenDocument(const QString& pathOrUrl);
+  // Executables run with parameters split into arguments; .desktop entries
+  // run their Exec line; anything else opens with its default application.
+  static bool Open(const QString& path, const QString& parameters = {}, const QString& workingDir = {});
+  // A .desktop Exec value split into arguments, field codes expanded for
+  // the given files (%f %F %u %U) and dropped otherwise.
+  static QStringList DesktopExecArguments(const QString& exec, const QStringList& files);
+
+  static void SetInterceptor(std::function<bool(const LaunchRequest&)> interceptor);
+
+private:
+  static bool Dispatch(const LaunchRequest& request);
+};
