@@ -1,0 +1,33 @@
+#pragma once
+// The file operations of the shell controls: paste (copy or move), move to
+// trash, delete and rename. No widgets: each call returns what failed, and
+// the controls show one warning for it through Prompt. A failed move never
+// loses the source: it is removed only after its copy is complete.
+// Pure logic; any thread (the controls call it on the UI thread).
+
+#include <QString>
+#include <QStringList>
+
+class FileOperations {
+public:
+  struct Outcome {
+    QStringList done;    // destination paths made (paste) or paths handled
+    QStringList failed;  // source names that failed, with the reason
+    bool Ok() const { return failed.isEmpty(); }
+  };
+
+  // Copies (or moves, when cut) sources into folder. A name already there
+  // is never overwritten: the new copy becomes "name (2).ext" and so on.
+  static Outcome Paste(const QStringList& sources, const QString& folder, bool cut);
+  static Outcome MoveToTrash(const QStringList& paths);
+  static Outcome Delete(const QStringList& paths);
+  // Renames path to newName in its folder; refuses names with "/", empty
+  // names, "." and "..", and names that exist already.
+  static bool Rename(const QString& path, const QString& newName, QString* errorText);
+
+  // "name (2).ext", "name (3).ext" ... the first one not in folder.
+  static QString FreeName(const QString& folder, const QString& name);
+  // The text of the one warning for failed items: first line, an empty
+  // line, then one failure per line.
+  static QString FailureText(const QString& firstLine, const QStringList& failed);
+};

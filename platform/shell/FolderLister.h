@@ -1,0 +1,53 @@
+#pragma once
+// Reads a folder with readdir + fstatat in a worker thread, sorts once and
+// hands the rows to the UI thread in chunks, so the first screen paints at
+// once and the list stays responsive.
+//
+// Threading: construct, Start() and Cancel() on the UI thread; Chunk and
+// Finished are emitted on the UI thread (queued from the worker). The
+// destructor cancels and waits for the worker.
+
+#include "platform/shell/FolderEntry.h"
+#include "platform/shell/FolderSort.h"
+
+#include <QObject>
+#include <QThread>
+#include <QVector>
+#include <atomic>
+#include <memory>
+
+class FolderLister : public QObject {
+  Q_OBJECT
+public:
+  struct Result {
+    QVector<FolderEntry> entries;
+    int error = 0;  // errno of opening the folder; 0 when it was read
+  };
+
+  // The synchronous core, also used by the benchmark driver. Skips "." and
+  // "..". An entry that vanishes between readdir and fstatat is dropped.
+  static Result ReadFolder(const QString& path, const std::atomic<bool>* cancel = nullptr);
+
+  explicit FolderLister(QObject* parent = nullptr);
+  ~FolderLister() override;
+
+  // Lists path sorted by sort; generation tags the answers so that a
+  // superseded listing is recognised. Cancels a listing still running.
+  void Start(const QString& path, FolderSort sort, quint64 generation);
+  void Cancel();
+  bool IsRunning() const;
+
+  int ChunkSize() const { return chunkSize_; }
+  void SetChunkSize(int rows) { chunkSize_ = rows; }
+
+Q_SIGNALS:
+  void Chunk(quint64 generation, QVector<FolderEntry> rows);
+  void Finished(quint64 generation, int error);
+
+private:
+  void Join();
+
+  std::unique_ptr<QThread> thread_;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  int chunkSize_ = 2000;
+};

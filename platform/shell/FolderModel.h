@@ -1,0 +1,100 @@
+#pragma once
+// The rows of one folder for the file list: the four report columns over
+// raw entries. Texts (size, type, date) are made when a row is asked for,
+// so a folder of 100,000 files costs only what is painted. Virtual folders
+// (Desktop, My Computer, Network, Trash) come from ShellNamespace.
+// Threading: UI thread only; the reading is done by FolderLister.
+
+#include "platform/shell/FolderEntry.h"
+#include "platform/shell/FolderLister.h"
+#include "platform/shell/FolderSort.h"
+#include "platform/shell/ShellNamespace.h"
+
+#include <QAbstractTableModel>
+#include <QVector>
+
+class FolderModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  enum Role {
+    PathRole = Qt::UserRole + 1,  // full path ("" for a virtual item without one)
+    IsFolderRole,
+    SizeRole,  // qint64 bytes, -1 when unknown
+  };
+
+  explicit FolderModel(QObject* parent = nullptr);
+
+  // Starts reading pathOrMoniker; Loaded follows when every row is in.
+  // False (and nothing changes) when it names nothing.
+  bool SetFolder(const QString& pathOrMoniker);
+  // Reads the folder again, keeping the rows until the new listing is in.
+  void Reload();
+  bool IsLoading() const;
+
+  QString Folder() const { return folder_; }     // file-system path, "" for virtual folders
+  QString Location() const { return location_; }  // what SetFolder was given
+  ShellNamespace::Kind Kind() const { return kind_; }
+  // Why the folder shows empty ("" when it was read).
+  QString ErrorText() const { return errorText_; }
+
+  const FolderEntry& Entry(int row) const { return rows_[row]; }
+  FolderEntry& Entry(int row) { return rows_[row]; }
+  QString PathOf(int row) const;
+  int RowOfName(const QString& name) const;  // exact; -1 when absent
+  int RowOfPath(const QString& path, Qt::CaseSensitivity cs) const;
+  QString SizeText(int row) const;
+  QString TypeText(int row) const;
+  QString DateText(int row) const;
+
+  FolderSort Sort() const { return sort_; }
+  // Choosing the column already sorted by reverses the order.
+  void SortByColumn(int column);
+  void SetSort(FolderSort sort);
+
+  // Folder sizes (recursive byte totals) are worked out in the background.
+  bool ShowFolderSize() const { return showFolderSize_; }
+  void SetShowFolderSize(bool on);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDropActions() const override;
+  Qt::DropActions supportedDragActions() const override;
+  bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                       const QModelIndex& parent) const override;
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                    const QModelIndex& parent) override;
+
+Q_SIGNALS:
+  // Every row of a new folder (or a reload) is in.
+  void Loaded();
+  // A reload replaced the rows; views restore selection and focus by name.
+  void AboutToReplaceRows();
+  void RowsReplaced();
+  // An in-place rename was asked for; the view carries it out.
+  void RenameRequested(int row, const QString& newName);
+
+private:
+  void OnChunk(quint64 generation, QVector<FolderEntry> rows);
+  void OnFinished(quint64 generation, int error);
+  void StartFolderSizes();
+  QVector<FolderEntry> VirtualRows() const;
+
+  FolderLister lister_;
+  QVector<FolderEntry> rows_;
+  QVector<FolderEntry> incoming_;  // a reload's rows, swapped in when complete
+  QString location_;
+  QString folder_;
+  ShellNamespace::Kind kind_ = ShellNamespace::Kind::FileSystem;
+  QString errorText_;
+  FolderSort sort_;
+  quint64 generation_ = 0;
+  bool reloading_ = false;
+  bool showFolderSize_ = false;
+  class FolderSizer* sizer_ = nullptr;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// Order of a folder listing: by name (case-insensitive, natural for digits
+// is left to the desktop; folders first), size, type or date.
+// Pure logic; any thread.
+
+#include "platform/shell/FolderEntry.h"
+
+#include <QVector>
+
+struct FolderSort {
+  // The report columns: 0 名前, 1 サイズ, 2 ファイルの種類, 3 更新日時.
+  enum Column { Name = 0, Size = 1, Type = 2, Date = 3 };
+  Column column = Name;
+  bool descending = false;
+
+  // Folders always come first; ties fall back to the name.
+  void Apply(QVector<FolderEntry>& rows) const;
+  bool operator==(const FolderSort&) const = default;
+};
+
+// The type name of an entry ("ファイル フォルダ" for folders, else the MIME
+// comment), cached in the entry.
+QString FolderEntryTypeName(FolderEntry& entry);

@@ -1,0 +1,40 @@
+#pragma once
+// Watches folders for changes made by other programs and reports each
+// folder once per burst of changes (coalesced over Interval()).
+// Threading: UI thread only.
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+class FolderWatcher : public QObject {
+  Q_OBJECT
+public:
+  explicit FolderWatcher(QObject* parent = nullptr);
+
+  void Watch(const QString& folder);
+  void Unwatch(const QString& folder);
+  void UnwatchAll();
+  QStringList Folders() const;
+
+  // While suspended, changes are collected and reported on Resume().
+  void Suspend();
+  void Resume();
+  bool IsSuspended() const { return suspended_ > 0; }
+
+  int Interval() const { return timer_.interval(); }
+  void SetInterval(int ms) { timer_.setInterval(ms); }
+
+Q_SIGNALS:
+  void FolderChanged(const QString& folder);
+
+private:
+  void Note(const QString& folder);
+  void Flush();
+
+  QFileSystemWatcher watcher_;
+  QTimer timer_;
+  QSet<QString> pending_;
+  int suspended_ = 0;
+};

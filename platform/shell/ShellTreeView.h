@@ -1,0 +1,82 @@
+#pragma once
+// The folder tree of the shell namespace: Desktop at the top with Home,
+// My Computer, Network and Trash before its own folders; children are read
+// when a node is first expanded. The coupled list follows the selection:
+// at once for a mouse choice, after the quiet times of ShellTimings for
+// keyboard moves. Nodes follow folders that other programs create, rename
+// or remove.
+// Threading: UI thread only.
+
+#include "platform/shell/ShellNamespace.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
+
+class FolderWatcher;
+class ShellContextMenu;
+class ShellListView;
+
+class ShellTreeView : public QTreeWidget {
+  Q_OBJECT
+public:
+  explicit ShellTreeView(QWidget* parent = nullptr);
+  ~ShellTreeView() override;
+
+  // Selects the node of a path or a moniker ("::{...}", optionally followed
+  // by a sub-path), expanding the nodes above it. False when it names
+  // nothing reachable; the selection then stays.
+  bool NavigateTo(const QString& pathOrMoniker);
+  // Reads every expanded node again, keeping the selection where it still exists.
+  void Refresh();
+  void CollapseAll();  // everything but the first node
+  void ExpandSelected();
+
+  QTreeWidgetItem* Selected() const;
+  QTreeWidgetItem* FirstNode() const;  // the desktop
+  void SelectNode(QTreeWidgetItem* node);  // the list follows at once
+
+  // Per node.
+  static int NodeLevel(const QTreeWidgetItem* node);  // desktop 0
+  static QTreeWidgetItem* NodeParent(const QTreeWidgetItem* node);
+  static QString NodePath(const QTreeWidgetItem* node);     // file-system path, "" for virtual
+  static QString NodeMoniker(const QTreeWidgetItem* node);  // "::{...}" of a virtual node, else ""
+  static ShellNamespace::Kind NodeKind(const QTreeWidgetItem* node);
+  // What the list is given for the node: its path, else its moniker.
+  static QString NodeLocation(const QTreeWidgetItem* node);
+
+  void SetListView(ShellListView* list);
+  ShellListView* ListView() const { return list_; }
+  void SetPopupMenu(ShellContextMenu* menu);
+  ShellContextMenu* PopupMenu() const { return popup_; }
+
+  // The delay the pending list-follow waits for; 0 when none is pending.
+  int PendingFollowInterval() const;
+
+Q_SIGNALS:
+  // The list has been told to show node (after the quiet time).
+  void FolderFollowed(QTreeWidgetItem* node);
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+  void BuildRoot();
+  void Populate(QTreeWidgetItem* node);
+  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const ShellNamespace::VirtualItem& item);
+  QTreeWidgetItem* FindChildByPath(QTreeWidgetItem* parent, const QString& path);
+  void OnCurrentChanged(QTreeWidgetItem* current);
+  void Follow();
+  void OnFolderChanged(const QString& folder);
+  void RenameNode(QTreeWidgetItem* node);
+
+  QPointer<ShellListView> list_;
+  QPointer<ShellContextMenu> popup_;
+  FolderWatcher* watcher_ = nullptr;
+  QTimer followTimer_;
+  bool mouseChoice_ = false;
+  bool keyHeld_ = false;
+};
