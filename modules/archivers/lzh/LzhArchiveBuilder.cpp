@@ -1,0 +1,316 @@
+#include "modules/archivers/lzh/LzhArchiveBuilder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "modules/archivers/lzh/Crc16.h"
+#include "modules/archivers/lzh/LzhArchiveIndex.h"
+#include "modules/archivers/lzh/LzhEncoder.h"
+#include "modules/archivers/lzh/LzhHeader.h"
+
+namespace lzh {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Removes the temporary archive unless it was renamed into place.
+class TempFile {
+public:
+  explicit TempFile(const std::string& target) : path_(target + ".XXXXXX") {
+    int fd = mkstemp(path_.data());
+    if (fd >= 0) file_.reset(fdopen(fd, "w+b"));
+    if (!file_ && fd >= 0) ::close(fd);
+  }
+  ~TempFile() {
+    file_.reset();
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  std::FILE* get() const { return file_.get(); }
+  const std::string& path() const { return path_; }
+  bool Close() {
+    bool ok = std::fflush(file_.get()) == 0 && ::fsync(fileno(file_.get())) == 0;
+    ok = std::fclose(file_.release()) == 0 && ok;
+    return ok;
+  }
+  void Keep() { kept_ = true; }
+
+private:
+  std::string path_;
+  File file_;
+  bool kept_ = false;
+};
+
+constexpr uint64_t kMaxEntrySize = 0xFFFFFFFFull;
+
+std::string MethodId(LzhMethod m) {
+  switch (m) {
+    case LzhMethod::Lh0: return "-lh0-";
+    case LzhMethod::Lh6: return "-lh6-";
+    case LzhMethod::Lh7: return "-lh7-";
+    default: return "-lh5-";
+  }
+}
+
+// "a//b/./c/" -> "a/b/c"; empty when the name is absolute or climbs out.
+std::string NormalisedStoredPath(const std::string& stored) {
+  if (stored.empty() || stored.front() == '/') return {};
+  std::string out;
+  size_t start = 0;
+  while (start <= stored.size()) {
+    size_t end = stored.find('/', start);
+    if (end == std::string::npos) end = stored.size();
+    std::string part = stored.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return {};
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
+}
+
+bool IsSameOrBelow(const std::string& path, const std::string& folder) {
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
+// One entry of the archive being written: kept from the old file or new.
+struct Planned {
+  std::string storedPath;
+  bool fromOld = false;
+  LzhEntry old;
+  std::string source;
+  struct stat info {};
+};
+
+bool CopyRange(std::FILE* from, uint64_t offset, uint64_t size, std::FILE* to) {
+  if (fseeko(from, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+  std::vector<uint8_t> buffer(1 << 16);
+  while (size > 0) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
+    if (std::fread(buffer.data(), 1, n, from) != n || std::fwrite(buffer.data(), 1, n, to) != n) return false;
+    size -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+LzhArchiveBuilder::LzhArchiveBuilder(std::string archivePath, LzhOptions options)
+    : archivePath_(std::move(archivePath)), options_(options) {}
+
+void LzhArchiveBuilder::Add(const std::string& sourcePath, const std::string& storedPath) {
+  additions_.push_back({sourcePath, storedPath});
+}
+
+void LzhArchiveBuilder::AddTree(const std::string& sourceFolder, const std::string& storedPrefix) {
+  if (!storedPrefix.empty()) Add(sourceFolder, storedPrefix);
+  std::error_code ec;
+  std::vector<fs::path> found;
+  for (auto it = fs::recursive_directory_iterator(sourceFolder, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    bool hidden = it->path().filename().string().front() == '.';
+    if (hidden && !options_.includeHidden) {
+      if (it->is_directory(ec)) it.disable_recursion_pending();
+      continue;
+    }
+    found.push_back(it->path());
+  }
+  // Sorted, so archives come out the same whatever order the folder lists in.
+  std::sort(found.begin(), found.end());
+  for (const fs::path& p : found) {
+    std::string relative = p.lexically_relative(sourceFolder).generic_string();
+    Add(p.string(), storedPrefix.empty() ? relative : storedPrefix + "/" + relative);
+  }
+}
+
+void LzhArchiveBuilder::Delete(const std::string& storedPath) { deletions_.push_back(storedPath); }
+
+std::vector<LzhEntry> LzhArchiveBuilder::Entries() const {
+  std::vector<LzhEntry> entries;
+  LzhArchiveIndex::Read(archivePath_, entries);
+  return entries;
+}
+
+LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
+  std::vector<LzhEntry> oldEntries;
+  File old(std::fopen(archivePath_.c_str(), "rb"));
+  struct stat oldInfo {};
+  if (old) {
+    fstat(fileno(old.get()), &oldInfo);
+    LzhResult r = LzhArchiveIndex::Read(archivePath_, oldEntries);
+    if (!r.Ok()) return r;
+  } else if (errno != ENOENT) {
+    return {LzhStatus::ReadError, "cannot open " + archivePath_};
+  }
+
+  std::vector<Planned> plan;
+  for (const LzhEntry& e : oldEntries) plan.push_back({e.path, true, e, {}, {}});
+
+  bool changed = false;
+  for (const std::string& d : deletions_) {
+    std::string name = NormalisedStoredPath(d);
+    auto gone = std::remove_if(plan.begin(), plan.end(),
+                               [&](const Planned& p) { return !name.empty() && IsSameOrBelow(p.storedPath, name); });
+    changed = changed || gone != plan.end();
+    plan.erase(gone, plan.end());
+  }
+
+  uint64_t totalBytes = 0;
+  for (const Addition& a : additions_) {
+    Planned p;
+    p.storedPath = NormalisedStoredPath(a.storedPath);
+    if (p.storedPath.empty()) return {LzhStatus::InvalidArgument, "unusable stored name: " + a.storedPath};
+    p.source = a.sourcePath;
+    if (::stat(a.sourcePath.c_str(), &p.info) != 0) return {LzhStatus::NotFound, "cannot find " + a.sourcePath};
+    if (!S_ISDIR(p.info.st_mode) && !S_ISREG(p.info.st_mode))
+      return {LzhStatus::InvalidArgument, "not a file or folder: " + a.sourcePath};
+    if (S_ISREG(p.info.st_mode) && static_cast<uint64_t>(p.info.st_size) > kMaxEntrySize)
+      return {LzhStatus::TooLarge, "too large for an LZH entry: " + a.sourcePath};
+    auto same = std::find_if(plan.begin(), plan.end(), [&](const Planned& q) { return q.storedPath == p.storedPath; });
+    if (same != plan.end()) {
+      int64_t existing = same->fromOld ? same->old.modifiedTime : same->info.st_mtime;
+      if (options_.replaceOnlyNewer && p.info.st_mtime <= existing) continue;
+      *same = p;
+    } else {
+      plan.push_back(p);
+    }
+    if (S_ISREG(p.info.st_mode)) totalBytes += static_cast<uint64_t>(p.info.st_size);
+    changed = true;
+  }
+  if (!changed) {
+    if (!deletions_.empty() && additions_.empty()) return {LzhStatus::NotFound, "no entry matched"};
+    return {};
+  }
+
+  TempFile out(archivePath_);
+  if (!out.get()) return {LzhStatus::WriteError, "cannot create a file beside " + archivePath_};
+  if (!oldEntries.empty() && oldEntries.front().headerOffset > 0 &&
+      !CopyRange(old.get(), 0, oldEntries.front().headerOffset, out.get()))
+    return {LzhStatus::ReadError, "cannot copy the archive's prefix"};
+
+  uint64_t done = 0;
+  int64_t newest = 0;
+  bool cancelled = false;
+  for (const Planned& p : plan) {
+    if (progress && !progress(p.storedPath, done, totalBytes)) return {LzhStatus::Cancelled, "cancelled"};
+    if (p.fromOld) {
+      newest = std::max(newest, p.old.modifiedTime);
+      if (!CopyRange(old.get(), p.old.headerOffset, p.old.TotalSize(), out.get()))
+        return {LzhStatus::WriteError, "cannot copy " + p.storedPath};
+      continue;
+    }
+    newest = std::max<int64_t>(newest, p.info.st_mtime);
+    LzhHeaderFields fields;
+    fields.storedPath = p.storedPath;
+    fields.folder = S_ISDIR(p.info.st_mode);
+    fields.modifiedTime = p.info.st_mtim.tv_sec;
+    fields.modifiedNanoseconds = static_cast<uint32_t>(p.info.st_mtim.tv_nsec);
+    fields.accessTime = p.info.st_atim.tv_sec;
+    fields.unixMode = static_cast<uint16_t>(p.info.st_mode);
+    off_t headerAt = ftello(out.get());
+    std::vector<uint8_t> header = LzhHeader::Level2(fields);
+    if (std::fwrite(header.data(), 1, header.size(), out.get()) != header.size())
+      return {LzhStatus::WriteError, "cannot write " + archivePath_};
+    if (fields.folder) continue;
+
+    File source(std::fopen(p.source.c_str(), "rb"));
+    if (!source) return {LzhStatus::ReadError, "cannot read " + p.source};
+    uint64_t entryDone = 0;
+    auto read = [&](uint8_t* buffer, size_t size) -> std::ptrdiff_t {
+      if (progress && !progress(p.storedPath, done + entryDone, totalBytes)) {
+        cancelled = true;
+        return -1;
+      }
+      size_t n = std::fread(buffer, 1, std::min<size_t>(size, 1 << 16), source.get());
+      if (n == 0 && std::ferror(source.get())) return -1;
+      entryDone += n;
+      if (entryDone > kMaxEntrySize) return -1;
+      return static_cast<std::ptrdiff_t>(n);
+    };
+    auto write = [&](const uint8_t* data, size_t size) {
+      return std::fwrite(data, 1, size, out.get()) == size;
+    };
+    bool stored = options_.method == LzhMethod::Lh0;
+    if (!stored) {
+      LzhEncoder encoder(options_.method, options_.level);
+      LzhEncodeResult r = encoder.Encode(read, write);
+      if (cancelled) return {LzhStatus::Cancelled, "cancelled"};
+      if (!r.ok) return {LzhStatus::WriteError, "cannot compress " + p.source};
+      fields.method = MethodId(options_.method);
+      fields.compressedSize = r.compressedSize;
+      fields.originalSize = r.originalSize;
+      fields.crc = r.crc;
+      // Data that does not shrink is stored instead.
+      stored = r.compressedSize >= r.originalSize;
+      if (stored) {
+        std::rewind(source.get());
+        entryDone = 0;
+      }
+    }
+    if (stored) {
+      fields.method = "-lh0-";
+      if (fseeko(out.get(), headerAt + static_cast<off_t>(header.size()), SEEK_SET) != 0)
+        return {LzhStatus::WriteError, "cannot write " + archivePath_};
+      uint16_t crc = 0;
+      uint64_t size = 0;
+      std::vector<uint8_t> buffer(1 << 16);
+      for (;;) {
+        std::ptrdiff_t n = read(buffer.data(), buffer.size());
+        if (n < 0) return cancelled ? LzhResult{LzhStatus::Cancelled, "cancelled"} : LzhResult{LzhStatus::ReadError, "cannot read " + p.source};
+        if (n == 0) break;
+        crc = Crc16::Update(crc, buffer.data(), static_cast<size_t>(n));
+        size += static_cast<uint64_t>(n);
+        if (!write(buffer.data(), static_cast<size_t>(n))) return {LzhStatus::WriteError, "cannot write " + archivePath_};
+      }
+      fields.compressedSize = fields.originalSize = size;
+      fields.crc = crc;
+    }
+    done += entryDone;
+    off_t endAt = ftello(out.get());
+    header = LzhHeader::Level2(fields);
+    if (fseeko(out.get(), headerAt, SEEK_SET) != 0 ||
+        std::fwrite(header.data(), 1, header.size(), out.get()) != header.size() ||
+        fseeko(out.get(), endAt, SEEK_SET) != 0)
+      return {LzhStatus::WriteError, "cannot write " + archivePath_};
+  }
+  if (progress && !progress({}, done, totalBytes)) return {LzhStatus::Cancelled, "cancelled"};
+  if (std::fputc(0, out.get()) == EOF || std::fflush(out.get()) != 0 ||
+      ftruncate(fileno(out.get()), ftello(out.get())) != 0)
+    return {LzhStatus::WriteError, "cannot write " + archivePath_};
+
+  // The new file takes the old one's permissions, or the usual ones for a new file.
+  mode_t mode = old ? (oldInfo.st_mode & 07777) : 0666;
+  if (!old) {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  fchmod(fileno(out.get()), mode);
+  if (!out.Close()) return {LzhStatus::WriteError, "cannot write " + archivePath_};
+  if (options_.adjustArchiveTime && newest > 0) {
+    struct timespec times[2] = {{newest, 0}, {newest, 0}};
+    utimensat(AT_FDCWD, out.path().c_str(), times, 0);
+  }
+  if (std::rename(out.path().c_str(), archivePath_.c_str()) != 0)
+    return {LzhStatus::WriteError, "cannot replace " + archivePath_};
+  out.Keep();
+  additions_.clear();
+  deletions_.clear();
+  return {};
+}
+
+}  // namespace lzh

@@ -1,0 +1,219 @@
+#include "modules/archivers/lzh/LzhArchiveIndex.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "modules/archivers/lzh/Crc16.h"
+
+namespace lzh {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A self-extracting stub may precede the first header.
+constexpr long kMaxPrefix = 1 << 20;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+
+bool ReadAt(std::FILE* f, uint64_t offset, uint8_t* buffer, size_t size) {
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(buffer, 1, size, f) == size;
+}
+
+bool LooksLikeMethod(const uint8_t* m) {
+  return m[0] == '-' && m[1] == 'l' && m[4] == '-' && (m[2] == 'h' || m[2] == 'z');
+}
+
+int64_t DosTime(uint32_t v) {
+  std::tm t{};
+  t.tm_sec = static_cast<int>((v & 0x1F) * 2);
+  t.tm_min = static_cast<int>((v >> 5) & 0x3F);
+  t.tm_hour = static_cast<int>((v >> 11) & 0x1F);
+  t.tm_mday = static_cast<int>((v >> 16) & 0x1F);
+  t.tm_mon = static_cast<int>(((v >> 21) & 0x0F)) - 1;
+  t.tm_year = static_cast<int>((v >> 25) & 0x7F) + 80;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&t));
+}
+
+std::string SlashPath(std::string s) {
+  for (char& c : s)
+    if (c == '\\' || c == '\xFF') c = '/';
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// Applies one extended header of the kinds that matter for the index.
+void ApplyExtended(LzhEntry& e, uint8_t type, const uint8_t* body, size_t size, std::string& name,
+                   std::string& folder) {
+  switch (type) {
+    case 0x01: name.assign(reinterpret_cast<const char*>(body), size); break;
+    case 0x02: folder.assign(reinterpret_cast<const char*>(body), size); break;
+    case 0x50:
+      if (size >= 2) e.unixMode = Get16(body);
+      break;
+    case 0x54:
+      if (size >= 4) e.modifiedTime = Get32(body);
+      break;
+    default: break;
+  }
+}
+
+// Walks an extended-header chain of 2- or 4-byte size fields, all within
+// [start, limit) of the file; returns the offset after the chain or 0.
+uint64_t WalkExtended(std::FILE* f, uint64_t at, uint64_t limit, uint32_t firstSize, int sizeBytes, LzhEntry& e,
+                      std::string& name, std::string& folder) {
+  uint32_t size = firstSize;
+  std::vector<uint8_t> body;
+  while (size != 0) {
+    if (size < static_cast<uint32_t>(1 + sizeBytes) || at + size > limit || size > (1u << 20)) return 0;
+    body.resize(size);
+    if (!ReadAt(f, at, body.data(), size)) return 0;
+    ApplyExtended(e, body[0], body.data() + 1, size - 1 - sizeBytes, name, folder);
+    const uint8_t* next = body.data() + size - sizeBytes;
+    size = sizeBytes == 2 ? Get16(next) : Get32(next);
+    at += body.size();
+  }
+  return at;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  std::string f = SlashPath(folder), n = SlashPath(name);
+  if (f.empty()) return n;
+  if (n.empty()) return f;
+  return f + "/" + n;
+}
+
+// Parses the header at offset; 0 = end of archive, -1 = damaged, 1 = entry.
+int ParseOne(std::FILE* f, uint64_t offset, uint64_t fileSize, LzhEntry& e) {
+  uint8_t head[26];
+  if (offset >= fileSize) return 0;
+  if (!ReadAt(f, offset, head, 1)) return -1;
+  if (head[0] == 0) return 0;
+  if (offset + sizeof head > fileSize || !ReadAt(f, offset, head, sizeof head)) return -1;
+  if (!LooksLikeMethod(head + 2)) return -1;
+  e = LzhEntry{};
+  e.headerOffset = offset;
+  e.method.assign(reinterpret_cast<const char*>(head + 2), 5);
+  e.compressedSize = Get32(head + 7);
+  e.originalSize = Get32(head + 11);
+  e.attributes = head[19];
+  e.headerLevel = head[20];
+  std::string name, folder;
+  uint64_t dataStart = 0;
+  switch (e.headerLevel) {
+    case 0:
+    case 1: {
+      uint32_t baseSize = head[0] + 2u;
+      if (baseSize < 24 || offset + baseSize > fileSize) return -1;
+      std::vector<uint8_t> base(baseSize);
+      if (!ReadAt(f, offset, base.data(), baseSize)) return -1;
+      uint8_t sum = 0;
+      for (size_t i = 2; i < baseSize; ++i) sum = static_cast<uint8_t>(sum + base[i]);
+      if (sum != base[1]) return -1;
+      size_t nameLength = base[21];
+      if (22 + nameLength + 2 > baseSize) return -1;
+      name.assign(reinterpret_cast<const char*>(base.data() + 22), nameLength);
+      e.crc = Get16(base.data() + 22 + nameLength);
+      e.modifiedTime = DosTime(Get32(head + 15));
+      size_t rest = 22 + nameLength + 2;
+      if (rest < baseSize) e.osId = base[rest];
+      if (e.headerLevel == 0) {
+        // Optional Unix extension: 'U', version, time, mode, uid, gid.
+        if (baseSize >= rest + 12 && base[rest] == 'U') {
+          e.modifiedTime = Get32(base.data() + rest + 2);
+          e.unixMode = Get16(base.data() + rest + 6);
+        }
+        dataStart = offset + baseSize;
+      } else {
+        uint64_t limit = std::min<uint64_t>(fileSize, offset + baseSize + e.compressedSize);
+        dataStart = WalkExtended(f, offset + baseSize, limit, Get16(base.data() + baseSize - 2), 2, e, name, folder);
+        if (dataStart == 0) return -1;
+        uint64_t extended = dataStart - (offset + baseSize);
+        if (extended > e.compressedSize) return -1;
+        e.compressedSize -= extended;
+      }
+      break;
+    }
+    case 2: {
+      uint32_t total = Get16(head);
+      if (total < 26 || offset + total > fileSize) return -1;
+      std::vector<uint8_t> all(total);
+      if (!ReadAt(f, offset, all.data(), total)) return -1;
+      e.modifiedTime = Get32(head + 15);
+      e.crc = Get16(head + 21);
+      e.osId = head[23];
+      if (WalkExtended(f, offset + 24 + 2, offset + total, Get16(head + 24), 2, e, name, folder) == 0) return -1;
+      // The common extended header carries a CRC of the whole header.
+      for (size_t at = 24; at + 2 <= total;) {
+        uint16_t size = Get16(all.data() + at);
+        if (size == 0 || at + 2 + size > total) break;
+        if (all[at + 2] == 0x00 && size >= 5) {
+          uint16_t stored = Get16(all.data() + at + 3);
+          all[at + 3] = all[at + 4] = 0;
+          if (Crc16::Update(0, all.data(), total) != stored) return -1;
+          break;
+        }
+        at += size;
+      }
+      dataStart = offset + total;
+      break;
+    }
+    case 3: {
+      uint8_t more[32];
+      if (Get16(head) != 4 || !ReadAt(f, offset, more, sizeof more)) return -1;
+      uint32_t total = Get32(more + 24);
+      if (total < 32 || offset + total > fileSize) return -1;
+      e.modifiedTime = Get32(head + 15);
+      e.crc = Get16(head + 21);
+      e.osId = head[23];
+      if (WalkExtended(f, offset + 32, offset + total, Get32(more + 28), 4, e, name, folder) == 0) return -1;
+      dataStart = offset + total;
+      break;
+    }
+    default: return -1;
+  }
+  e.headerSize = dataStart - offset;
+  if (dataStart + e.compressedSize > fileSize) return -1;
+  e.path = JoinPath(folder, name);
+  return 1;
+}
+
+}  // namespace
+
+LzhResult LzhArchiveIndex::Read(const std::string& archivePath, std::vector<LzhEntry>& entries) {
+  entries.clear();
+  File f(std::fopen(archivePath.c_str(), "rb"));
+  if (!f) return {LzhStatus::ReadError, "cannot open " + archivePath};
+  fseeko(f.get(), 0, SEEK_END);
+  uint64_t fileSize = static_cast<uint64_t>(ftello(f.get()));
+
+  uint64_t offset = 0;
+  LzhEntry e;
+  int r = ParseOne(f.get(), 0, fileSize, e);
+  if (r < 0) {
+    // Look past a self-extracting stub for the first sound header.
+    std::vector<uint8_t> prefix(static_cast<size_t>(std::min<uint64_t>(fileSize, kMaxPrefix)));
+    if (!ReadAt(f.get(), 0, prefix.data(), prefix.size())) return {LzhStatus::BrokenArchive, "not an LZH archive"};
+    for (size_t at = 1; r < 0 && at + 7 <= prefix.size(); ++at) {
+      if (LooksLikeMethod(prefix.data() + at + 2)) r = ParseOne(f.get(), at, fileSize, e);
+    }
+    if (r < 0) return {LzhStatus::BrokenArchive, "not an LZH archive"};
+  }
+  while (r > 0) {
+    entries.push_back(e);
+    offset = e.headerOffset + e.TotalSize();
+    r = ParseOne(f.get(), offset, fileSize, e);
+  }
+  if (r < 0) return {LzhStatus::BrokenArchive, "damaged header at offset " + std::to_string(offset)};
+  return {};
+}
+
+}  // namespace lzh
