@@ -129,9 +129,12 @@ bool ProfileFile::EndUpdate() {
   }
   bool ok = true;
   if (cache_->dirty) {
-    const QFileInfo info(path_);
     const QByteArray native = QFile::encodeName(path_);
-    const bool blocked = info.exists() && (!info.isFile() || ::access(native.constData(), W_OK) != 0);
+    // A file without write bits is read-only even for root, as the attribute is.
+    struct stat st {};
+    const bool exists = ::stat(native.constData(), &st) == 0;
+    const bool blocked = exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+                                    ::access(native.constData(), W_OK) != 0);
     ok = cache_->lockFd >= 0 && !blocked;
     if (ok) {
       QSaveFile file(path_);

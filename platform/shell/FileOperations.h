@@ -25,6 +25,8 @@ public:
   // names, "." and "..", and names that exist already.
   static bool Rename(const QString& path, const QString& newName, QString* errorText);
 
+  // rename(2) that never replaces an existing target; 0 or the errno.
+  static int RenameNoReplace(const QString& from, const QString& to);
   // "name (2).ext", "name (3).ext" ... the first one not in folder.
   static QString FreeName(const QString& folder, const QString& name);
   // The text of the one warning for failed items: first line, an empty

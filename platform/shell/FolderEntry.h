@@ -16,5 +16,6 @@ struct FolderEntry {
   QString moniker;
   QString targetPath;  // absolute path when the entry is not inside the listed folder
   QString typeName;    // filled lazily from the MIME database
+  int iconIndex = -1;  // ShellIcons index, filled lazily
   int thumbPos = -1;   // slot for the tile provider; -1 after creation or rename
 };

@@ -27,6 +27,12 @@ public:
   // The synchronous core, also used by the benchmark driver. Skips "." and
   // "..". An entry that vanishes between readdir and fstatat is dropped.
   static Result ReadFolder(const QString& path, const std::atomic<bool>* cancel = nullptr);
+  // The names of the sub-folders of path (links to folders included),
+  // sorted as the tree shows them; uses the entry type where the file
+  // system gives it, so files are not stat'ed.
+  static QStringList ReadSubfolders(const QString& path, bool includeHidden);
+  // Total bytes of everything below path (links not followed).
+  static qint64 FolderSize(const QString& path, const std::atomic<bool>* cancel = nullptr);
 
   explicit FolderLister(QObject* parent = nullptr);
   ~FolderLister() override;

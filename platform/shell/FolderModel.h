@@ -23,11 +23,13 @@ public:
   };
 
   explicit FolderModel(QObject* parent = nullptr);
+  ~FolderModel() override;
 
   // Starts reading pathOrMoniker; Loaded follows when every row is in.
   // False (and nothing changes) when it names nothing.
   bool SetFolder(const QString& pathOrMoniker);
-  // Reads the folder again, keeping the rows until the new listing is in.
+  // Reads the folder again, keeping the rows until the new listing is in;
+  // RowsReplaced follows.
   void Reload();
   bool IsLoading() const;
 
@@ -50,6 +52,10 @@ public:
   // Choosing the column already sorted by reverses the order.
   void SortByColumn(int column);
   void SetSort(FolderSort sort);
+  // After a successful rename on disk: the row shows newName at once.
+  void ApplyRename(int row, const QString& newName);
+  // Rows at the top that are virtual items (Home, My Computer ...).
+  int VirtualCount() const { return virtualCount_; }
 
   // Folder sizes (recursive byte totals) are worked out in the background.
   bool ShowFolderSize() const { return showFolderSize_; }
@@ -76,25 +82,36 @@ Q_SIGNALS:
   // A reload replaced the rows; views restore selection and focus by name.
   void AboutToReplaceRows();
   void RowsReplaced();
-  // An in-place rename was asked for; the view carries it out.
+  // An in-place rename was asked for (the view carries it out, then calls
+  // ApplyRename).
   void RenameRequested(int row, const QString& newName);
 
 private:
   void OnChunk(quint64 generation, QVector<FolderEntry> rows);
   void OnFinished(quint64 generation, int error);
   void StartFolderSizes();
+  void StopFolderSizes();
+  void OnFolderSize(quint64 generation, int row, const QString& name, qint64 size);
+  void ApplySort();
+  void Begin(const QString& location, const ShellNamespace::Location& where);
   QVector<FolderEntry> VirtualRows() const;
+  QString TargetFolder(const QModelIndex& parent) const;
 
   FolderLister lister_;
   QVector<FolderEntry> rows_;
   QVector<FolderEntry> incoming_;  // a reload's rows, swapped in when complete
   QString location_;
   QString folder_;
+  QString listPath_;  // the folder on disk that is read ("" for none)
+  int virtualCount_ = 0;
+  bool listing_ = false;
+  FolderSort listedSort_;
   ShellNamespace::Kind kind_ = ShellNamespace::Kind::FileSystem;
   QString errorText_;
   FolderSort sort_;
   quint64 generation_ = 0;
   bool reloading_ = false;
   bool showFolderSize_ = false;
-  class FolderSizer* sizer_ = nullptr;
+  std::unique_ptr<QThread> sizer_;
+  std::shared_ptr<std::atomic<bool>> sizerCancel_;
 };

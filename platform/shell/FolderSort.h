@@ -15,6 +15,9 @@ struct FolderSort {
 
   // Folders always come first; ties fall back to the name.
   void Apply(QVector<FolderEntry>& rows) const;
+  // Fills what Less needs (the type names when sorting by type).
+  void Prepare(QVector<FolderEntry>& rows) const;
+  bool Less(const FolderEntry& a, const FolderEntry& b) const;
   bool operator==(const FolderSort&) const = default;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // Base of the address box: an editable combo box that shows a path or the
-// display name of a virtual folder with its icon and reports each edit of
+// display name of a virtual folder and reports each edit of
 // the text through Change(). Subclasses build their drop-down list there.
 // Threading: UI thread only.
 
@@ -19,8 +19,12 @@ public:
   QString Text() const;
   void SetText(const QString& text);
 
+Q_SIGNALS:
+  void Changed(const QString& text);
+
 protected:
   // After every edit of the text by the user, while no list item is chosen.
+  // The base raises Changed; subclasses rebuild their drop-down list.
   virtual void Change();
 
 private:

@@ -8,6 +8,7 @@
 // Threading: UI thread only.
 
 #include "platform/shell/FolderModel.h"
+#include "platform/shell/ShellContextMenu.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -16,12 +17,15 @@
 
 class QAbstractItemView;
 class QItemSelectionModel;
+class QKeyEvent;
+class QLabel;
 class QListView;
 class QStackedLayout;
 class QTreeView;
 class FolderWatcher;
 class ShellContextMenu;
 class ShellTileDrawer;
+class ShellTreeView;
 
 class ShellListView : public QWidget {
   Q_OBJECT
@@ -106,7 +110,12 @@ public:
 
   void SetPopupMenu(ShellContextMenu* menu);
   ShellContextMenu* PopupMenu() const { return popup_; }
+  // The coupled tree: folders opened in the list are shown through it.
+  void SetTreeView(ShellTreeView* tree);
+  ShellTreeView* TreeView() const { return tree_; }
   FolderModel* Model() const { return model_; }
+  // Path, or the moniker of a virtual item: what the menu and the tree take.
+  QString ItemLocation(int index) const;
 
   // The quiet time the pending focus-change notice waits for; 0 when none
   // is pending.
@@ -128,39 +137,58 @@ Q_SIGNALS:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
+  struct FocusState {
+    QString path;
+    bool selected = false;
+    int count = -1;
+    bool operator==(const FocusState&) const = default;
+  };
+
   void BuildViews();
   void AttachView(QAbstractItemView* view);
+  void ApplyStyle();
   void OnLoaded();
   void OnAboutToReplace();
   void OnReplaced();
   void OnSelectionChanged();
-  void OnCurrentChanged();
   void ScheduleFocusChange();
   void EmitFocusChange();
-  void Execute(const QModelIndex& index);
-  void ShowContextMenu(const QPoint& globalPos);
+  FocusState CurrentFocusState() const;
+  bool HandleKey(QKeyEvent* event);
+  void Execute(int index);
+  void OpenFolder(const QString& location);
+  void ShowContextMenu(const QPoint& viewportPos, QAbstractItemView* view);
+  ShellMenuContext MenuContext();
   void OnRenameRequested(int row, const QString& newName);
-  void WatchCurrentFolder();
+  void OnFolderChanged();
+  void UpdateMessage();
   QModelIndex IndexAt(int row) const;
+  std::vector<int> SelectedRows() const;
 
   FolderModel* model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;
   QTreeView* report_ = nullptr;
   QListView* icons_ = nullptr;
   QStackedLayout* stack_ = nullptr;
+  QLabel* message_ = nullptr;
+  class ShellListDelegate* delegate_ = nullptr;
   FolderWatcher* watcher_ = nullptr;
   QPointer<ShellContextMenu> popup_;
+  QPointer<ShellTreeView> tree_;
   ShellTileDrawer* drawer_ = nullptr;
   ViewStyle style_ = vsReport;
   QSize tileSize_{162, 122};
   QSize iconSpacing_{96, 72};
+  QSize tileSpacing_;  // empty: the tile plus its caption line
   QTimer focusTimer_;
   QTimer selTimer_;
   bool keyHeld_ = false;
-  bool keyReleased_ = false;
   bool notifyListChange_ = false;
+  bool pendingReload_ = false;
+  FocusState lastFocus_;
   QStringList keptSelection_;
   QString keptFocus_;
   int keptScroll_ = 0;

@@ -1,0 +1,24 @@
+// The kivo executable: picks the role from the command line and runs it.
+
+#include "core/StartupRoles.h"
+#include "mainwindow/UKivo.h"
+#include "platform/SystemFonts.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("kivo"));
+  SystemFonts::InstallJapaneseSubstitutions();
+
+  StartupRunners runners;
+  runners.createMainWindow = [](const QStringList& arguments, bool show) -> QWidget* {
+    auto* window = new TFKivo(arguments);
+    if (show)
+      window->show();
+    return window;
+  };
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  return RunStartup(arguments, runners);
+}

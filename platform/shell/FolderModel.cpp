@@ -1,0 +1,486 @@
+#include "platform/shell/FolderModel.h"
+
+#include "platform/Prompt.h"
+#include "platform/ShellIcons.h"
+#include "platform/shell/FileOperations.h"
+#include "platform/shell/ShellClipboard.h"
+
+#include <QDateTime>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QMimeDatabase>
+
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+const QStringList kHeaders = {QStringLiteral("名前"), QStringLiteral("サイズ"), QStringLiteral("ファイルの種類"),
+                              QStringLiteral("更新日時")};
+
+QString ReadErrorText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("アクセスが拒否されました。");
+    case ENOENT: return QStringLiteral("フォルダが見つかりません。");
+    case ENOTDIR: return QStringLiteral("フォルダではありません。");
+    default: return QString::fromLocal8Bit(strerror(error));
+  }
+}
+
+// "1,234 KB", rounded up as the size column has always shown it.
+QString KiloBytes(qint64 bytes) {
+  QString digits = QString::number((bytes + 1023) / 1024);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+    digits.insert(at, QLatin1Char(','));
+  return digits + QStringLiteral(" KB");
+}
+
+QIcon VirtualIcon(const FolderEntry& entry) {
+  static const QFileIconProvider provider;
+  const ShellNamespace::Kind kind =
+      entry.moniker == QLatin1String(ShellMoniker::MyComputer)   ? ShellNamespace::Kind::MyComputer
+      : entry.moniker == QLatin1String(ShellMoniker::Network)    ? ShellNamespace::Kind::Network
+      : entry.moniker == QLatin1String(ShellMoniker::RecycleBin) ? ShellNamespace::Kind::Trash
+      : entry.moniker == QLatin1String(ShellMoniker::MyDocuments) ? ShellNamespace::Kind::Home
+                                                                   : ShellNamespace::Kind::FileSystem;
+  switch (kind) {
+    case ShellNamespace::Kind::MyComputer: return QIcon::fromTheme(QStringLiteral("computer"), provider.icon(QFileIconProvider::Computer));
+    case ShellNamespace::Kind::Network: return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
+    case ShellNamespace::Kind::Trash: return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
+    case ShellNamespace::Kind::Home: return QIcon::fromTheme(QStringLiteral("user-home"), provider.icon(QFileIconProvider::Folder));
+    default: return QIcon::fromTheme(QStringLiteral("drive-harddisk"), provider.icon(QFileIconProvider::Drive));
+  }
+}
+
+}  // namespace
+
+FolderModel::FolderModel(QObject* parent) : QAbstractTableModel(parent) {
+  connect(&lister_, &FolderLister::Chunk, this, &FolderModel::OnChunk);
+  connect(&lister_, &FolderLister::Finished, this, &FolderModel::OnFinished);
+}
+
+FolderModel::~FolderModel() {
+  StopFolderSizes();
+}
+
+bool FolderModel::SetFolder(const QString& pathOrMoniker) {
+  const std::optional<ShellNamespace::Location> where = ShellNamespace::Resolve(pathOrMoniker);
+  if (!where)
+    return false;
+  Begin(pathOrMoniker, *where);
+  return true;
+}
+
+void FolderModel::Begin(const QString& location, const ShellNamespace::Location& where) {
+  lister_.Cancel();
+  StopFolderSizes();
+  ++generation_;
+  location_ = location;
+  kind_ = where.kind;
+  folder_ = where.path;
+  listPath_ = kind_ == ShellNamespace::Kind::Trash ? ShellNamespace::TrashFilesPath() : where.path;
+  errorText_.clear();
+  reloading_ = false;
+  incoming_.clear();
+  beginResetModel();
+  rows_ = VirtualRows();
+  virtualCount_ = int(rows_.size());
+  endResetModel();
+  listing_ = true;
+  listedSort_ = sort_;
+  if (!listPath_.isEmpty() && (kind_ != ShellNamespace::Kind::Trash || QFileInfo(listPath_).isDir())) {
+    lister_.Start(listPath_, sort_, generation_);
+    return;
+  }
+  const quint64 generation = generation_;
+  QMetaObject::invokeMethod(this, [this, generation] { OnFinished(generation, 0); }, Qt::QueuedConnection);
+}
+
+void FolderModel::Reload() {
+  if (location_.isEmpty())
+    return;
+  const std::optional<ShellNamespace::Location> where = ShellNamespace::Resolve(location_);
+  lister_.Cancel();
+  StopFolderSizes();
+  ++generation_;
+  reloading_ = true;
+  incoming_.clear();
+  listing_ = true;
+  listedSort_ = sort_;
+  if (!where) {
+    // The folder itself has gone: the list empties with the reason.
+    const quint64 generation = generation_;
+    QMetaObject::invokeMethod(this, [this, generation] { OnFinished(generation, ENOENT); }, Qt::QueuedConnection);
+    return;
+  }
+  kind_ = where->kind;
+  folder_ = where->path;
+  if (!listPath_.isEmpty() && QFileInfo(listPath_).isDir()) {
+    lister_.Start(listPath_, sort_, generation_);
+    return;
+  }
+  const quint64 generation = generation_;
+  QMetaObject::invokeMethod(this, [this, generation] { OnFinished(generation, 0); }, Qt::QueuedConnection);
+}
+
+bool FolderModel::IsLoading() const {
+  return listing_;
+}
+
+QVector<FolderEntry> FolderModel::VirtualRows() const {
+  QVector<FolderEntry> rows;
+  for (const ShellNamespace::VirtualItem& item : ShellNamespace::VirtualChildren(kind_)) {
+    FolderEntry entry;
+    entry.name = item.name;
+    entry.isDir = true;
+    entry.size = -1;
+    entry.moniker = item.moniker;
+    entry.targetPath = item.path;
+    entry.typeName = item.moniker.isEmpty() ? QStringLiteral("ドライブ") : QStringLiteral("システム フォルダ");
+    rows.append(entry);
+  }
+  return rows;
+}
+
+void FolderModel::OnChunk(quint64 generation, QVector<FolderEntry> rows) {
+  if (generation != generation_ || rows.isEmpty())
+    return;
+  if (reloading_) {
+    incoming_ += rows;
+    return;
+  }
+  beginInsertRows({}, int(rows_.size()), int(rows_.size() + rows.size() - 1));
+  rows_ += rows;
+  endInsertRows();
+}
+
+void FolderModel::OnFinished(quint64 generation, int error) {
+  if (generation != generation_)
+    return;
+  listing_ = false;
+  errorText_ = error == 0 ? QString()
+                          : QStringLiteral("フォルダ「%1」を読み取れません: %2").arg(listPath_, ReadErrorText(error));
+  const bool replaced = std::exchange(reloading_, false);
+  if (replaced) {
+    Q_EMIT AboutToReplaceRows();
+    beginResetModel();
+    rows_ = VirtualRows();
+    virtualCount_ = int(rows_.size());
+    rows_ += std::exchange(incoming_, {});
+    endResetModel();
+  }
+  if (!(listedSort_ == sort_))
+    ApplySort();
+  StartFolderSizes();
+  if (replaced)
+    Q_EMIT RowsReplaced();
+  else
+    Q_EMIT Loaded();
+}
+
+QString FolderModel::PathOf(int row) const {
+  if (row < 0 || row >= rows_.size())
+    return {};
+  const FolderEntry& entry = rows_[row];
+  if (!entry.targetPath.isEmpty() || !entry.moniker.isEmpty())
+    return entry.targetPath;
+  if (listPath_.isEmpty())
+    return {};
+  return listPath_ == QLatin1String("/") ? QLatin1Char('/') + entry.name : listPath_ + QLatin1Char('/') + entry.name;
+}
+
+int FolderModel::RowOfName(const QString& name) const {
+  for (int row = 0; row < rows_.size(); ++row)
+    if (rows_[row].name == name)
+      return row;
+  return -1;
+}
+
+int FolderModel::RowOfPath(const QString& path, Qt::CaseSensitivity cs) const {
+  for (int row = 0; row < rows_.size(); ++row)
+    if (PathOf(row).compare(path, cs) == 0)
+      return row;
+  return -1;
+}
+
+QString FolderModel::SizeText(int row) const {
+  const FolderEntry& entry = rows_[row];
+  return entry.size < 0 ? QString() : KiloBytes(entry.size);
+}
+
+QString FolderModel::TypeText(int row) const {
+  return FolderEntryTypeName(const_cast<FolderEntry&>(rows_[row]));
+}
+
+QString FolderModel::DateText(int row) const {
+  const FolderEntry& entry = rows_[row];
+  if (entry.mtimeSecs == 0 && (!entry.moniker.isEmpty() || !entry.targetPath.isEmpty()))
+    return {};
+  return QDateTime::fromSecsSinceEpoch(entry.mtimeSecs).toString(QStringLiteral("yyyy/MM/dd H:mm"));
+}
+
+void FolderModel::SortByColumn(int column) {
+  FolderSort sort = sort_;
+  if (sort.column == column) {
+    sort.descending = !sort.descending;
+  } else {
+    sort.column = FolderSort::Column(qBound(0, column, 3));
+    sort.descending = false;
+  }
+  SetSort(sort);
+}
+
+void FolderModel::SetSort(FolderSort sort) {
+  if (sort == sort_)
+    return;
+  sort_ = sort;
+  // Rows still arriving are in the order they were listed in; sort once they are in.
+  if (!listing_)
+    ApplySort();
+}
+
+void FolderModel::ApplySort() {
+  listedSort_ = sort_;
+  const int first = virtualCount_;
+  const int count = int(rows_.size()) - first;
+  if (count < 2)
+    return;
+  Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  QVector<FolderEntry> files(rows_.begin() + first, rows_.end());
+  sort_.Prepare(files);
+  std::vector<int> order(size_t(count));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return sort_.Less(files[a], files[b]); });
+  std::vector<int> newRowOf(size_t(count));
+  for (int at = 0; at < count; ++at) {
+    newRowOf[size_t(order[size_t(at)])] = first + at;
+    rows_[first + at] = std::move(files[order[size_t(at)]]);
+  }
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& index : before) {
+    const int row = index.row() < first ? index.row() : newRowOf[size_t(index.row() - first)];
+    after.append(this->index(row, index.column()));
+  }
+  changePersistentIndexList(before, after);
+  Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FolderModel::ApplyRename(int row, const QString& newName) {
+  if (row < 0 || row >= rows_.size())
+    return;
+  FolderEntry& entry = rows_[row];
+  entry.name = newName;
+  entry.typeName.clear();
+  entry.iconIndex = -1;
+  entry.thumbPos = -1;
+  Q_EMIT dataChanged(index(row, 0), index(row, 3));
+}
+
+void FolderModel::SetShowFolderSize(bool on) {
+  if (on == showFolderSize_)
+    return;
+  showFolderSize_ = on;
+  if (on) {
+    StartFolderSizes();
+    return;
+  }
+  StopFolderSizes();
+  for (int row = virtualCount_; row < rows_.size(); ++row)
+    if (rows_[row].isDir)
+      rows_[row].size = -1;
+  if (rows_.size() > virtualCount_)
+    Q_EMIT dataChanged(index(virtualCount_, 1), index(int(rows_.size()) - 1, 1));
+}
+
+void FolderModel::StartFolderSizes() {
+  StopFolderSizes();
+  if (!showFolderSize_ || listPath_.isEmpty() || listing_)
+    return;
+  QVector<QPair<int, QString>> folders;
+  for (int row = virtualCount_; row < rows_.size(); ++row)
+    if (rows_[row].isDir && !rows_[row].isLink)
+      folders.append({row, rows_[row].name});
+  if (folders.isEmpty())
+    return;
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  sizerCancel_ = cancel;
+  const QString base = listPath_;
+  const quint64 generation = generation_;
+  sizer_.reset(QThread::create([this, folders, base, generation, cancel] {
+    for (const auto& [row, name] : folders) {
+      if (cancel->load())
+        return;
+      const qint64 size = FolderLister::FolderSize(base + QLatin1Char('/') + name, cancel.get());
+      if (cancel->load())
+        return;
+      QMetaObject::invokeMethod(this, [this, generation, row = row, name = name, size] {
+        OnFolderSize(generation, row, name, size);
+      }, Qt::QueuedConnection);
+    }
+  }));
+  sizer_->setObjectName(QStringLiteral("FolderSizer"));
+  sizer_->start(QThread::LowPriority);
+}
+
+void FolderModel::StopFolderSizes() {
+  if (sizerCancel_)
+    sizerCancel_->store(true);
+  if (sizer_)
+    sizer_->wait();
+  sizer_.reset();
+  sizerCancel_.reset();
+}
+
+void FolderModel::OnFolderSize(quint64 generation, int row, const QString& name, qint64 size) {
+  if (generation != generation_ || !showFolderSize_)
+    return;
+  // Sorting may have moved the row since the size was asked for.
+  if (row >= rows_.size() || rows_[row].name != name)
+    row = RowOfName(name);
+  if (row < 0)
+    return;
+  rows_[row].size = size;
+  Q_EMIT dataChanged(index(row, 1), index(row, 1));
+}
+
+int FolderModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int FolderModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 4;
+}
+
+QVariant FolderModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rows_.size())
+    return {};
+  const int row = index.row();
+  const FolderEntry& entry = rows_[row];
+  switch (role) {
+    case Qt::DisplayRole:
+      switch (index.column()) {
+        case 0: return entry.name;
+        case 1: return SizeText(row);
+        case 2: return TypeText(row);
+        case 3: return DateText(row);
+      }
+      return {};
+    case Qt::EditRole: return index.column() == 0 ? QVariant(entry.name) : QVariant();
+    case Qt::DecorationRole: {
+      if (index.column() != 0)
+        return {};
+      if (!entry.moniker.isEmpty() || !entry.targetPath.isEmpty())
+        return VirtualIcon(entry);
+      FolderEntry& cached = const_cast<FolderEntry&>(entry);
+      if (cached.iconIndex < 0) {
+        static const QMimeDatabase database;
+        const QString type = entry.isDir ? QStringLiteral("inode/directory")
+                                         : database.mimeTypeForFile(entry.name, QMimeDatabase::MatchExtension).name();
+        cached.iconIndex = ShellIcons::Instance().IconIndexForType(type);
+      }
+      return ShellIcons::Instance().Icon(entry.iconIndex);
+    }
+    case Qt::TextAlignmentRole:
+      return index.column() == 1 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    case PathRole: return PathOf(row);
+    case IsFolderRole: return entry.isDir;
+    case SizeRole: return entry.size;
+  }
+  return {};
+}
+
+QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kHeaders.size())
+    return {};
+  if (role == Qt::DisplayRole)
+    return kHeaders[section];
+  if (role == Qt::TextAlignmentRole && section == 1)
+    return int(Qt::AlignRight | Qt::AlignVCenter);
+  return {};
+}
+
+Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
+  if (!index.isValid())
+    return folder_.isEmpty() ? Qt::NoItemFlags : Qt::ItemIsDropEnabled;
+  const FolderEntry& entry = rows_[index.row()];
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const bool plain = entry.moniker.isEmpty() && entry.targetPath.isEmpty() && !listPath_.isEmpty();
+  if (plain || !entry.targetPath.isEmpty())
+    flags |= Qt::ItemIsDragEnabled;
+  if (plain && index.column() == 0 && kind_ != ShellNamespace::Kind::Trash)
+    flags |= Qt::ItemIsEditable;
+  if (entry.isDir && !PathOf(index.row()).isEmpty())
+    flags |= Qt::ItemIsDropEnabled;
+  return flags;
+}
+
+bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || index.column() != 0 || role != Qt::EditRole)
+    return false;
+  const QString name = value.toString();
+  if (name != rows_[index.row()].name)
+    Q_EMIT RenameRequested(index.row(), name);
+  return false;
+}
+
+QStringList FolderModel::mimeTypes() const {
+  return {QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")};
+}
+
+QMimeData* FolderModel::mimeData(const QModelIndexList& indexes) const {
+  QStringList paths;
+  QList<int> seen;
+  for (const QModelIndex& index : indexes) {
+    if (seen.contains(index.row()))
+      continue;
+    seen.append(index.row());
+    const QString path = PathOf(index.row());
+    if (!path.isEmpty())
+      paths.append(path);
+  }
+  return ShellClipboard::MakeMimeData(paths, false);
+}
+
+Qt::DropActions FolderModel::supportedDropActions() const {
+  return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions FolderModel::supportedDragActions() const {
+  return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+QString FolderModel::TargetFolder(const QModelIndex& parent) const {
+  if (parent.isValid() && rows_[parent.row()].isDir)
+    return PathOf(parent.row());
+  return kind_ == ShellNamespace::Kind::Trash ? QString() : folder_;
+}
+
+bool FolderModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
+                                  const QModelIndex& parent) const {
+  if (action != Qt::CopyAction && action != Qt::MoveAction)
+    return false;
+  const QString target = TargetFolder(parent);
+  if (target.isEmpty())
+    return false;
+  const QStringList paths = ShellClipboard::Read(data).paths;
+  return !paths.isEmpty() && !paths.contains(target);
+}
+
+bool FolderModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                               const QModelIndex& parent) {
+  if (!canDropMimeData(data, action, row, column, parent))
+    return false;
+  const FileOperations::Outcome outcome =
+      FileOperations::Paste(ShellClipboard::Read(data).paths, TargetFolder(parent), action == Qt::MoveAction);
+  if (!outcome.Ok())
+    Prompt::ShowWarning(FileOperations::FailureText(
+        action == Qt::MoveAction ? QStringLiteral("移動できなかったファイルがあります。")
+                                 : QStringLiteral("コピーできなかったファイルがあります。"),
+        outcome.failed));
+  return outcome.Ok();
+}

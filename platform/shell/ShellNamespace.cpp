@@ -1,0 +1,143 @@
+#include "platform/shell/ShellNamespace.h"
+
+#include "platform/SystemInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+namespace {
+
+QString Clean(const QString& path) {
+  return QDir::cleanPath(path);
+}
+
+// "::{GUID}" and what follows it ("", or "/sub/path" with either delimiter).
+bool SplitMoniker(const QString& text, QString* moniker, QString* rest) {
+  const int close = text.indexOf(QLatin1Char('}'));
+  if (!text.startsWith(QLatin1String("::{")) || close < 0)
+    return false;
+  *moniker = text.left(close + 1).toUpper();
+  *rest = text.mid(close + 1);
+  rest->replace(QLatin1Char('\\'), QLatin1Char('/'));
+  while (rest->startsWith(QLatin1Char('/')))
+    rest->remove(0, 1);
+  return true;
+}
+
+std::optional<ShellNamespace::Location> ExistingFolder(ShellNamespace::Kind kind, const QString& path) {
+  if (!QFileInfo(path).isDir())
+    return std::nullopt;
+  return ShellNamespace::Location{kind, Clean(path)};
+}
+
+}  // namespace
+
+QString ShellNamespace::HomePath() {
+  return Clean(QDir::homePath());
+}
+
+QString ShellNamespace::DesktopPath() {
+  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+  if (!desktop.isEmpty() && QFileInfo(desktop).isDir())
+    return Clean(desktop);
+  return HomePath();
+}
+
+QString ShellNamespace::TrashFilesPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+}
+
+QString ShellNamespace::TrashInfoPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/info");
+}
+
+bool ShellNamespace::IsMoniker(const QString& text) {
+  return text.startsWith(QLatin1String("::{"));
+}
+
+std::optional<ShellNamespace::Location> ShellNamespace::Resolve(const QString& pathOrMoniker) {
+  QString moniker;
+  QString rest;
+  if (!SplitMoniker(pathOrMoniker, &moniker, &rest)) {
+    if (!QDir::isAbsolutePath(pathOrMoniker))
+      return std::nullopt;
+    return ExistingFolder(Kind::FileSystem, pathOrMoniker);
+  }
+  if (moniker == QLatin1String(ShellMoniker::Desktop))
+    return rest.isEmpty() ? ExistingFolder(Kind::Desktop, DesktopPath())
+                          : ExistingFolder(Kind::FileSystem, DesktopPath() + QLatin1Char('/') + rest);
+  if (moniker == QLatin1String(ShellMoniker::MyDocuments))
+    return rest.isEmpty() ? ExistingFolder(Kind::Home, HomePath())
+                          : ExistingFolder(Kind::FileSystem, HomePath() + QLatin1Char('/') + rest);
+  if (!rest.isEmpty())
+    return std::nullopt;
+  if (moniker == QLatin1String(ShellMoniker::MyComputer))
+    return Location{Kind::MyComputer, {}};
+  if (moniker == QLatin1String(ShellMoniker::Network))
+    return Location{Kind::Network, {}};
+  if (moniker == QLatin1String(ShellMoniker::RecycleBin))
+    return Location{Kind::Trash, {}};
+  return std::nullopt;
+}
+
+QString ShellNamespace::MonikerOf(Kind kind) {
+  switch (kind) {
+    case Kind::Desktop: return QLatin1String(ShellMoniker::Desktop);
+    case Kind::Home: return QLatin1String(ShellMoniker::MyDocuments);
+    case Kind::MyComputer: return QLatin1String(ShellMoniker::MyComputer);
+    case Kind::Network: return QLatin1String(ShellMoniker::Network);
+    case Kind::Trash: return QLatin1String(ShellMoniker::RecycleBin);
+    case Kind::FileSystem: break;
+  }
+  return {};
+}
+
+QString ShellNamespace::DisplayName(Kind kind) {
+  switch (kind) {
+    case Kind::Desktop: return QStringLiteral("デスクトップ");
+    case Kind::Home: return QStringLiteral("ホーム");
+    case Kind::MyComputer: return QStringLiteral("コンピュータ");
+    case Kind::Network: return QStringLiteral("ネットワーク");
+    case Kind::Trash: return QStringLiteral("ごみ箱");
+    case Kind::FileSystem: break;
+  }
+  return {};
+}
+
+bool ShellNamespace::IsNetworkFileSystem(const QByteArray& type) {
+  static const QList<QByteArray> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs",
+                                            "davfs", "fuse.davfs2", "afs", "ncpfs", "glusterfs",
+                                            "fuse.glusterfs", "ceph", "9p"};
+  return network.contains(type);
+}
+
+QList<ShellNamespace::VirtualItem> ShellNamespace::VirtualChildren(Kind kind) {
+  QList<VirtualItem> items;
+  switch (kind) {
+    case Kind::Desktop:
+      items.append({Kind::Home, DisplayName(Kind::Home), HomePath(), MonikerOf(Kind::Home)});
+      items.append({Kind::MyComputer, DisplayName(Kind::MyComputer), {}, MonikerOf(Kind::MyComputer)});
+      items.append({Kind::Network, DisplayName(Kind::Network), {}, MonikerOf(Kind::Network)});
+      items.append({Kind::Trash, DisplayName(Kind::Trash), {}, MonikerOf(Kind::Trash)});
+      break;
+    case Kind::MyComputer:
+      for (const QStorageInfo& volume : SystemInfo::Drives()) {
+        const QString root = volume.rootPath();
+        const QString label = volume.displayName();
+        items.append({Kind::FileSystem, root == QLatin1String("/") || label.isEmpty() ? root : label, root, {}});
+      }
+      break;
+    case Kind::Network:
+      for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (IsNetworkFileSystem(volume.fileSystemType()))
+          items.append({Kind::FileSystem, volume.displayName(), volume.rootPath(), {}});
+      break;
+    case Kind::Home:
+    case Kind::Trash:
+    case Kind::FileSystem:
+      break;
+  }
+  return items;
+}

@@ -1,0 +1,116 @@
+#include "platform/shell/Trash.h"
+
+#include "platform/shell/FileOperations.h"
+#include "platform/shell/ShellNamespace.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+dev_t DeviceOf(const QString& path) {
+  struct stat st;
+  return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+}
+
+// The mount point holding path: the highest folder on the same device.
+QString TopDir(const QString& path) {
+  const dev_t device = DeviceOf(path);
+  QString top = QFileInfo(path).absolutePath();
+  while (top != QLatin1String("/")) {
+    const QString up = QFileInfo(top).absolutePath();
+    if (DeviceOf(up) != device)
+      break;
+    top = up;
+  }
+  return top;
+}
+
+bool MakeFolders(const QString& trashDir) {
+  return QDir().mkpath(trashDir + QStringLiteral("/files")) && QDir().mkpath(trashDir + QStringLiteral("/info"));
+}
+
+QString ErrorText(int error) {
+  return QString::fromLocal8Bit(strerror(error));
+}
+
+}  // namespace
+
+QString Trash::TrashDirFor(const QString& path) {
+  const QString home = QFileInfo(ShellNamespace::TrashFilesPath()).absolutePath();
+  QDir().mkpath(home);
+  if (DeviceOf(path) == DeviceOf(home))
+    return home;
+  const QString top = TopDir(path);
+  // $topdir/.Trash/$uid is used only when .Trash is a sticky folder and no link.
+  const QString shared = top + QStringLiteral("/.Trash");
+  struct stat st;
+  if (lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
+    return shared + QLatin1Char('/') + QString::number(getuid());
+  return top + QStringLiteral("/.Trash-") + QString::number(getuid());
+}
+
+QByteArray Trash::InfoText(const QString& originalPath, const QDateTime& deleted) {
+  QByteArray text = "[Trash Info]\nPath=";
+  text += QUrl::toPercentEncoding(originalPath, "/");
+  text += "\nDeletionDate=" + deleted.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + '\n';
+  return text;
+}
+
+bool Trash::MoveToTrash(const QString& path, QString* errorText) {
+  const QFileInfo source(path);
+  if (!source.exists() && !source.isSymLink()) {
+    if (errorText)
+      *errorText = QStringLiteral("ファイルが見つかりません。");
+    return false;
+  }
+  const QString trashDir = TrashDirFor(path);
+  if (!MakeFolders(trashDir)) {
+    if (errorText)
+      *errorText = QStringLiteral("ごみ箱のフォルダを作成できません。");
+    return false;
+  }
+  // The home trash records absolute paths, a top-folder trash relative ones.
+  const bool homeTrash = trashDir == QFileInfo(ShellNamespace::TrashFilesPath()).absolutePath();
+  const QString absolute = source.absoluteFilePath();
+  const QString recorded = homeTrash ? absolute : QDir(TopDir(path)).relativeFilePath(absolute);
+  const QByteArray info = InfoText(recorded, QDateTime::currentDateTime());
+  const QString base = source.fileName();
+  for (int n = 1; n < 10000; ++n) {
+    const QString name = n == 1 ? base : base + QLatin1Char('.') + QString::number(n);
+    const QString infoPath = trashDir + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
+    // O_EXCL claims the name: another program trashing the same name at once takes the next.
+    const int fd = open(QFile::encodeName(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST)
+        continue;
+      if (errorText)
+        *errorText = ErrorText(errno);
+      return false;
+    }
+    const bool written = write(fd, info.constData(), size_t(info.size())) == info.size();
+    const bool closed = close(fd) == 0;
+    const QString target = trashDir + QStringLiteral("/files/") + name;
+    const int error = written && closed ? FileOperations::RenameNoReplace(absolute, target) : EIO;
+    if (error == 0)
+      return true;
+    unlink(QFile::encodeName(infoPath).constData());
+    if (error == EEXIST)
+      continue;
+    if (errorText)
+      *errorText = ErrorText(error);
+    return false;
+  }
+  if (errorText)
+    *errorText = QStringLiteral("ごみ箱に空きの名前がありません。");
+  return false;
+}
