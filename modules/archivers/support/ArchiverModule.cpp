@@ -1,0 +1,166 @@
+#include "modules/archivers/support/ArchiverModule.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace arc {
+
+namespace {
+
+// Clears the running flag however the command ends.
+class RunningScope {
+public:
+  explicit RunningScope(std::atomic<bool>& flag) : flag_(flag) {}
+  ~RunningScope() { flag_ = false; }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+  std::atomic<bool>& flag_;
+};
+
+bool IsRegularFile(const char* file) {
+  struct stat st {};
+  return file && stat(file, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+ArchiverModule::ArchiverModule(uint16_t version, bool commandWord, std::string responseMarkers, bool invertedCancel)
+    : version_(version), commandWord_(commandWord), markers_(std::move(responseMarkers)), progress_(invertedCancel) {}
+
+ArchiverModule::~ArchiverModule() {
+  for (OpenListing* listing : handles_) delete listing;
+}
+
+int ArchiverModule::SetCursorMode(int mode) {
+  cursorMode_ = mode ? 1 : 0;
+  return 0;
+}
+
+int ArchiverModule::Command(HWND, const char* line, char* output, uint32_t outputSize) {
+  bool expected = false;
+  if (!running_.compare_exchange_strong(expected, true)) return ARC_ERROR_BUSY;
+  RunningScope scope(running_);
+  std::string log;
+  int result;
+  try {
+    CommandLine parsed;
+    if (!parsed.Parse(line, commandWord_, markers_)) {
+      log = parsed.error();
+      result = ARC_ERROR_COMMAND;
+    } else {
+      result = Execute(parsed, log);
+    }
+  } catch (const std::bad_alloc&) {
+    log += "out of memory\n";
+    result = ARC_ERROR_BROKEN;
+  } catch (...) {
+    log += "unexpected failure\n";
+    result = ARC_ERROR_BROKEN;
+  }
+  if (output && outputSize > 0) {
+    const size_t n = log.size() < outputSize - 1 ? log.size() : outputSize - 1;
+    std::memcpy(output, log.data(), n);
+    output[n] = '\0';
+  }
+  return result;
+}
+
+int ArchiverModule::CheckArchive(const char* file, int mode) {
+  if (!IsRegularFile(file)) return 0;
+  try {
+    const Listing listing = List(file, mode == 5);
+    if (mode == 5) return listing.complete || !listing.entries.empty() ? 1 : 0;
+    return listing.complete ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int ArchiverModule::FileCount(const char* file) {
+  if (!IsRegularFile(file)) return -1;
+  try {
+    const Listing listing = List(file, false);
+    if (!listing.complete && listing.entries.empty()) return -1;
+    return static_cast<int>(listing.entries.size());
+  } catch (...) {
+    return -1;
+  }
+}
+
+int ArchiverModule::SetOwnerWindow(HWND window, TArcCallback callback) {
+  progress_.Register(window, callback);
+  return 1;
+}
+
+int ArchiverModule::KillOwnerWindow(HWND window) {
+  progress_.Remove(window);
+  return 1;
+}
+
+HARC ArchiverModule::Open(HWND, const char* file, uint32_t mode) {
+  if (!IsRegularFile(file)) return 0;
+  try {
+    Listing listing = List(file, (mode & ARC_OPEN_TOLERANT) != 0);
+    if (!listing.complete && listing.entries.empty()) return 0;
+    auto* open = new OpenListing;
+    open->entries = std::move(listing.entries);
+    std::lock_guard<std::mutex> lock(handlesLock_);
+    handles_.insert(open);
+    return reinterpret_cast<HARC>(open);
+  } catch (...) {
+    return 0;
+  }
+}
+
+ArchiverModule::OpenListing* ArchiverModule::Find(HARC handle) {
+  std::lock_guard<std::mutex> lock(handlesLock_);
+  auto* listing = reinterpret_cast<OpenListing*>(handle);
+  return handles_.count(listing) ? listing : nullptr;
+}
+
+int ArchiverModule::Step(OpenListing* listing, void* record) {
+  while (listing->next < listing->entries.size()) {
+    const size_t index = listing->next++;
+    if (!listing->filter.Matches(listing->entries[index].path)) continue;
+    listing->last = static_cast<long>(index);
+    if (record) FillEntryInfo(listing->entries[index], record);
+    return 0;
+  }
+  listing->last = -1;
+  return -1;
+}
+
+int ArchiverModule::FindFirst(HARC handle, const char* pattern, void* record) {
+  OpenListing* listing = Find(handle);
+  if (!listing) return -1;
+  std::vector<std::string> names;
+  if (pattern && *pattern) names.push_back(pattern);
+  listing->filter = NameFilter(names, false);
+  listing->next = 0;
+  return Step(listing, record);
+}
+
+int ArchiverModule::FindNext(HARC handle, void* record) {
+  OpenListing* listing = Find(handle);
+  if (!listing) return -1;
+  return Step(listing, record);
+}
+
+int ArchiverModule::Close(HARC handle) {
+  std::lock_guard<std::mutex> lock(handlesLock_);
+  auto* listing = reinterpret_cast<OpenListing*>(handle);
+  if (!handles_.erase(listing)) return -1;
+  delete listing;
+  return 0;
+}
+
+int ArchiverModule::Attribute(HARC handle) {
+  OpenListing* listing = Find(handle);
+  if (!listing || listing->last < 0) return -1;
+  return static_cast<int>(listing->entries[static_cast<size_t>(listing->last)].attributes);
+}
+
+}  // namespace arc

@@ -1,0 +1,115 @@
+#pragma once
+// What every archiver module shares: the running flag, the cursor mode, the
+// progress callback, listing handles for OpenArchive/FindFirst/FindNext, the
+// command export's frame (parse, run, log into the caller's buffer) and the
+// macros that define the C exports. A module derives from it and supplies its
+// version, its listing and its commands.
+// The exports are called from one thread at a time; GetRunning may be asked
+// from another and reads an atomic flag.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "modules/archivers/ArchiverApi.h"
+#include "modules/archivers/support/ArchiveEntry.h"
+#include "modules/archivers/support/CommandLine.h"
+#include "modules/archivers/support/NameFilter.h"
+#include "modules/archivers/support/Progress.h"
+
+namespace arc {
+
+// What a listing found: the entries read before any error, and whether the
+// whole archive was read cleanly.
+struct Listing {
+  std::vector<ArchiveEntry> entries;
+  bool complete = false;
+};
+
+class ArchiverModule {
+public:
+  ArchiverModule(uint16_t version, bool commandWord, std::string responseMarkers, bool invertedCancel);
+  virtual ~ArchiverModule();
+
+  uint16_t Version() const { return version_; }
+  int Running() const { return running_.load() ? 1 : 0; }
+  int CursorMode() const { return cursorMode_; }
+  int SetCursorMode(int mode);
+
+  int Command(HWND window, const char* line, char* output, uint32_t outputSize);
+  int CheckArchive(const char* file, int mode);
+  int FileCount(const char* file);
+  int SetOwnerWindow(HWND window, TArcCallback callback);
+  int KillOwnerWindow(HWND window);
+  HARC Open(HWND window, const char* file, uint32_t mode);
+  int FindFirst(HARC handle, const char* pattern, void* record);
+  int FindNext(HARC handle, void* record);
+  int Close(HARC handle);
+  int Attribute(HARC handle);
+
+protected:
+  // Reads the archive's entries. Must not throw for bad data; fills as many
+  // entries as could be read. tolerant: keep going past broken headers.
+  virtual Listing List(const std::string& file, bool tolerant) = 0;
+  // Runs a parsed command; returns 0 or an ARC_ERROR_* code.
+  virtual int Execute(const CommandLine& line, std::string& log) = 0;
+
+  Progress& progress() { return progress_; }
+
+private:
+  struct OpenListing {
+    std::vector<ArchiveEntry> entries;
+    NameFilter filter;
+    size_t next = 0;
+    long last = -1;
+  };
+  OpenListing* Find(HARC handle);
+  int Step(OpenListing* listing, void* record);
+
+  uint16_t version_;
+  bool commandWord_;
+  std::string markers_;
+  Progress progress_;
+  std::atomic<bool> running_{false};
+  int cursorMode_ = 0;
+  std::mutex handlesLock_;
+  std::set<OpenListing*> handles_;
+};
+
+}  // namespace arc
+
+#define ARC_EXPORT extern "C" __attribute__((visibility("default")))
+
+#define ARC_DEFINE_VERSION(P, module)                                                  \
+  ARC_EXPORT uint16_t P##GetVersion(void) { return module.Version(); }                 \
+  ARC_EXPORT int P##GetRunning(void) { return module.Running(); }                      \
+  ARC_EXPORT int P(HWND window, const char* line, char* output, uint32_t outputSize) { \
+    return module.Command(window, line, output, outputSize);                           \
+  }
+
+#define ARC_DEFINE_CURSOR(P, module)                                  \
+  ARC_EXPORT int P##GetCursorMode(void) { return module.CursorMode(); } \
+  ARC_EXPORT int P##SetCursorMode(int mode) { return module.SetCursorMode(mode); }
+
+#define ARC_DEFINE_LISTING(P, module)                                                                     \
+  ARC_EXPORT int P##CheckArchive(const char* file, int mode) { return module.CheckArchive(file, mode); } \
+  ARC_EXPORT int P##GetFileCount(const char* file) { return module.FileCount(file); }                   \
+  ARC_EXPORT int P##SetOwnerWindowEx(HWND window, TArcCallback callback) {                              \
+    return module.SetOwnerWindow(window, callback);                                                     \
+  }                                                                                                     \
+  ARC_EXPORT int P##KillOwnerWindowEx(HWND window) { return module.KillOwnerWindow(window); }           \
+  ARC_EXPORT HARC P##OpenArchive(HWND window, const char* file, uint32_t mode) {                        \
+    return module.Open(window, file, mode);                                                             \
+  }                                                                                                     \
+  ARC_EXPORT int P##FindFirst(HARC archive, const char* pattern, void* info) {                          \
+    return module.FindFirst(archive, pattern, info);                                                    \
+  }                                                                                                     \
+  ARC_EXPORT int P##FindNext(HARC archive, void* info) { return module.FindNext(archive, info); }       \
+  ARC_EXPORT int P##CloseArchive(HARC archive) { return module.Close(archive); }
+
+#define ARC_DEFINE_ATTRIBUTE(P, module) \
+  ARC_EXPORT int P##GetAttribute(HARC archive) { return module.Attribute(archive); }

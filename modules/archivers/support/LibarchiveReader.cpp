@@ -1,0 +1,167 @@
+#include "modules/archivers/support/LibarchiveReader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+#include "modules/archivers/support/CodePage.h"
+#include "modules/archivers/support/Extractor.h"
+#include "modules/archivers/support/NameFilter.h"
+
+namespace arc {
+
+namespace {
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+ArchivePtr OpenReader(const std::string& file, LibarchiveKind kind) {
+  ArchivePtr a(archive_read_new());
+  if (!a) return nullptr;
+  switch (kind) {
+    case LibarchiveKind::Tar:
+      archive_read_support_format_tar(a.get());
+      archive_read_support_format_gnutar(a.get());
+      archive_read_support_format_raw(a.get());
+      archive_read_support_filter_gzip(a.get());
+      archive_read_support_filter_bzip2(a.get());
+      archive_read_support_filter_compress(a.get());
+      archive_read_support_filter_xz(a.get());
+      break;
+    case LibarchiveKind::Rar:
+      archive_read_support_format_rar(a.get());
+      archive_read_support_format_rar5(a.get());
+      break;
+    case LibarchiveKind::Zip:
+      archive_read_support_format_zip_seekable(a.get());
+      // Names without the UTF-8 mark come from Japanese Windows archivers.
+      archive_read_set_format_option(a.get(), "zip", "hdrcharset", "CP932");
+      break;
+  }
+  if (archive_read_open_filename(a.get(), file.c_str(), 64 * 1024) != ARCHIVE_OK) return nullptr;
+  return a;
+}
+
+// A raw "archive" is only accepted when a compression filter was found:
+// otherwise any file at all would pass as one.
+bool AcceptRaw(archive* a) {
+  return archive_format(a) != ARCHIVE_FORMAT_RAW || archive_filter_count(a) > 1;
+}
+
+ArchiveEntry FromLibarchive(archive* a, archive_entry* e) {
+  ArchiveEntry entry;
+  const char* utf8 = archive_entry_pathname_utf8(e);
+  if (utf8) {
+    entry.path = utf8;
+  } else if (const char* raw = archive_entry_pathname(e)) {
+    entry.path = LegacyNameToSystem(raw);
+  }
+  if (archive_format(a) == ARCHIVE_FORMAT_RAW && (entry.path.empty() || entry.path == "data")) entry.path = "data";
+  for (char& c : entry.path)
+    if (c == '\\' && archive_format(a) == ARCHIVE_FORMAT_ZIP) c = '/';
+  const mode_t type = archive_entry_filetype(e);
+  entry.isDirectory = type == AE_IFDIR;
+  if (entry.isDirectory) entry.path = NormalizeEntryName(entry.path);
+  entry.isSymlink = type == AE_IFLNK;
+  if (entry.isSymlink) {
+    const char* target = archive_entry_symlink_utf8(e);
+    if (!target) target = archive_entry_symlink(e);
+    if (target) entry.linkTarget = target;
+  }
+  if (const char* hard = archive_entry_hardlink_utf8(e) ? archive_entry_hardlink_utf8(e) : archive_entry_hardlink(e)) {
+    entry.isHardlink = true;
+    entry.linkTarget = hard;
+  }
+  entry.sizeKnown = archive_entry_size_is_set(e) && archive_format(a) != ARCHIVE_FORMAT_RAW;
+  entry.size = entry.sizeKnown && archive_entry_size(e) > 0 ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
+  entry.compressedSize = entry.size;
+  entry.modified = archive_entry_mtime(e);
+  entry.unixMode = archive_entry_perm(e);
+  entry.attributes = DefaultAttributes(entry);
+  switch (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_TAR: entry.method = "tar"; break;
+    case ARCHIVE_FORMAT_RAR: entry.method = "rar"; break;
+    case ARCHIVE_FORMAT_RAR_V5: entry.method = "rar5"; break;
+    case ARCHIVE_FORMAT_ZIP: entry.method = "zip"; break;
+    default: entry.method = "raw"; break;
+  }
+  return entry;
+}
+
+}  // namespace
+
+Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
+  Listing listing;
+  ArchivePtr a = OpenReader(file, kind);
+  if (!a) return listing;
+  archive_entry* e = nullptr;
+  int r;
+  while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+    if (!AcceptRaw(a.get())) return listing;
+    listing.entries.push_back(FromLibarchive(a.get(), e));
+    // Skipping the data runs the decoder, so a broken stream shows here.
+    if (archive_read_data_skip(a.get()) != ARCHIVE_OK) return listing;
+  }
+  listing.complete = r == ARCHIVE_EOF;
+  return listing;
+}
+
+int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extractor& extractor) {
+  ArchivePtr a = OpenReader(file, kind);
+  if (!a) return ARC_ERROR_NOT_ARCHIVE;
+  archive_entry* e = nullptr;
+  std::vector<char> buffer(256 * 1024);
+  int r;
+  while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+    if (!AcceptRaw(a.get())) return ARC_ERROR_NOT_ARCHIVE;
+    const ArchiveEntry entry = FromLibarchive(a.get(), e);
+    if (!extractor.Begin(entry)) {
+      if (extractor.Cancelled()) break;
+      continue;
+    }
+    bool ok = true;
+    while (true) {
+      const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
+      if (n < 0) {
+        extractor.Note(archive_error_string(a.get()) ? archive_error_string(a.get()) : "read error");
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      if (!extractor.Write(buffer.data(), static_cast<size_t>(n))) {
+        ok = false;
+        break;
+      }
+    }
+    extractor.End(ok);
+    if (extractor.Cancelled()) break;
+  }
+  if (!extractor.Cancelled() && r != ARCHIVE_EOF && r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+    extractor.Note(archive_error_string(a.get()) ? archive_error_string(a.get()) : "damaged archive");
+    extractor.Fail(ARC_ERROR_BROKEN);
+  }
+  return extractor.Result();
+}
+
+int TarArchiveType(const std::string& file) {
+  ArchivePtr a = OpenReader(file, LibarchiveKind::Tar);
+  if (!a) return ARC_TAR_TYPE_NONE;
+  archive_entry* e = nullptr;
+  const int r = archive_read_next_header(a.get(), &e);
+  if (r != ARCHIVE_OK && r != ARCHIVE_WARN && r != ARCHIVE_EOF) return ARC_TAR_TYPE_NONE;
+  const bool raw = archive_format(a.get()) == ARCHIVE_FORMAT_RAW;
+  switch (archive_filter_code(a.get(), 0)) {
+    case ARCHIVE_FILTER_NONE: return raw ? ARC_TAR_TYPE_NONE : ARC_TAR_TYPE_TAR;
+    case ARCHIVE_FILTER_GZIP: return raw ? ARC_TAR_TYPE_GZIP_FILE : ARC_TAR_TYPE_GZIP;
+    case ARCHIVE_FILTER_BZIP2: return raw ? ARC_TAR_TYPE_BZIP2_FILE : ARC_TAR_TYPE_BZIP2;
+    case ARCHIVE_FILTER_COMPRESS: return ARC_TAR_TYPE_COMPRESS;
+    default: return ARC_TAR_TYPE_NONE;
+  }
+}
+
+}  // namespace arc

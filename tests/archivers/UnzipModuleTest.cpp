@@ -1,0 +1,133 @@
+// The ZIP reading module loaded by name: listing from the central directory,
+// extraction in its switch dialect, safety against hostile names.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "ArchiverLibrary.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Fixture(const char* name) { return TestSupport::Fixture(QStringLiteral("archives/") + name).toStdString(); }
+
+uint16_t DosDate(int y, int m, int d) { return static_cast<uint16_t>(((y - 1980) << 9) | (m << 5) | d); }
+uint16_t DosTime(int h, int m, int s) { return static_cast<uint16_t>((h << 11) | (m << 5) | (s / 2)); }
+
+class UnzipModule : public ::testing::Test {
+protected:
+  ArchiverLibrary unzip{"Unzip32", "UnZip"};
+  QTemporaryDir temp;
+  std::string Dest(const std::string& sub = "out") {
+    const std::string path = temp.path().toStdString() + "/" + sub + "/";
+    WriteFile(path + ".keep", "");
+    std::remove((path + ".keep").c_str());
+    return path;
+  }
+};
+
+TEST_F(UnzipModule, ExportsTheDesignedFunctionsOnly) {
+  ASSERT_TRUE(unzip.loaded());
+  for (const char* name : {"GetVersion", "GetRunning", "", "CheckArchive", "GetFileCount", "SetOwnerWindowEx",
+                           "KillOwnerWindowEx", "OpenArchive", "FindFirst", "FindNext", "CloseArchive", "GetAttribute"})
+    EXPECT_TRUE(unzip.Has(name)) << name;
+  for (const char* name : {"GetCursorMode", "SetCursorMode", "GetArchiveType"}) EXPECT_FALSE(unzip.Has(name)) << name;
+  EXPECT_GT(unzip.Version(), 100);
+}
+
+TEST_F(UnzipModule, ListsEntriesFromTheCentralDirectory) {
+  const auto entries = unzip.List(Fixture("zip_la_basic_dir_deflate.zip"));
+  ASSERT_EQ(Names(entries), (std::vector<std::string>{"dir/", "file1", "file2"}));
+  EXPECT_EQ(entries[0].attribute, ARC_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(entries[1].size, 18u);
+  EXPECT_EQ(entries[1].compressedSize, 10u);
+  EXPECT_EQ(entries[1].ratio, 555);
+  EXPECT_EQ(entries[1].date, DosDate(2007, 5, 19));
+  EXPECT_EQ(entries[1].time, DosTime(12, 51, 30));
+  EXPECT_EQ(entries[1].method, "deflate");
+  EXPECT_EQ(entries[1].attribute, ARC_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(entries[1].attributeLetters.substr(0, 4), "A---");
+  EXPECT_EQ(unzip.Count(Fixture("zip_la_basic_dir_deflate.zip")), 3);
+  EXPECT_EQ(unzip.Check(Fixture("zip_la_basic_dir_deflate.zip")), 1);
+}
+
+TEST_F(UnzipModule, ConvertsLegacyAndFlaggedNamesToTheSystemCodePage) {
+  const struct {
+    const char* file;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"zip_la_filename_cp932.zip", {"表だよ/一覧表.txt", "表だよ/漢字.txt"}},
+      {"zip_la_filename_utf8_jp.zip", {"表だよ/", "表だよ/一覧表.txt", "表だよ/漢字.txt"}},
+      {"zip_la_7075_utf8_paths.zip", {"File 1.txt", "File 2 - ö.txt", "File 3 - ä.txt", "File 4 - å.txt"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Names(unzip.List(Fixture(c.file))), c.names) << c.file;
+}
+
+TEST_F(UnzipModule, FindFirstSelectsByPattern) {
+  const std::string file = Fixture("zip_la_basic_dir_deflate.zip");
+  EXPECT_EQ(Names(unzip.List(file, 2, "file2")), std::vector<std::string>{"file2"});
+  EXPECT_EQ(Names(unzip.List(file, 2, "file?")), (std::vector<std::string>{"file1", "file2"}));
+  EXPECT_TRUE(unzip.List(file, 2, "nothing").empty());
+}
+
+TEST_F(UnzipModule, RefusesWhatIsNoZipArchive) {
+  for (const char* name : {"zip_la_malformed1.zip", "tar_la_gtar_1.tar", "missing.zip"}) {
+    EXPECT_EQ(unzip.Check(Fixture(name)), 0) << name;
+    EXPECT_TRUE(unzip.List(Fixture(name)).empty()) << name;
+  }
+  EXPECT_EQ(unzip.Count(Fixture("missing.zip")), -1);
+}
+
+TEST_F(UnzipModule, ExtractsWithOrWithoutFolders) {
+  const std::string archive = Fixture("zip_la_filename_utf8_jp.zip");
+  const std::string kept = Dest("kept");
+  ASSERT_EQ(unzip.Command("-x -C -o \"" + archive + "\" \"" + kept + "\" "), 0);
+  EXPECT_EQ(Tree(kept), (std::vector<std::string>{"表だよ/", "表だよ/一覧表.txt", "表だよ/漢字.txt"}));
+  const std::string flat = Dest("flat");
+  ASSERT_EQ(unzip.Command("-x -C -j -o \"" + archive + "\" \"" + flat + "\" \"表だよ/漢字.txt\" "), 0);
+  EXPECT_EQ(Tree(flat), std::vector<std::string>{"漢字.txt"});
+}
+
+TEST_F(UnzipModule, OverwritesOnlyWhenAsked) {
+  const std::string archive = Fixture("zip_la_basic_dir_deflate.zip");
+  const std::string dest = Dest();
+  WriteFile(dest + "file1", "mine");
+  ASSERT_EQ(unzip.Command("-x -C -n \"" + archive + "\" \"" + dest + "\" \"file1\" "), 0);
+  EXPECT_EQ(ReadFile(dest + "file1"), "mine");
+  ASSERT_EQ(unzip.Command("-x -C -o \"" + archive + "\" \"" + dest + "\" \"file1\" "), 0);
+  EXPECT_EQ(ReadFile(dest + "file1").size(), 18u);
+}
+
+TEST_F(UnzipModule, HostileNamesAndLinksNeverLeaveTheDestination) {
+  for (const char* name : {"zip_snyk_zip-slip.zip", "zip_sc_evil_backslash.zip", "zip_la_unzip_symlink_dotdot.zip"}) {
+    QTemporaryDir outer;
+    const std::string dest = outer.path().toStdString() + "/a/b/c/";
+    WriteFile(dest + "x", "");
+    std::remove((dest + "x").c_str());
+    EXPECT_NE(unzip.Command("-x -C -o \"" + Fixture(name) + "\" \"" + dest + "\" "), 0) << name;
+    const auto inside = Tree(dest);
+    const auto all = Tree(outer.path().toStdString());
+    EXPECT_EQ(all.size(), inside.size() + 3) << name;  // a/, a/b/, a/b/c/ and nothing beside them
+    for (const auto& e : inside) EXPECT_EQ(e.find(".."), std::string::npos) << name;
+  }
+  EXPECT_FALSE(Exists("/tmp/evil.txt"));
+}
+
+TEST_F(UnzipModule, FailsCleanlyOnMissingArchiveOrFolder) {
+  EXPECT_NE(unzip.Command("-x \"" + Fixture("missing.zip") + "\" \"" + Dest() + "\" "), 0);
+  EXPECT_NE(unzip.Command("-x \"" + Fixture("zip_la_basic_dir_deflate.zip") + "\" \"" + temp.path().toStdString() +
+                          "/missing/\" "),
+            0);
+  EXPECT_NE(unzip.Command("-x -Q \"" + Fixture("zip_la_basic_dir_deflate.zip") + "\" \"" + Dest() + "\" "), 0);
+}
+
+TEST_F(UnzipModule, TestReportsAWrongCrc) {
+  EXPECT_EQ(unzip.Command("-t \"" + Fixture("zip_la_unzip_test_basic.zip") + "\" "), 0);
+  // file2 of this archive is stored with file1's CRC.
+  std::string log;
+  EXPECT_EQ(unzip.Command("-t \"" + Fixture("zip_la_basic_dir_deflate.zip") + "\" ", &log), ARC_ERROR_CRC);
+  EXPECT_NE(log.find("file2"), std::string::npos);
+}
+
+}  // namespace
