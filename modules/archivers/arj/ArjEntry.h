@@ -32,7 +32,7 @@ struct ArjEntry {
 
   bool IsFolder() const { return fileType == ArjFileType::Folder; }
   bool IsEncrypted() const { return (flags & 0x01) != 0; }
-  // Seconds since the Unix epoch, the MS-DOS time taken as UTC.
+  // Seconds since the Unix epoch; MS-DOS times are local times.
   int64_t ModifiedTime() const;
 };
 
