@@ -2,14 +2,18 @@
 
 #include "core/StartupRoles.h"
 #include "mainwindow/UKivo.h"
+#include "platform/ProgramPaths.h"
 #include "platform/SystemFonts.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kivo"));
   SystemFonts::InstallJapaneseSubstitutions();
+  QApplication::setWindowIcon(QIcon::fromTheme(
+      QStringLiteral("kivo"), QIcon(ProgramPaths::DataDir() + QStringLiteral("/../icons/hicolor/scalable/apps/kivo.svg"))));
 
   StartupRunners runners;
   runners.createMainWindow = [](const QStringList& arguments, bool show) -> QWidget* {
