@@ -92,5 +92,9 @@ bool PrinterSetup(QWidget* parent = nullptr);
 // result is true; on cancel fill is unchanged.
 bool PrintLayoutDialog(const QImage& bitmap, bool& fill, QWidget* parent = nullptr);
 
+// One page preview of the layout dialog: a white page of the given size
+// with a black outline and the bitmap fitted (or filling, cut at the edges).
+QImage PrintLayoutPreview(const QImage& bitmap, int pageWidth, int pageHeight, bool fill);
+
 // Prints bitmap on one page of Printer() (bitmap becomes 24-bit).
 void PrintBitmap(QImage& bitmap, const QString& title, bool fill);

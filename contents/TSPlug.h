@@ -71,6 +71,9 @@ public:
   static QStringList BuiltInExtensions();
   // The registry key path of the plug-in settings ("Path" and "Activate").
   static QString RegistryKey();
+  // The BMP file image made of a plug-in's header and pixel blocks, or
+  // empty when the header does not match the blocks.
+  static QByteArray AssembleBmp(HLOCAL info, HLOCAL pixels);
 
 private:
   void RebuildExtensions();
