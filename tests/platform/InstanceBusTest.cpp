@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -59,6 +66,67 @@ TEST(InstanceBus, EndpointsAreListedWithClassVisibilityAndOrder) {
   ASSERT_TRUE(InstanceBus::Send(windows[0], message, &result));
   EXPECT_EQ(result, 7);
   EXPECT_EQ(delivered, 5);
+}
+
+}  // namespace
+
+namespace {
+
+QString SocketOf(const BusEndpoint& endpoint) {
+  return InstanceBus::RuntimeFolder() + "/" + endpoint.id() + ".sock";
+}
+
+TEST(InstanceBus, MalformedAndUnfinishedRequestsAreDroppedAndTheEndpointGoesOn) {
+  int calls = 0;
+  BusEndpoint endpoint("TFKivo", [&](const BusMessage&) { return ++calls; });
+  ASSERT_TRUE(endpoint.isRegistered());
+
+  QLocalSocket garbage;
+  garbage.connectToServer(SocketOf(endpoint));
+  ASSERT_TRUE(garbage.waitForConnected(2000));
+  QSignalSpy dropped(&garbage, &QLocalSocket::disconnected);
+  garbage.write(QByteArray(64, 'x'));
+  garbage.flush();
+  EXPECT_TRUE(dropped.wait(2000));
+
+  // A peer that dies in the middle of its message delivers nothing.
+  {
+    QLocalSocket partial;
+    partial.connectToServer(SocketOf(endpoint));
+    ASSERT_TRUE(partial.waitForConnected(2000));
+    partial.write(InstanceBus::EncodeRequest(BusMessage::CopyData(2, "/tmp"), true).left(20));
+    partial.flush();
+  }
+  QTest::qWait(100);
+  EXPECT_EQ(calls, 0);
+
+  QLocalSocket good;
+  good.connectToServer(SocketOf(endpoint));
+  ASSERT_TRUE(good.waitForConnected(2000));
+  QSignalSpy answered(&good, &QLocalSocket::readyRead);
+  good.write(InstanceBus::EncodeRequest(BusMessage::CopyData(2, "/tmp"), true));
+  good.flush();
+  ASSERT_TRUE(answered.wait(2000));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(InstanceBus, SendToAPeerThatNeverAnswersEndsAtTheTimeOut) {
+  const QString folder = InstanceBus::RuntimeFolder();
+  QLocalServer silent;
+  ASSERT_TRUE(silent.listen(folder + "/silent-1.sock"));
+  {
+    QFile entry(folder + "/silent-1.win");
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("TFKivo\n0\n1\n" + QByteArray::number(QCoreApplication::applicationPid()) + "\n");
+  }
+  const BusWindow window = InstanceBus::FindWindow("TFKivo");
+  ASSERT_EQ(window.id, "silent-1");
+  QElapsedTimer clock;
+  clock.start();
+  qint64 result = 0;
+  EXPECT_FALSE(InstanceBus::Send(window, BusMessage::CopyData(2, "/tmp"), &result, 300));
+  EXPECT_LT(clock.elapsed(), 3000);
+  QFile::remove(folder + "/silent-1.win");
 }
 
 }  // namespace
