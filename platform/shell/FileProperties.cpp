@@ -54,7 +54,7 @@ FileProperties FileProperties::Read(const QString& path) {
     props.owner = QString::fromLocal8Bit(user->pw_name);
   else
     props.owner = QString::number(st.stx_uid);
-  if (const group* grp = getgrgid(st.stx_gid))
+  if (const ::group* grp = getgrgid(st.stx_gid))
     props.group = QString::fromLocal8Bit(grp->gr_name);
   else
     props.group = QString::number(st.stx_gid);

@@ -251,10 +251,10 @@ void FolderModel::ApplySort() {
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   QVector<FolderEntry> files(rows_.begin() + first, rows_.end());
   sort_.Prepare(files);
-  std::vector<int> order(size_t(count));
+  std::vector<int> order(static_cast<size_t>(count));
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return sort_.Less(files[a], files[b]); });
-  std::vector<int> newRowOf(size_t(count));
+  std::vector<int> newRowOf(static_cast<size_t>(count));
   for (int at = 0; at < count; ++at) {
     newRowOf[size_t(order[size_t(at)])] = first + at;
     rows_[first + at] = std::move(files[order[size_t(at)]]);

@@ -10,7 +10,6 @@
 #include "platform/shell/FolderModel.h"
 #include "platform/shell/ShellContextMenu.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>

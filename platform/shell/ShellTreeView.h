@@ -7,6 +7,7 @@
 // or remove.
 // Threading: UI thread only.
 
+#include "platform/shell/ShellContextMenu.h"
 #include "platform/shell/ShellNamespace.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@
 #include <QTreeWidget>
 
 class FolderWatcher;
-class ShellContextMenu;
 class ShellListView;
 
 class ShellTreeView : public QTreeWidget {
@@ -66,17 +66,21 @@ protected:
 private:
   void BuildRoot();
   void Populate(QTreeWidgetItem* node);
-  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const ShellNamespace::VirtualItem& item);
-  QTreeWidgetItem* FindChildByPath(QTreeWidgetItem* parent, const QString& path);
+  void Repopulate(QTreeWidgetItem* node);
+  QList<ShellNamespace::VirtualItem> ChildrenOf(const QTreeWidgetItem* node) const;
+  QTreeWidgetItem* MakeNode(const ShellNamespace::VirtualItem& item) const;
+  QTreeWidgetItem* NodeForFolder(const QString& path);
+  QTreeWidgetItem* ChildByKind(QTreeWidgetItem* parent, ShellNamespace::Kind kind);
   void OnCurrentChanged(QTreeWidgetItem* current);
   void Follow();
   void OnFolderChanged(const QString& folder);
   void RenameNode(QTreeWidgetItem* node);
+  ShellMenuContext MenuContext(QTreeWidgetItem* node);
 
   QPointer<ShellListView> list_;
   QPointer<ShellContextMenu> popup_;
   FolderWatcher* watcher_ = nullptr;
   QTimer followTimer_;
-  bool mouseChoice_ = false;
+  bool immediate_ = false;  // the current change comes from the mouse or a call
   bool keyHeld_ = false;
 };

@@ -1,0 +1,420 @@
+#include "platform/shell/ShellTreeView.h"
+
+#include "platform/Prompt.h"
+#include "platform/shell/FileOperations.h"
+#include "platform/shell/FolderLister.h"
+#include "platform/shell/FolderWatcher.h"
+#include "platform/shell/ShellListView.h"
+#include "platform/shell/ShellTimings.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+enum NodeRole { PathRole = Qt::UserRole, MonikerRole, KindRole, PopulatedRole };
+
+QIcon KindIcon(ShellNamespace::Kind kind) {
+  static const QFileIconProvider provider;
+  switch (kind) {
+    case ShellNamespace::Kind::Desktop: return QIcon::fromTheme(QStringLiteral("user-desktop"), provider.icon(QFileIconProvider::Desktop));
+    case ShellNamespace::Kind::Home: return QIcon::fromTheme(QStringLiteral("user-home"), provider.icon(QFileIconProvider::Folder));
+    case ShellNamespace::Kind::MyComputer: return QIcon::fromTheme(QStringLiteral("computer"), provider.icon(QFileIconProvider::Computer));
+    case ShellNamespace::Kind::Network: return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
+    case ShellNamespace::Kind::Trash: return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
+    case ShellNamespace::Kind::FileSystem: break;
+  }
+  return QIcon::fromTheme(QStringLiteral("folder"), provider.icon(QFileIconProvider::Folder));
+}
+
+bool Below(const QString& path, const QString& folder) {
+  return path == folder || path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
+}
+
+bool FolderLess(const QString& a, const QString& b) {
+  const int folded = a.compare(b, Qt::CaseInsensitive);
+  return folded != 0 ? folded < 0 : a < b;
+}
+
+}  // namespace
+
+ShellTreeView::ShellTreeView(QWidget* parent) : QTreeWidget(parent) {
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setIndentation(19);
+  setRootIsDecorated(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  watcher_ = new FolderWatcher(this);
+  followTimer_.setSingleShot(true);
+  connect(&followTimer_, &QTimer::timeout, this, &ShellTreeView::Follow);
+  connect(this, &QTreeWidget::itemExpanded, this, &ShellTreeView::Populate);
+  connect(this, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current) { OnCurrentChanged(current); });
+  connect(watcher_, &FolderWatcher::FolderChanged, this, &ShellTreeView::OnFolderChanged);
+  BuildRoot();
+}
+
+ShellTreeView::~ShellTreeView() = default;
+
+void ShellTreeView::BuildRoot() {
+  const QSignalBlocker blocker(this);
+  clear();
+  watcher_->UnwatchAll();
+  auto* root = MakeNode({ShellNamespace::Kind::Desktop, ShellNamespace::DisplayName(ShellNamespace::Kind::Desktop),
+                         ShellNamespace::DesktopPath(), QLatin1String(ShellMoniker::Desktop)});
+  addTopLevelItem(root);
+  Populate(root);
+  root->setExpanded(true);
+  setCurrentItem(root);
+}
+
+QTreeWidgetItem* ShellTreeView::MakeNode(const ShellNamespace::VirtualItem& item) const {
+  auto* node = new QTreeWidgetItem(QStringList{item.name});
+  node->setData(0, PathRole, item.path);
+  node->setData(0, MonikerRole, item.moniker);
+  node->setData(0, KindRole, int(item.kind));
+  node->setData(0, PopulatedRole, false);
+  node->setIcon(0, KindIcon(item.kind));
+  node->setChildIndicatorPolicy(item.kind == ShellNamespace::Kind::Trash ? QTreeWidgetItem::DontShowIndicator
+                                                                         : QTreeWidgetItem::ShowIndicator);
+  return node;
+}
+
+QList<ShellNamespace::VirtualItem> ShellTreeView::ChildrenOf(const QTreeWidgetItem* node) const {
+  const ShellNamespace::Kind kind = NodeKind(node);
+  QList<ShellNamespace::VirtualItem> children = ShellNamespace::VirtualChildren(kind);
+  const QString path = NodePath(node);
+  if (path.isEmpty() || kind == ShellNamespace::Kind::Trash)
+    return children;
+  for (const QString& name : FolderLister::ReadSubfolders(path, false)) {
+    const QString child = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
+    children.append({ShellNamespace::Kind::FileSystem, name, child, {}});
+  }
+  return children;
+}
+
+void ShellTreeView::Populate(QTreeWidgetItem* node) {
+  if (node && !node->data(0, PopulatedRole).toBool())
+    Repopulate(node);
+}
+
+// Brings the children of node in line with what is there now: new folders
+// are added in order, vanished ones removed, the rest (and what is open
+// below them) kept.
+void ShellTreeView::Repopulate(QTreeWidgetItem* node) {
+  const QList<ShellNamespace::VirtualItem> wanted = ChildrenOf(node);
+  QSet<QString> wantedKeys;
+  for (const ShellNamespace::VirtualItem& item : wanted)
+    wantedKeys.insert(item.moniker.isEmpty() ? item.path : item.moniker);
+  QHash<QString, QTreeWidgetItem*> existing;
+  for (int at = node->childCount() - 1; at >= 0; --at) {
+    QTreeWidgetItem* child = node->child(at);
+    const QString key = NodeMoniker(child).isEmpty() ? NodePath(child) : NodeMoniker(child);
+    // A folder added on demand (a hidden one) stays while it exists.
+    const bool keep = wantedKeys.contains(key) ||
+                      (NodeKind(child) == ShellNamespace::Kind::FileSystem && QFileInfo(NodePath(child)).isDir());
+    if (keep) {
+      existing.insert(key, child);
+      continue;
+    }
+    QTreeWidgetItem* current = currentItem();
+    for (QTreeWidgetItem* up = current; up; up = up->parent())
+      if (up == child) {
+        SelectNode(node);
+        break;
+      }
+    delete node->takeChild(at);
+  }
+  for (const ShellNamespace::VirtualItem& item : wanted) {
+    const QString key = item.moniker.isEmpty() ? item.path : item.moniker;
+    if (existing.contains(key))
+      continue;
+    QTreeWidgetItem* child = MakeNode(item);
+    int at = node->childCount();
+    if (item.kind == ShellNamespace::Kind::FileSystem && item.moniker.isEmpty()) {
+      while (at > 0 && NodeKind(node->child(at - 1)) == ShellNamespace::Kind::FileSystem &&
+             NodeMoniker(node->child(at - 1)).isEmpty() && FolderLess(item.name, node->child(at - 1)->text(0)))
+        --at;
+    }
+    node->insertChild(at, child);
+    existing.insert(key, child);
+  }
+  node->setData(0, PopulatedRole, true);
+  node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  if (!NodePath(node).isEmpty() && NodeKind(node) != ShellNamespace::Kind::Trash)
+    watcher_->Watch(NodePath(node));
+}
+
+QTreeWidgetItem* ShellTreeView::ChildByKind(QTreeWidgetItem* parent, ShellNamespace::Kind kind) {
+  Populate(parent);
+  for (int at = 0; at < parent->childCount(); ++at)
+    if (NodeKind(parent->child(at)) == kind)
+      return parent->child(at);
+  return nullptr;
+}
+
+QTreeWidgetItem* ShellTreeView::NodeForFolder(const QString& path) {
+  QTreeWidgetItem* root = FirstNode();
+  const QString desktop = ShellNamespace::DesktopPath();
+  const QString home = ShellNamespace::HomePath();
+  QTreeWidgetItem* anchor = nullptr;
+  if (desktop != home && Below(path, desktop)) {
+    anchor = root;
+  } else if (Below(path, home)) {
+    anchor = ChildByKind(root, ShellNamespace::Kind::Home);
+  } else if (QTreeWidgetItem* computer = ChildByKind(root, ShellNamespace::Kind::MyComputer)) {
+    Populate(computer);
+    int longest = -1;
+    for (int at = 0; at < computer->childCount(); ++at) {
+      const QString volume = NodePath(computer->child(at));
+      if (Below(path, volume) && volume.size() > longest) {
+        longest = int(volume.size());
+        anchor = computer->child(at);
+      }
+    }
+  }
+  if (!anchor)
+    return nullptr;
+  QTreeWidgetItem* node = anchor;
+  const QString base = NodePath(anchor);
+  const QStringList parts = QDir(base).relativeFilePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  QString walked = base;
+  for (const QString& part : parts) {
+    if (part == QLatin1String("."))
+      continue;
+    walked = walked == QLatin1String("/") ? QLatin1Char('/') + part : walked + QLatin1Char('/') + part;
+    Populate(node);
+    QTreeWidgetItem* next = nullptr;
+    for (int at = 0; at < node->childCount() && !next; ++at)
+      if (NodePath(node->child(at)) == walked)
+        next = node->child(at);
+    if (!next) {
+      if (!QFileInfo(walked).isDir())
+        return nullptr;
+      next = MakeNode({ShellNamespace::Kind::FileSystem, part, walked, {}});
+      node->addChild(next);
+    }
+    node = next;
+  }
+  return node;
+}
+
+bool ShellTreeView::NavigateTo(const QString& pathOrMoniker) {
+  const std::optional<ShellNamespace::Location> where = ShellNamespace::Resolve(pathOrMoniker);
+  if (!where)
+    return false;
+  QTreeWidgetItem* target = nullptr;
+  switch (where->kind) {
+    case ShellNamespace::Kind::Desktop: target = FirstNode(); break;
+    case ShellNamespace::Kind::FileSystem: target = NodeForFolder(where->path); break;
+    default: target = ChildByKind(FirstNode(), where->kind); break;
+  }
+  if (!target)
+    return false;
+  for (QTreeWidgetItem* up = target->parent(); up; up = up->parent())
+    up->setExpanded(true);
+  SelectNode(target);
+  scrollToItem(target);
+  return true;
+}
+
+void ShellTreeView::Refresh() {
+  QList<QTreeWidgetItem*> populated;
+  for (QTreeWidgetItemIterator it(this); *it; ++it)
+    if ((*it)->data(0, PopulatedRole).toBool())
+      populated.append(*it);
+  // Parents first, so a vanished folder takes its populated children along.
+  QSet<QTreeWidgetItem*> alive(populated.begin(), populated.end());
+  for (QTreeWidgetItem* node : populated) {
+    if (!alive.contains(node))
+      continue;
+    QList<QTreeWidgetItem*> before;
+    for (QTreeWidgetItemIterator it(node); *it; ++it)
+      before.append(*it);
+    Repopulate(node);
+    QSet<QTreeWidgetItem*> after;
+    for (QTreeWidgetItemIterator it(node); *it; ++it)
+      after.insert(*it);
+    for (QTreeWidgetItem* item : before)
+      if (!after.contains(item))
+        alive.remove(item);
+  }
+}
+
+void ShellTreeView::CollapseAll() {
+  collapseAll();
+  if (QTreeWidgetItem* root = FirstNode())
+    root->setExpanded(true);
+}
+
+void ShellTreeView::ExpandSelected() {
+  if (QTreeWidgetItem* node = currentItem())
+    node->setExpanded(true);
+}
+
+QTreeWidgetItem* ShellTreeView::Selected() const {
+  return currentItem();
+}
+
+QTreeWidgetItem* ShellTreeView::FirstNode() const {
+  return topLevelItem(0);
+}
+
+void ShellTreeView::SelectNode(QTreeWidgetItem* node) {
+  if (!node)
+    return;
+  immediate_ = true;
+  setCurrentItem(node);
+  immediate_ = false;
+}
+
+int ShellTreeView::NodeLevel(const QTreeWidgetItem* node) {
+  int level = 0;
+  for (const QTreeWidgetItem* up = node ? node->parent() : nullptr; up; up = up->parent())
+    ++level;
+  return level;
+}
+
+QTreeWidgetItem* ShellTreeView::NodeParent(const QTreeWidgetItem* node) {
+  return node ? node->parent() : nullptr;
+}
+
+QString ShellTreeView::NodePath(const QTreeWidgetItem* node) {
+  return node ? node->data(0, PathRole).toString() : QString();
+}
+
+QString ShellTreeView::NodeMoniker(const QTreeWidgetItem* node) {
+  return node ? node->data(0, MonikerRole).toString() : QString();
+}
+
+ShellNamespace::Kind ShellTreeView::NodeKind(const QTreeWidgetItem* node) {
+  return node ? ShellNamespace::Kind(node->data(0, KindRole).toInt()) : ShellNamespace::Kind::FileSystem;
+}
+
+QString ShellTreeView::NodeLocation(const QTreeWidgetItem* node) {
+  const QString moniker = NodeMoniker(node);
+  return moniker.isEmpty() ? NodePath(node) : moniker;
+}
+
+void ShellTreeView::SetListView(ShellListView* list) {
+  list_ = list;
+  if (!list)
+    return;
+  list->SetTreeView(this);
+  if (QTreeWidgetItem* node = currentItem())
+    list->SetFolder(NodeLocation(node));
+}
+
+void ShellTreeView::SetPopupMenu(ShellContextMenu* menu) {
+  popup_ = menu;
+}
+
+int ShellTreeView::PendingFollowInterval() const {
+  return followTimer_.isActive() ? followTimer_.interval() : 0;
+}
+
+void ShellTreeView::OnCurrentChanged(QTreeWidgetItem* current) {
+  if (!current)
+    return;
+  const int delay = ShellTimings::TreeFollowDelay(immediate_, keyHeld_, NodeLevel(current));
+  if (delay == 0) {
+    followTimer_.stop();
+    Follow();
+  } else {
+    followTimer_.start(delay);
+  }
+}
+
+void ShellTreeView::Follow() {
+  QTreeWidgetItem* node = currentItem();
+  if (!node)
+    return;
+  if (list_)
+    list_->SetFolder(NodeLocation(node));
+  Q_EMIT FolderFollowed(node);
+}
+
+void ShellTreeView::OnFolderChanged(const QString& folder) {
+  QList<QTreeWidgetItem*> nodes;
+  for (QTreeWidgetItemIterator it(this); *it; ++it)
+    if (NodePath(*it) == folder && (*it)->data(0, PopulatedRole).toBool())
+      nodes.append(*it);
+  for (QTreeWidgetItem* node : nodes)
+    Repopulate(node);
+}
+
+void ShellTreeView::keyPressEvent(QKeyEvent* event) {
+  keyHeld_ = true;
+  QTreeWidgetItem* node = currentItem();
+  if (event->modifiers() == Qt::NoModifier && node) {
+    if (event->key() == Qt::Key_F2) {
+      RenameNode(node);
+      return;
+    }
+    if (event->key() == Qt::Key_Delete) {
+      ShellContextMenu::Run(ShellContextMenu::cmTrash, {NodeLocation(node)}, MenuContext(node));
+      return;
+    }
+  }
+  QTreeWidget::keyPressEvent(event);
+}
+
+void ShellTreeView::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) {
+    keyHeld_ = false;
+    if (followTimer_.isActive())
+      followTimer_.start(ShellTimings::TreeFollowDelay(false, false, NodeLevel(currentItem())));
+  }
+  QTreeWidget::keyReleaseEvent(event);
+}
+
+void ShellTreeView::mousePressEvent(QMouseEvent* event) {
+  immediate_ = true;
+  QTreeWidget::mousePressEvent(event);
+  immediate_ = false;
+}
+
+ShellMenuContext ShellTreeView::MenuContext(QTreeWidgetItem* node) {
+  ShellMenuContext context;
+  context.parent = this;
+  context.pasteFolder = NodeKind(node) == ShellNamespace::Kind::Trash ? QString() : NodePath(node);
+  context.rename = [this, node](const QString&) { RenameNode(node); };
+  context.openFolder = [this](const QString& location) { NavigateTo(location); };
+  return context;
+}
+
+void ShellTreeView::contextMenuEvent(QContextMenuEvent* event) {
+  QTreeWidgetItem* node = event->reason() == QContextMenuEvent::Mouse ? itemAt(event->pos()) : currentItem();
+  if (!node || !popup_)
+    return;
+  popup_->Popup({NodeLocation(node)}, event->globalPos(), MenuContext(node));
+}
+
+void ShellTreeView::RenameNode(QTreeWidgetItem* node) {
+  const QString path = NodePath(node);
+  if (NodeKind(node) != ShellNamespace::Kind::FileSystem || path.isEmpty() || path == QLatin1String("/"))
+    return;
+  QString name = QFileInfo(path).fileName();
+  if (!Prompt::InputBox(QStringLiteral("名前の変更"), QStringLiteral("新しい名前:"), name, this) ||
+      name == QFileInfo(path).fileName())
+    return;
+  QString error;
+  if (!FileOperations::Rename(path, name, &error)) {
+    Prompt::ShowWarning(QStringLiteral("「%1」の名前を「%2」に変更できません。\n\n%3")
+                            .arg(QFileInfo(path).fileName(), name, error),
+                        this);
+    return;
+  }
+  // The folder's place in the tree is read anew under its new name.
+  QTreeWidgetItem* parent = node->parent();
+  const bool wasCurrent = currentItem() == node;
+  Repopulate(parent);
+  if (wasCurrent)
+    NavigateTo(QFileInfo(path).absolutePath() + QLatin1Char('/') + name);
+}
