@@ -1,0 +1,9 @@
+#include "platform/ShellLink.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ShellLink::ParseWindowsShortcut(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+  return 0;
+}
