@@ -75,7 +75,9 @@ std::vector<uint8_t> LzhHeader::Level2(const LzhHeaderFields& f) {
   Put32(out, static_cast<uint32_t>(f.compressedSize));
   Put32(out, static_cast<uint32_t>(f.originalSize));
   Put32(out, ClampTime(f.modifiedTime));
-  out.push_back(f.folder ? 0x10 : 0x20);
+  // Level-2 readers expect the archive attribute here, folders included:
+  // the method says what the entry is.
+  out.push_back(0x20);
   out.push_back(2);
   Put16(out, f.crc);
   out.push_back('U');
@@ -84,7 +86,7 @@ std::vector<uint8_t> LzhHeader::Level2(const LzhHeaderFields& f) {
 
   Extended(out, sizeField, kCommonHeader, {0, 0});
   const size_t crcAt = out.size() - 4;
-  if (!f.folder) Extended(out, sizeField, kFileNameHeader, std::vector<uint8_t>(name.begin(), name.end()));
+  Extended(out, sizeField, kFileNameHeader, std::vector<uint8_t>(name.begin(), name.end()));
   if (!folder.empty()) {
     std::vector<uint8_t> body(folder.begin(), folder.end());
     std::replace(body.begin(), body.end(), uint8_t('/'), uint8_t(0xFF));
