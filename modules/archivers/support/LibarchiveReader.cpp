@@ -9,6 +9,7 @@
 
 #include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/Extractor.h"
+#include "modules/archivers/support/Utf8Locale.h"
 #include "modules/archivers/support/NameFilter.h"
 
 namespace arc {
@@ -55,11 +56,12 @@ bool AcceptRaw(archive* a) {
 
 ArchiveEntry FromLibarchive(archive* a, archive_entry* e) {
   ArchiveEntry entry;
-  const char* utf8 = archive_entry_pathname_utf8(e);
-  if (utf8) {
+  // The name in the thread's UTF-8 locale; bytes that are not UTF-8 (old
+  // ustar archives) come through unchanged and are read as CP932.
+  if (const char* name = archive_entry_pathname(e)) {
+    entry.path = LegacyNameToSystem(name);
+  } else if (const char* utf8 = archive_entry_pathname_utf8(e)) {
     entry.path = utf8;
-  } else if (const char* raw = archive_entry_pathname(e)) {
-    entry.path = LegacyNameToSystem(raw);
   }
   if (archive_format(a) == ARCHIVE_FORMAT_RAW && (entry.path.empty() || entry.path == "data")) entry.path = "data";
   for (char& c : entry.path)
@@ -96,6 +98,7 @@ ArchiveEntry FromLibarchive(archive* a, archive_entry* e) {
 }  // namespace
 
 Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
+  Utf8Locale utf8;
   Listing listing;
   ArchivePtr a = OpenReader(file, kind);
   if (!a) return listing;
@@ -112,6 +115,7 @@ Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
 }
 
 int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extractor& extractor) {
+  Utf8Locale utf8;
   ArchivePtr a = OpenReader(file, kind);
   if (!a) return ARC_ERROR_NOT_ARCHIVE;
   archive_entry* e = nullptr;

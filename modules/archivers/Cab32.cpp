@@ -1,0 +1,337 @@
+// libcab32.so: reads cabinets with libmspack (MSZIP, LZX, Quantum, stored)
+// and writes them with libgcab (MSZIP or stored; an LZX request is written
+// as MSZIP, libgcab has no LZX encoder). Dialect: "-x" extract, "-t" test,
+// "-a" create, "-f" make "name.exe" in the destination folder; "-j" drop
+// folders, "-o" overwrite, "-n" keep existing files, "-r" recurse, "-mz"
+// MSZIP, "-ml:N" LZX, "-ms" stored, "-i" no dialogs, "-q" and "-k" accepted
+// without effect. "-v:N" (volumes) is refused: no volume sets are written.
+
+#include <gio/gunixoutputstream.h>
+#include <libgcab.h>
+#include <mspack.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "modules/archivers/support/ArchiverModule.h"
+#include "modules/archivers/support/CodePage.h"
+#include "modules/archivers/support/Extractor.h"
+#include "modules/archivers/support/FileCollector.h"
+#include "modules/archivers/support/ReplacementFile.h"
+#include "modules/archivers/support/SfxStub.h"
+
+namespace {
+
+// The file interface libmspack reads and writes through: archives are read
+// from disk, extracted data goes to the Extractor instead of a file.
+struct CabFile : mspack_file {
+  FILE* fp = nullptr;
+  arc::Extractor* sink = nullptr;
+};
+
+struct CabSystem : mspack_system {
+  arc::Extractor* sink = nullptr;
+};
+
+mspack_file* SysOpen(mspack_system* self, const char* name, int mode) {
+  auto* file = new CabFile;
+  if (mode == MSPACK_SYS_OPEN_WRITE) {
+    file->sink = static_cast<CabSystem*>(self)->sink;
+    if (!file->sink) {
+      delete file;
+      return nullptr;
+    }
+    return file;
+  }
+  if (mode != MSPACK_SYS_OPEN_READ || !(file->fp = fopen(name, "rb"))) {
+    delete file;
+    return nullptr;
+  }
+  return file;
+}
+void SysClose(mspack_file* f) {
+  auto* file = static_cast<CabFile*>(f);
+  if (file->fp) fclose(file->fp);
+  delete file;
+}
+int SysRead(mspack_file* f, void* buffer, int bytes) {
+  auto* file = static_cast<CabFile*>(f);
+  if (!file->fp || bytes < 0) return -1;
+  const size_t n = fread(buffer, 1, static_cast<size_t>(bytes), file->fp);
+  return ferror(file->fp) ? -1 : static_cast<int>(n);
+}
+int SysWrite(mspack_file* f, void* buffer, int bytes) {
+  auto* file = static_cast<CabFile*>(f);
+  if (!file->sink || bytes < 0) return -1;
+  return file->sink->Write(buffer, static_cast<size_t>(bytes)) ? bytes : -1;
+}
+int SysSeek(mspack_file* f, off_t offset, int mode) {
+  auto* file = static_cast<CabFile*>(f);
+  if (!file->fp) return -1;
+  const int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
+  return fseeko(file->fp, offset, whence) == 0 ? 0 : -1;
+}
+off_t SysTell(mspack_file* f) {
+  auto* file = static_cast<CabFile*>(f);
+  return file->fp ? ftello(file->fp) : 0;
+}
+void SysMessage(mspack_file*, const char*, ...) {}
+void* SysAlloc(mspack_system*, size_t bytes) { return malloc(bytes); }
+void SysFree(void* p) { free(p); }
+void SysCopy(void* src, void* dest, size_t bytes) { memmove(dest, src, bytes); }
+
+CabSystem MakeSystem(arc::Extractor* sink) {
+  CabSystem system;
+  system.open = SysOpen;
+  system.close = SysClose;
+  system.read = SysRead;
+  system.write = SysWrite;
+  system.seek = SysSeek;
+  system.tell = SysTell;
+  system.message = SysMessage;
+  system.alloc = SysAlloc;
+  system.free = SysFree;
+  system.copy = SysCopy;
+  system.null_ptr = nullptr;
+  system.sink = sink;
+  return system;
+}
+
+// One open cabinet and its decompressor.
+class Cabinet {
+public:
+  Cabinet(const std::string& file, arc::Extractor* sink) : system_(MakeSystem(sink)) {
+    decompressor_ = mspack_create_cab_decompressor(&system_);
+    if (!decompressor_) return;
+    cabinet_ = decompressor_->open(decompressor_, file.c_str());
+    const size_t dot = file.rfind('.');
+    if (!cabinet_ && dot != std::string::npos && strcasecmp(file.c_str() + dot, ".exe") == 0)
+      cabinet_ = decompressor_->search(decompressor_, file.c_str());
+  }
+  ~Cabinet() {
+    if (decompressor_) {
+      if (cabinet_) decompressor_->close(decompressor_, cabinet_);
+      mspack_destroy_cab_decompressor(decompressor_);
+    }
+  }
+  Cabinet(const Cabinet&) = delete;
+  Cabinet& operator=(const Cabinet&) = delete;
+
+  mscabd_cabinet* cabinet() const { return cabinet_; }
+  int Extract(mscabd_file* file) { return decompressor_->extract(decompressor_, file, "extracted"); }
+
+private:
+  CabSystem system_;
+  mscab_decompressor* decompressor_ = nullptr;
+  mscabd_cabinet* cabinet_ = nullptr;
+};
+
+arc::ArchiveEntry EntryOf(const mscabd_file* f) {
+  arc::ArchiveEntry entry;
+  const std::string raw = f->filename ? f->filename : "";
+  entry.path = (f->attribs & MSCAB_ATTRIB_UTF_NAME) ? raw : arc::LegacyNameToSystem(raw);
+  for (char& c : entry.path)
+    if (c == '\\') c = '/';
+  entry.size = f->length;
+  entry.compressedSize = f->length;
+  struct tm local {};
+  local.tm_year = f->date_y - 1900;
+  local.tm_mon = f->date_m - 1;
+  local.tm_mday = f->date_d;
+  local.tm_hour = f->time_h;
+  local.tm_min = f->time_m;
+  local.tm_sec = f->time_s;
+  local.tm_isdst = -1;
+  entry.modified = mktime(&local);
+  entry.attributes = f->attribs & (ARC_ATTRIBUTE_READONLY | ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_ARCHIVE);
+  switch (f->folder ? (f->folder->comp_type & 0x0f) : -1) {
+    case MSCAB_COMP_NONE: entry.method = "stored"; break;
+    case MSCAB_COMP_MSZIP: entry.method = "mszip"; break;
+    case MSCAB_COMP_QUANTUM: entry.method = "quantum"; break;
+    case MSCAB_COMP_LZX: entry.method = "lzx"; break;
+    default: entry.method = "unknown"; break;
+  }
+  return entry;
+}
+
+struct ObjectUnref {
+  void operator()(gpointer object) const {
+    if (object) g_object_unref(object);
+  }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
+
+struct WriteContext {
+  arc::Progress* progress;
+  GCancellable* cancellable;
+};
+
+gboolean OnFileWritten(GCabFile* file, gpointer data) {
+  auto* context = static_cast<WriteContext*>(data);
+  const char* name = gcab_file_get_name(file);
+  if (!context->progress->Report(ARC_STATE_BEGIN, gcab_file_get_size(file), 0, name ? name : "", name ? name : ""))
+    g_cancellable_cancel(context->cancellable);
+  return TRUE;
+}
+
+class CabModule : public arc::ArchiverModule {
+public:
+  CabModule() : ArchiverModule(100, false, "@", false) {}
+
+protected:
+  arc::Listing List(const std::string& file, bool) override {
+    arc::Listing listing;
+    Cabinet cab(file, nullptr);
+    if (!cab.cabinet()) return listing;
+    for (const mscabd_file* f = cab.cabinet()->files; f; f = f->next) listing.entries.push_back(EntryOf(f));
+    listing.complete = true;
+    return listing;
+  }
+
+  int Execute(const arc::CommandLine& line, std::string& log) override {
+    enum class Mode { None, Extract, Test, Create, Sfx } mode = Mode::None;
+    arc::ExtractOptions options;
+    options.overwrite = arc::Overwrite::Never;
+    arc::CollectOptions collect;
+    collect.folderEntries = false;
+    int compression = GCAB_COMPRESSION_MSZIP;
+    for (const auto& sw : line.switches()) {
+      std::string value;
+      if (sw == "-x") mode = Mode::Extract;
+      else if (sw == "-t") mode = Mode::Test;
+      else if (sw == "-a") mode = Mode::Create;
+      else if (sw == "-f") mode = Mode::Sfx;
+      else if (sw == "-j") options.keepPaths = false;
+      else if (sw == "-o") options.overwrite = arc::Overwrite::Always;
+      else if (sw == "-n") options.overwrite = arc::Overwrite::Never;
+      else if (sw == "-r") collect.recurse = true;
+      else if (sw == "-mz") compression = GCAB_COMPRESSION_MSZIP;
+      else if (sw == "-ms") compression = GCAB_COMPRESSION_NONE;
+      else if (sw.compare(0, 4, "-ml:") == 0 || sw == "-ml") {
+        log += "LZX is written as MSZIP\n";
+        compression = GCAB_COMPRESSION_MSZIP;
+      } else if (sw == "-i" || sw == "-q" || sw == "-k") continue;
+      else if (sw.compare(0, 3, "-v:") == 0) {
+        log += "volume sets are not written\n";
+        return ARC_ERROR_COMMAND;
+      } else {
+        log += "unknown switch " + sw + "\n";
+        return ARC_ERROR_COMMAND;
+      }
+    }
+    if (line.archive().empty() || mode == Mode::None) return ARC_ERROR_COMMAND;
+    switch (mode) {
+      case Mode::Extract:
+      case Mode::Test: {
+        options.testOnly = mode == Mode::Test;
+        options.destination = line.folder().empty() ? "." : line.folder();
+        options.filter = arc::NameFilter(line.names(), false);
+        return Extract(line.archive(), std::move(options), log);
+      }
+      case Mode::Create:
+        collect.base = line.folder();
+        return Create(line, collect, compression, log);
+      case Mode::Sfx: {
+        if (line.folder().empty() || access(line.folder().c_str(), F_OK) != 0) return ARC_ERROR_FOLDER;
+        if (!List(line.archive(), false).complete) return ARC_ERROR_NOT_ARCHIVE;
+        const std::string stub = arc::SfxStubPath();
+        if (stub.empty()) {
+          log += "the self-extracting stub is missing\n";
+          return ARC_ERROR_WRITE;
+        }
+        return arc::WriteSelfExtracting(stub, line.archive(), arc::SfxTargetPath(line.archive(), line.folder()));
+      }
+      case Mode::None: break;
+    }
+    return ARC_ERROR_COMMAND;
+  }
+
+private:
+  int Extract(const std::string& archive, arc::ExtractOptions options, std::string& log) {
+    arc::Extractor extractor(std::move(options), &progress());
+    if (!extractor.DestinationExists()) return ARC_ERROR_FOLDER;
+    Cabinet cab(archive, &extractor);
+    if (!cab.cabinet()) return ARC_ERROR_NOT_ARCHIVE;
+    for (mscabd_file* f = cab.cabinet()->files; f; f = f->next) {
+      if (!extractor.Begin(EntryOf(f))) {
+        if (extractor.Cancelled()) break;
+        continue;
+      }
+      const int error = cab.Extract(f);
+      if (error != MSPACK_ERR_OK) extractor.Note("cannot decode " + std::string(f->filename ? f->filename : ""));
+      extractor.End(error == MSPACK_ERR_OK);
+      if (extractor.Cancelled()) break;
+    }
+    log += extractor.log();
+    return extractor.Result();
+  }
+
+  int Create(const arc::CommandLine& line, const arc::CollectOptions& collect, int compression, std::string& log) {
+    if (!collect.base.empty() && access(collect.base.c_str(), F_OK) != 0) return ARC_ERROR_FOLDER;
+    std::vector<arc::SourceFile> files;
+    std::string error;
+    if (!arc::CollectFiles(line.names(), collect, files, error)) {
+      log += error + "\n";
+      return ARC_ERROR_NO_FILES;
+    }
+    if (files.empty()) return ARC_ERROR_NO_FILES;
+    GObjectPtr<GCabCabinet> cabinet(gcab_cabinet_new());
+    GObjectPtr<GCabFolder> folder(gcab_folder_new(compression));
+    for (const auto& file : files) {
+      if (!progress().Report(ARC_STATE_ANNOUNCE, file.info.st_size, 0, file.diskPath, file.storedName))
+        return ARC_ERROR_CANCELLED;
+      std::string stored = file.storedName;
+      for (char& c : stored)
+        if (c == '/') c = '\\';
+      GObjectPtr<GFile> source(g_file_new_for_path(file.diskPath.c_str()));
+      GObjectPtr<GCabFile> entry(gcab_file_new_with_file(stored.c_str(), source.get()));
+      GDateTime* time = g_date_time_new_from_unix_local(file.info.st_mtime);
+      gcab_file_set_date_time(entry.get(), time);
+      g_date_time_unref(time);
+      gcab_file_set_attributes(entry.get(), ARC_ATTRIBUTE_ARCHIVE);
+      GError* gerror = nullptr;
+      if (!gcab_folder_add_file(folder.get(), entry.get(), FALSE, nullptr, &gerror)) {
+        log += std::string(gerror ? gerror->message : "cannot add") + "\n";
+        if (gerror) g_error_free(gerror);
+        return ARC_ERROR_WRITE;
+      }
+    }
+    GError* gerror = nullptr;
+    if (!gcab_cabinet_add_folder(cabinet.get(), folder.get(), &gerror)) {
+      log += std::string(gerror ? gerror->message : "cannot add") + "\n";
+      if (gerror) g_error_free(gerror);
+      return ARC_ERROR_WRITE;
+    }
+    arc::ReplacementFile output(line.archive());
+    if (!output.ok()) return ARC_ERROR_WRITE;
+    GObjectPtr<GOutputStream> stream(g_unix_output_stream_new(output.fd(), FALSE));
+    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    WriteContext context{&progress(), cancellable.get()};
+    const gboolean written =
+        gcab_cabinet_write_simple(cabinet.get(), stream.get(), OnFileWritten, &context, cancellable.get(), &gerror);
+    if (g_cancellable_is_cancelled(cancellable.get())) {
+      if (gerror) g_error_free(gerror);
+      return ARC_ERROR_CANCELLED;
+    }
+    if (!written) {
+      log += std::string(gerror ? gerror->message : "cannot write the cabinet") + "\n";
+      if (gerror) g_error_free(gerror);
+      return ARC_ERROR_WRITE;
+    }
+    g_output_stream_flush(stream.get(), nullptr, nullptr);
+    return output.Commit() ? 0 : ARC_ERROR_WRITE;
+  }
+};
+
+CabModule gModule;
+
+}  // namespace
+
+ARC_DEFINE_VERSION(Cab, gModule)
+ARC_DEFINE_LISTING(Cab, gModule)
+ARC_DEFINE_ATTRIBUTE(Cab, gModule)
