@@ -1,0 +1,141 @@
+// The helpers every module shares: command lines and response files, name
+// selection, safe destination paths, and the entry record's byte layout.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstring>
+
+#include "ArchiverLibrary.h"
+#include "modules/archivers/support/ArchiveEntry.h"
+#include "modules/archivers/support/CommandLine.h"
+#include "modules/archivers/support/NameFilter.h"
+#include "modules/archivers/support/SafePath.h"
+
+namespace {
+
+TEST(ArchiverCommandLine, SplitsSwitchesArchiveFolderAndQuotedNames) {
+  arc::CommandLine line;
+  ASSERT_TRUE(line.Parse("e -+ -x1 -gp0 \"/a b/x.lzh\" \"/dest dir/\" \"one \"\"q\"\".txt\" \"-dash\" ", true, "@"));
+  EXPECT_EQ(line.command(), "e");
+  EXPECT_EQ(line.switches(), (std::vector<std::string>{"-+", "-x1", "-gp0"}));
+  EXPECT_EQ(line.archive(), "/a b/x.lzh");
+  EXPECT_EQ(line.folder(), "/dest dir/");
+  EXPECT_EQ(line.names(), (std::vector<std::string>{"one \"q\".txt", "-dash"}));
+  EXPECT_TRUE(line.Has("-x1"));
+
+  arc::CommandLine noFolder;
+  ASSERT_TRUE(noFolder.Parse("-d \"x.zip\" \"a/b\" ", false, "@"));
+  EXPECT_EQ(noFolder.folder(), "");
+  EXPECT_EQ(noFolder.names(), std::vector<std::string>{"a/b"});
+
+  arc::CommandLine broken;
+  EXPECT_FALSE(broken.Parse("-x \"x.zip", false, "@"));
+}
+
+TEST(ArchiverCommandLine, ReadsResponseFilesWithTheDialectsMarker) {
+  QTemporaryDir temp;
+  const std::string response = temp.path().toStdString() + "/Response.txt";
+  std::string content;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 241; ++i) {
+    expected.push_back("dir/file " + std::to_string(i) + ".txt");
+    content += "\"" + expected.back() + "\"\r\n";
+  }
+  WriteFile(response, content);
+  arc::CommandLine at;
+  ASSERT_TRUE(at.Parse(("-x \"a.zip\" \"/d/\" \"@" + response + "\" ").c_str(), false, "@"));
+  EXPECT_EQ(at.names(), expected);
+  arc::CommandLine bang;
+  ASSERT_TRUE(bang.Parse(("x \"a.arj\" \"/d/\" \"!" + response + "\" ").c_str(), true, "!"));
+  EXPECT_EQ(bang.names().size(), 241u);
+  // Where "!" is no marker, the name is just a name.
+  arc::CommandLine plain;
+  ASSERT_TRUE(plain.Parse(("-x \"a.zip\" \"/d/\" \"!" + response + "\" ").c_str(), false, "@"));
+  EXPECT_EQ(plain.names(), std::vector<std::string>{"!" + response});
+  arc::CommandLine missing;
+  EXPECT_FALSE(missing.Parse("-x \"a.zip\" \"/d/\" \"@/nonexistent/Response.txt\" ", false, "@"));
+}
+
+TEST(ArchiverNameFilter, SelectsByWildcardPathAndFolder) {
+  const struct {
+    std::vector<std::string> names;
+    bool fullPath;
+    const char* path;
+    bool selected;
+  } cases[] = {
+      {{}, false, "any/thing", true},
+      {{"*.*"}, false, "noext", true},
+      {{"*.txt"}, false, "a/b.txt", true},
+      {{"*.txt"}, false, "a/b.dat", false},
+      {{"B.TXT"}, false, "a/b.txt", true},
+      {{"b.txt"}, true, "a/b.txt", false},
+      {{"a\\b.txt"}, true, "a/b.txt", true},
+      {{"a"}, true, "a/b.txt", true},
+      {{"a"}, true, "ab.txt", false},
+      {{"x?.c"}, false, "x1.c", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(arc::NameFilter(c.names, c.fullPath).Matches(c.path), c.selected)
+        << c.path << " full=" << c.fullPath << " first=" << (c.names.empty() ? "" : c.names[0]);
+}
+
+TEST(ArchiverSafePath, KeepsRelativeNamesAndRefusesEscapes) {
+  const struct {
+    const char* entry;
+    const char* relative;  // nullptr: refused
+  } cases[] = {
+      {"a/b.txt", "a/b.txt"},         {"./a//b.txt", "a/b.txt"},  {"a\\b.txt", "a/b.txt"},
+      {"../x", nullptr},              {"a/../../x", nullptr},     {"a/../b", nullptr},
+      {"/etc/passwd", nullptr},       {"\\x", nullptr},           {"C:evil", nullptr},
+      {"..\\..\\Temp\\e", nullptr},   {"", nullptr},              {"./", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string relative;
+    const bool ok = arc::SafeRelativePath(c.entry, relative);
+    EXPECT_EQ(ok, c.relative != nullptr) << c.entry;
+    if (ok && c.relative) {
+      EXPECT_EQ(relative, c.relative) << c.entry;
+    }
+  }
+  EXPECT_TRUE(arc::SafeLinkTarget("sub/file"));
+  EXPECT_FALSE(arc::SafeLinkTarget("../file"));
+  EXPECT_FALSE(arc::SafeLinkTarget("/etc/passwd"));
+}
+
+TEST(ArchiverEntryRecord, FillsTheDesignedBytes) {
+  arc::ArchiveEntry entry;
+  entry.path = "dir/name.txt";
+  entry.size = 2000;
+  entry.compressedSize = 500;
+  entry.crc = 0x11223344;
+  entry.hasDosTime = true;
+  entry.dosDate = 0x5a21;
+  entry.dosTime = 0x6b3c;
+  entry.attributes = ARC_ATTRIBUTE_ARCHIVE | ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_READONLY;
+  entry.method = "-lh5-";
+  unsigned char record[560];
+  std::memset(record, 0xee, sizeof record);
+  arc::FillEntryInfo(entry, record);
+  auto u32 = [&](int at) { return record[at] | record[at + 1] << 8 | record[at + 2] << 16 | uint32_t(record[at + 3]) << 24; };
+  auto u16 = [&](int at) { return uint16_t(record[at] | record[at + 1] << 8); };
+  EXPECT_EQ(u32(0), 2000u);
+  EXPECT_EQ(u32(4), 500u);
+  EXPECT_EQ(u32(8), 0x11223344u);
+  EXPECT_EQ(u16(20), 250);
+  EXPECT_EQ(u16(22), 0x5a21);
+  EXPECT_EQ(u16(24), 0x6b3c);
+  EXPECT_STREQ(reinterpret_cast<char*>(record + 26), "dir/name.txt");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record + 542), 4), "A-HR");
+  EXPECT_STREQ(reinterpret_cast<char*>(record + 550), "-lh5-");
+  EXPECT_EQ(record[558], 0xee);  // the record is 558 bytes; the rest of the caller's buffer is left alone
+
+  const time_t moment = arc::FromDosDateTime(0x5a21, 0x6b3c);
+  uint16_t date = 0, time = 0;
+  arc::ToDosDateTime(moment, date, time);
+  EXPECT_EQ(date, 0x5a21);
+  EXPECT_EQ(time, 0x6b3c);
+}
+
+}  // namespace
