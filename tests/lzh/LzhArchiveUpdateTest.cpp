@@ -3,9 +3,11 @@
 // original untouched whenever a change fails.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -49,6 +51,7 @@ protected:
     LzhTestFiles::Write(dir.filePath("src/a.txt"), "first file, first version\n", kMay2020);
     LzhTestFiles::Write(dir.filePath("src/sub/b.txt"), LzhTestFiles::Text(20000), kMay2020);
     LzhTestFiles::Write(dir.filePath("src/sub/c.bin"), LzhTestFiles::Random(5000, 3), kMay2020);
+    LzhTestFiles::SetTime(dir.filePath("src/sub"), kMay2020);
     archive = dir.filePath("test.lzh");
     LzhArchiveBuilder builder(archive.toStdString(), {});
     builder.AddTree(dir.filePath("src").toStdString(), "");
@@ -122,6 +125,25 @@ TEST_F(LzhArchiveUpdate, ReplacesOnlyNewerUnlessAskedToOverwrite) {
       ASSERT_TRUE(reset.Commit().Ok());
     }
   }
+}
+
+TEST_F(LzhArchiveUpdate, RewriteKeepsPermissionsAndCanDateTheArchive) {
+  ASSERT_TRUE(QFile::setPermissions(archive, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  LzhTestFiles::Write(dir.filePath("src/sub/d.txt"), "later\n", kMay2020 + 86400);
+  // Added by the folder walk next to a link that leads nowhere.
+  ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("src/sub/dangling")));
+  LzhTestFiles::SetTime(dir.filePath("src/sub"), kMay2020);
+  LzhOptions options;
+  options.adjustArchiveTime = true;
+  LzhArchiveBuilder builder(archive.toStdString(), options);
+  builder.AddTree(dir.filePath("src/sub").toStdString(), "sub");
+  LzhResult r = builder.Commit();
+  ASSERT_TRUE(r.Ok()) << r.message;
+  EXPECT_EQ(Index(archive).size(), 5u);
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_mtime, kMay2020 + 86400);
 }
 
 TEST_F(LzhArchiveUpdate, DeleteKeepsTheOtherEntries) {

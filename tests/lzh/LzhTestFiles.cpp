@@ -17,10 +17,12 @@ void Write(const QString& path, const QByteArray& data, qint64 modifiedTime) {
   f.open(QIODevice::WriteOnly | QIODevice::Truncate);
   f.write(data);
   f.close();
-  if (modifiedTime != 0) {
-    struct timespec times[2] = {{modifiedTime, 0}, {modifiedTime, 0}};
-    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-  }
+  if (modifiedTime != 0) SetTime(path, modifiedTime);
+}
+
+void SetTime(const QString& path, qint64 modifiedTime) {
+  struct timespec times[2] = {{modifiedTime, 0}, {modifiedTime, 0}};
+  utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 QByteArray Read(const QString& path) {

@@ -10,6 +10,8 @@ namespace LzhTestFiles {
 
 void Write(const QString& path, const QByteArray& data, qint64 modifiedTime = 0);
 QByteArray Read(const QString& path);
+// Sets modification and access time of a file or folder (link not followed).
+void SetTime(const QString& path, qint64 modifiedTime);
 // Deterministic bytes that no matcher can shrink.
 QByteArray Random(int size, unsigned seed);
 // Text with repeats both near and far apart.

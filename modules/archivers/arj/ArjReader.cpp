@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -317,8 +318,18 @@ ArjResult ArjReader::ExtractTo(const ArjEntry& entry, const std::string& targetF
   if (entry.IsFolder()) return {};
   if (entry.fileType != ArjFileType::Binary && entry.fileType != ArjFileType::Text) return {};
 
-  std::string temp = (real / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(temp.data());
+  // Created with the final mode so that the process umask applies.
+  const mode_t mode = (entry.attributes & 0x01) ? 0444 : 0666;
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(::getpid()) * 7919u + counter++);
+    temp = (real / ("." + target.filename().string() + suffix)).string();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return {ArjStatus::WriteError, "cannot create a file in " + real.string()};
   std::unique_ptr<std::FILE, FileCloser> out(fdopen(fd, "wb"));
   if (!out) {
@@ -329,13 +340,7 @@ ArjResult ArjReader::ExtractTo(const ArjEntry& entry, const std::string& targetF
   ArjResult r = Extract(entry, [&](const uint8_t* data, size_t size) {
     return std::fwrite(data, 1, size, out.get()) == size;
   });
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  mode_t mode = ((entry.attributes & 0x01) ? 0444 : 0666) & ~mask;
-  if (r.Ok()) {
-    if (std::fflush(out.get()) != 0 || fchmod(fileno(out.get()), mode) != 0)
-      r = {ArjStatus::WriteError, "cannot write " + temp};
-  }
+  if (r.Ok() && std::fflush(out.get()) != 0) r = {ArjStatus::WriteError, "cannot write " + temp};
   bool closed = std::fclose(out.release()) == 0;
   if (r.Ok() && !closed) r = {ArjStatus::WriteError, "cannot write " + temp};
   if (r.Ok()) {

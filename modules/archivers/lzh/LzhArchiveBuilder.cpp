@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -26,17 +28,34 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Removes the temporary archive unless it was renamed into place.
+// The new archive, beside the old one; removed unless renamed into place.
+// Created with the given mode so that the process umask applies to it.
 class TempFile {
 public:
-  explicit TempFile(const std::string& target) : path_(target + ".XXXXXX") {
-    int fd = mkstemp(path_.data());
-    if (fd >= 0) file_.reset(fdopen(fd, "w+b"));
-    if (!file_ && fd >= 0) ::close(fd);
+  TempFile(const std::string& target, mode_t mode) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+      unsigned salt = static_cast<unsigned>(::getpid()) * 7919u + counter++ +
+                      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, ".%08x", salt);
+      path_ = target + suffix;
+      int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd < 0) {
+        if (errno != EEXIST) break;
+        continue;
+      }
+      created_ = true;
+      file_.reset(fdopen(fd, "w+b"));
+      if (!file_) {
+        ::close(fd);
+        break;
+      }
+    }
   }
   ~TempFile() {
     file_.reset();
-    if (!kept_) ::unlink(path_.c_str());
+    if (created_ && !kept_) ::unlink(path_.c_str());
   }
   std::FILE* get() const { return file_.get(); }
   const std::string& path() const { return path_; }
@@ -50,6 +69,7 @@ public:
 private:
   std::string path_;
   File file_;
+  bool created_ = false;
   bool kept_ = false;
 };
 
@@ -127,6 +147,10 @@ void LzhArchiveBuilder::AddTree(const std::string& sourceFolder, const std::stri
       if (it->is_directory(ec)) it.disable_recursion_pending();
       continue;
     }
+    // Sockets, pipes and dangling links have nothing to store.
+    std::error_code statusError;
+    fs::file_status status = it->status(statusError);
+    if (statusError || !(fs::is_regular_file(status) || fs::is_directory(status))) continue;
     found.push_back(it->path());
   }
   // Sorted, so archives come out the same whatever order the folder lists in.
@@ -196,7 +220,8 @@ LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
     return {};
   }
 
-  TempFile out(archivePath_);
+  // The new file takes the old one's permissions, or the usual ones for a new file.
+  TempFile out(archivePath_, old ? (oldInfo.st_mode & 07777) : 0666);
   if (!out.get()) return {LzhStatus::WriteError, "cannot create a file beside " + archivePath_};
   if (!oldEntries.empty() && oldEntries.front().headerOffset > 0 &&
       !CopyRange(old.get(), 0, oldEntries.front().headerOffset, out.get()))
@@ -292,14 +317,7 @@ LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
       ftruncate(fileno(out.get()), ftello(out.get())) != 0)
     return {LzhStatus::WriteError, "cannot write " + archivePath_};
 
-  // The new file takes the old one's permissions, or the usual ones for a new file.
-  mode_t mode = old ? (oldInfo.st_mode & 07777) : 0666;
-  if (!old) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  fchmod(fileno(out.get()), mode);
+  if (old) fchmod(fileno(out.get()), oldInfo.st_mode & 07777);
   if (!out.Close()) return {LzhStatus::WriteError, "cannot write " + archivePath_};
   if (options_.adjustArchiveTime && newest > 0) {
     struct timespec times[2] = {{newest, 0}, {newest, 0}};

@@ -1,5 +1,5 @@
 // Command-line front end of the LZH writer for the benchmark:
-//   kivo-lzhpack <lh0|lh5|lh6|lh7> <archive> <file or folder>...
+//   bench_lzh <lh0|lh5|lh6|lh7> <archive> <file or folder>...
 // Folders are added with everything below them, under their own names.
 
 #include <cstdio>
