@@ -6,7 +6,7 @@
 // MSZIP, "-ml:N" LZX, "-ms" stored, "-i" no dialogs, "-q" and "-k" accepted
 // without effect. "-v:N" (volumes) is refused: no volume sets are written.
 
-#include <gio/gunixoutputstream.h>
+#include <gio/gio.h>
 #include <libgcab.h>
 #include <mspack.h>
 #include <unistd.h>
@@ -133,7 +133,9 @@ private:
 arc::ArchiveEntry EntryOf(const mscabd_file* f) {
   arc::ArchiveEntry entry;
   const std::string raw = f->filename ? f->filename : "";
-  entry.path = (f->attribs & MSCAB_ATTRIB_UTF_NAME) ? raw : arc::LegacyNameToSystem(raw);
+  // A name marked as UTF-8 that is not (overlong forms hide separators) is
+  // read like an unmarked one.
+  entry.path = (f->attribs & MSCAB_ATTRIB_UTF_NAME) && arc::IsValidUtf8(raw) ? raw : arc::LegacyNameToSystem(raw);
   for (char& c : entry.path)
     if (c == '\\') c = '/';
   entry.size = f->length;
@@ -309,11 +311,19 @@ private:
     }
     arc::ReplacementFile output(line.archive());
     if (!output.ok()) return ARC_ERROR_WRITE;
-    GObjectPtr<GOutputStream> stream(g_unix_output_stream_new(output.fd(), FALSE));
+    // libgcab seeks back to fill in the header, so it writes through GIO.
+    GObjectPtr<GFile> target(g_file_new_for_path(output.path().c_str()));
+    GObjectPtr<GFileIOStream> io(g_file_open_readwrite(target.get(), nullptr, &gerror));
+    if (!io) {
+      log += std::string(gerror ? gerror->message : "cannot write the cabinet") + "\n";
+      if (gerror) g_error_free(gerror);
+      return ARC_ERROR_WRITE;
+    }
+    GOutputStream* stream = g_io_stream_get_output_stream(G_IO_STREAM(io.get()));
     GObjectPtr<GCancellable> cancellable(g_cancellable_new());
     WriteContext context{&progress(), cancellable.get()};
     const gboolean written =
-        gcab_cabinet_write_simple(cabinet.get(), stream.get(), OnFileWritten, &context, cancellable.get(), &gerror);
+        gcab_cabinet_write_simple(cabinet.get(), stream, OnFileWritten, &context, cancellable.get(), &gerror);
     if (g_cancellable_is_cancelled(cancellable.get())) {
       if (gerror) g_error_free(gerror);
       return ARC_ERROR_CANCELLED;
@@ -323,7 +333,7 @@ private:
       if (gerror) g_error_free(gerror);
       return ARC_ERROR_WRITE;
     }
-    g_output_stream_flush(stream.get(), nullptr, nullptr);
+    if (!g_io_stream_close(G_IO_STREAM(io.get()), nullptr, nullptr)) return ARC_ERROR_WRITE;
     return output.Commit() ? 0 : ARC_ERROR_WRITE;
   }
 };

@@ -9,13 +9,14 @@
 
 #include "modules/archivers/arj/ArjReader.h"
 #include "modules/archivers/support/ArchiverModule.h"
+#include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/Extractor.h"
 
 namespace {
 
 arc::ArchiveEntry EntryOf(const arj::ArjEntry& e) {
   arc::ArchiveEntry entry;
-  entry.path = arc::NormalizeEntryName(e.name);
+  entry.path = arc::NormalizeEntryName(arc::IsValidUtf8(e.name) ? e.name : arc::LegacyNameToSystem(e.rawName));
   entry.isDirectory = e.IsFolder();
   entry.size = e.originalSize;
   entry.compressedSize = e.compressedSize;
