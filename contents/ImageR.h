@@ -1,0 +1,139 @@
+#pragma once
+// TImageR draws one picture with a choice of scaling modes and optional
+// smooth reduction; TImageBox is the scrolling box around one TImageR that
+// centres it, shows the middle of a large picture first and lets the user
+// drag the picture with the mouse.
+//
+// Threading: UI thread only.
+
+#include <QImage>
+#include <QRect>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+#include <QStringList>
+class TPlugIn;
+
+// Ordinals are stored in settings; keep them.
+enum TStretchOption : int {
+  soNone = 0,       // natural size
+  soReduceFix = 1,  // shrink to fit keeping the aspect ratio, never enlarge
+  soAllFix = 2,     // shrink or enlarge to fit keeping the aspect ratio
+  soAllClient = 3,  // fill the control
+};
+
+class TImageR : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit TImageR(QWidget* parent = nullptr);
+  ~TImageR() override;
+
+  // Where a picture of size picture is drawn in a control of size control.
+  static QRect DestRectFor(QSize picture, QSize control, TStretchOption stretch, bool center);
+  QRect DestRect() const;
+
+  QImage Bitmap() const { return FPicture; }
+  // Takes a copy; a null image empties the picture.
+  void SetBitmap(const QImage& bitmap);
+  // Rotations and flips of the shown picture go through here.
+  void ChangeBitmap(const std::function<void(QImage&)>& change);
+
+  TStretchOption Stretch() const { return FStretch; }
+  void SetStretch(TStretchOption value);
+  bool Center() const { return FCenter; }
+  void SetCenter(bool value);
+  bool Smooth() const { return FSmooth; }
+  void SetSmooth(bool value);
+  // The own plug-in host loads its plug-ins when first needed; switching it
+  // on loads them at once, off frees them.
+  bool Susie() const { return FSusie; }
+  void SetSusie(bool value);
+  // Follow the picture's size (kept when the picture is emptied).
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool value);
+
+  // Use the own host; with no picture readable they answer false/0.
+  virtual bool IsSupported(const QString& fileName);
+  virtual int GetExtensions(QStringList& strings);
+  // Loads into Bitmap; on false the picture is emptied.
+  virtual bool LoadFromFile(const QString& fileName);
+  virtual bool LoadFromStream(const QByteArray& stream);
+
+  // Called after the picture has been drawn, also when drawing failed.
+  std::function<void(TImageR* sender, QPainter& canvas)> OnPaint;
+  std::function<void(TImageR* sender)> OnChange;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  void PictureChanged();
+  const QImage& Reduced(const QRect& dest);
+
+  QImage FPicture;
+  TStretchOption FStretch = soNone;
+  bool FCenter = false;
+  bool FSmooth = true;
+  bool FSusie = false;
+  bool FAutoSize = false;
+  std::unique_ptr<TPlugIn> FPlugIn;
+  // The smooth reduction of the picture for the last destination size, so
+  // that scrolling and partial repaints do not resample again.
+  QImage FReduced;
+  qint64 FReducedKey = 0;
+};
+
+class TImageBox : public QScrollArea {
+  Q_OBJECT
+
+public:
+  explicit TImageBox(QWidget* parent = nullptr);
+
+  TImageR* Image() const { return FImage; }
+
+  bool Center() const;
+  void SetCenter(bool value);
+  TStretchOption Stretch() const;
+  void SetStretch(TStretchOption value);
+  bool Susie() const;
+  void SetSusie(bool value);
+  bool DragScroll() const { return FDragScroll; }
+  void SetDragScroll(bool value);
+
+  // One axis of drag scrolling: the new scroll position for the cursor at x,
+  // re-anchoring at the edges so that reversing there moves the picture at
+  // once. anchor and anchorPosition are updated.
+  static int DragAxis(int x, int& anchor, int& anchorPosition, int maximum);
+
+  // The image's mouse events in box coordinates while DragScroll is on.
+  std::function<void(QMouseEvent* event)> OnMouseDown;
+  std::function<void(QMouseEvent* event)> OnMouseMove;
+  std::function<void(QMouseEvent* event)> OnMouseUp;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void LayoutImage();
+  void ImageChanged();
+  // The middle of a new large picture is shown first, once the box is laid out.
+  void ShowMiddle();
+  bool Draggable() const;
+  void MouseDown(QMouseEvent* event);
+  void MouseMove(QMouseEvent* event);
+  void MouseUp(QMouseEvent* event);
+
+  TImageR* FImage;
+  bool FDragScroll = true;
+  bool FMiddlePending = false;
+  QPoint FAnchor;
+  int FAnchorX = 0;
+  int FAnchorY = 0;
+};
