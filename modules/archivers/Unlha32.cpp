@@ -25,6 +25,7 @@ extern "C" {
 #include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/Extractor.h"
 #include "modules/archivers/support/FileCollector.h"
+#include "modules/archivers/support/SafePath.h"
 #include "modules/archivers/support/SfxStub.h"
 
 namespace {
@@ -95,6 +96,7 @@ arc::ArchiveEntry EntryOf(const LHAFileHeader* h) {
   // The MS-DOS attribute byte sits at offset 19 of every header level.
   const uint32_t dos = h->raw_data && h->raw_data_len > 19 ? (h->raw_data[19] & 0x27) : 0;
   entry.attributes = dos ? dos : arc::DefaultAttributes(entry);
+  if (entry.isDirectory) entry.attributes = (entry.attributes & ~ARC_ATTRIBUTE_ARCHIVE) | ARC_ATTRIBUTE_DIRECTORY;
   return entry;
 }
 
@@ -103,7 +105,22 @@ public:
   UnlhaModule() : ArchiverModule(262, true, "@", false) {}
 
 protected:
+  // Names, times and attributes as liblhasa decodes them (it knows the
+  // double-byte names and every header level); the header walk tells a
+  // clean end from a broken header, which liblhasa does not.
   arc::Listing List(const std::string& file, bool) override {
+    arc::Listing listing;
+    const arc::Listing stored = ListHeaders(file);
+    LhaArchive archive(file);
+    if (!archive.reader()) return listing;
+    while (LHAFileHeader* header = lha_reader_next_file(archive.reader())) listing.entries.push_back(EntryOf(header));
+    listing.complete = stored.complete && stored.entries.size() == listing.entries.size();
+    return listing;
+  }
+
+private:
+  // The entries exactly as their headers store them.
+  static arc::Listing ListHeaders(const std::string& file) {
     arc::Listing listing;
     std::vector<lzh::LzhEntry> entries;
     const lzh::LzhResult result = lzh::LzhArchiveIndex::Read(file, entries);
@@ -111,6 +128,8 @@ protected:
     listing.complete = result.Ok();
     return listing;
   }
+
+protected:
 
   int Execute(const arc::CommandLine& line, std::string& log) override {
     Switches s;
@@ -176,11 +195,18 @@ private:
     if (access(line.archive().c_str(), R_OK) != 0) return ARC_ERROR_NOT_ARCHIVE;
     LhaArchive archive(line.archive());
     if (!archive.reader()) return ARC_ERROR_NOT_ARCHIVE;
+    // liblhasa quietly cleans names ("../x" becomes "x"); the header walk
+    // keeps them as stored, so that unsafe entries are refused and reported.
+    const arc::Listing stored = ListHeaders(line.archive());
     std::vector<uint8_t> buffer(64 * 1024);
-    int entries = 0;
+    size_t entries = 0;
     while (LHAFileHeader* header = lha_reader_next_file(archive.reader())) {
+      arc::ArchiveEntry entry = EntryOf(header);
+      std::string safe;
+      if (entries < stored.entries.size() && stored.entries[entries].compressedSize == entry.compressedSize &&
+          stored.entries[entries].size == entry.size && !arc::SafeRelativePath(stored.entries[entries].path, safe))
+        entry.path = stored.entries[entries].path;
       ++entries;
-      const arc::ArchiveEntry entry = EntryOf(header);
       if (!extractor.Begin(entry)) {
         if (extractor.Cancelled()) break;
         continue;
@@ -208,8 +234,7 @@ private:
     // The reader stops at the first header it cannot read; compare with the
     // header walk to tell the end of the archive from a broken header.
     if (!extractor.Cancelled()) {
-      const arc::Listing listing = List(line.archive(), true);
-      if (!listing.complete || entries < static_cast<int>(listing.entries.size())) {
+      if (!stored.complete || entries < stored.entries.size()) {
         extractor.Note("broken header in " + line.archive());
         extractor.Fail(ARC_ERROR_BROKEN);
       }
@@ -251,6 +276,7 @@ private:
     if (line.names().empty()) return ARC_ERROR_NO_FILES;
     const arc::Listing listing = List(line.archive(), false);
     if (!listing.complete) return ARC_ERROR_NOT_ARCHIVE;
+    // Names are matched as listed; the writer is told them as stored.
     const arc::NameFilter filter(line.names(), true);
     lzh::LzhOptions options;
     options.adjustArchiveTime = s.adjustTime;
