@@ -1,0 +1,178 @@
+#include "contents/KvContents.h"
+
+#include "contents/UContentsView.h"
+#include "contents/UImageView.h"
+#include "platform/ProfileFile.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TKvContents::TKvContents(QWidget* owner, QWidget* host) : QObject(owner), FOwner(owner), FHost(host) {
+  if (!host) return;
+  if (!host->layout()) {
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+  }
+  FNoPreviewPanel = new QLabel(QStringLiteral("No Preview"), host);
+  FNoPreviewPanel->setAlignment(Qt::AlignCenter);
+  FNoPreviewPanel->setFrameShape(QFrame::Box);
+  FNoPreviewPanel->setLineWidth(1);
+  FNoPreviewPanel->setBackgroundRole(QPalette::Base);
+  FNoPreviewPanel->setAutoFillBackground(true);
+  host->layout()->addWidget(FNoPreviewPanel);
+}
+
+TKvContents::~TKvContents() {
+  delete FNoPreviewPanel.data();
+  for (auto& viewer : FViewers) delete viewer.data();
+}
+
+void TKvContents::SetSaveItem(QAction* item) {
+  FSaveItem = item;
+  if (item) connect(item, &QAction::triggered, this, [this, item] { FileMenuClick(item); });
+}
+
+void TKvContents::SetSaveAsItem(QAction* item) {
+  FSaveAsItem = item;
+  if (item) connect(item, &QAction::triggered, this, [this, item] { FileMenuClick(item); });
+}
+
+void TKvContents::SetPrintItem(QAction* item) {
+  FPrintItem = item;
+  if (item) connect(item, &QAction::triggered, this, [this, item] { FileMenuClick(item); });
+}
+
+ContentKind TKvContents::KindOf(const QString& path) const {
+  if (!Examine) return ckNone;
+  ContentKind kind = Examine->Classify(path);
+  if (kind == ckImage && AnimeGif && TKvExamine::LowerExt(path) == QLatin1String(".gif") && IsAnimatedGif(path))
+    kind = ckHtml;
+  if (kind == ckArchive) {
+    const QFileInfo info(path);
+    if (info.exists() && info.size() > qint64(ArcMaxSize) * 1048576) kind = ckNone;
+  }
+  return kind;
+}
+
+bool TKvContents::ShowFile(const QString& path) {
+  return ShowAs(path, KindOf(path));
+}
+
+bool TKvContents::ShowChoice(const QString& path, int choice) {
+  switch (choice) {
+    case 1:
+      return ShowAs(path, ckText);
+    case 2:
+      return ShowAs(path, ckDump);
+    default:
+      return ShowFile(path);
+  }
+}
+
+TContentsView* TKvContents::CreateViewer(ContentKind kind) {
+  switch (kind) {
+    case ckImage:
+      return new TFImageView(FHost, StatusPanel, Examine->PlugIn());
+    default:
+      // The text, media, HTML and dump viewers are not part of the program yet.
+      return nullptr;
+  }
+}
+
+TContentsView* TKvContents::ActiveViewer() {
+  if (FCurrentKind < ckImage || FCurrentKind > ckDump) return nullptr;
+  QPointer<TContentsView>& slot = FViewers[FCurrentKind - 1];
+  if (!slot && FHost && Examine) {
+    TContentsView* viewer = CreateViewer(FCurrentKind);
+    if (viewer) {
+      viewer->hide();
+      viewer->SetToolImages(ToolImages);
+      viewer->resize(FHost->size());
+      FHost->layout()->addWidget(viewer);
+      slot = viewer;
+    }
+  }
+  return slot;
+}
+
+void TKvContents::EnableFileItems(TContentsView* viewer) {
+  if (FSaveItem) FSaveItem->setEnabled(viewer && viewer->CanSave());
+  if (FSaveAsItem) FSaveAsItem->setEnabled(viewer && viewer->CanSaveAs());
+  if (FPrintItem) FPrintItem->setEnabled(viewer && viewer->CanPrint());
+}
+
+bool TKvContents::ShowAs(const QString& path, ContentKind kind) {
+  FCurrentFile = path;
+  if (!FHost || !Examine) return false;
+  if (ShowFix && kind == ckNone) return ActiveViewer() != nullptr;
+
+  TContentsView* old = ActiveViewer();
+  FCurrentKind = kind;
+  TContentsView* current = ActiveViewer();
+  if (StatusPanel) StatusPanel->clear();
+
+  bool ok = false;
+  if (current) {
+    try {
+      ok = current->LoadFile(path);
+    } catch (...) {
+      ok = false;
+    }
+  }
+
+  if (ok) {
+    if (current != old) {
+      current->show();
+      if (ViewerMenu) current->MergeMenu(ViewerMenu);
+      if (ToolBar) current->MergeToolBar(ToolBar);
+      EnableFileItems(current);
+    }
+  } else {
+    // The archive listing joins the pane with its own issue; until then an
+    // archive shows "No Preview" like any other file without a viewer.
+    EnableFileItems(nullptr);
+    FCurrentKind = ckNone;
+  }
+
+  if (FNoPreviewPanel) FNoPreviewPanel->setVisible(FCurrentKind == ckNone);
+
+  if (old && old != ActiveViewer()) {
+    old->hide();
+    try {
+      old->LoadFile(QString());
+    } catch (...) {
+    }
+    if (ViewerMenu) old->UnmergeMenu();
+    if (ToolBar) old->UnmergeToolBar();
+  }
+
+  if (ViewerMenu) {
+    const QList<QAction*> items = ViewerMenu->actions();
+    if (items.size() > 3) items[3]->setVisible(items.size() > 4);
+  }
+  return ok;
+}
+
+void TKvContents::ReadSettings(const ProfileFile& ini) {
+  ShowFix = ini.ReadBool(QStringLiteral("Custom"), QStringLiteral("ShowFix"), false);
+  AnimeGif = ini.ReadBool(QStringLiteral("Custom"), QStringLiteral("AnimeGif"), true);
+  ArcMaxSize = ini.ReadInteger(QStringLiteral("Custom"), QStringLiteral("ArcMaxSize"), 15);
+}
+
+void TKvContents::FileMenuClick(QAction* sender) {
+  TContentsView* viewer = ActiveViewer();
+  if (!viewer) return;
+  if (sender == FSaveItem) {
+    if (viewer->CanSave()) viewer->Save();
+  } else if (sender == FSaveAsItem) {
+    if (viewer->CanSaveAs()) viewer->SaveAs();
+  } else if (sender == FPrintItem) {
+    if (viewer->CanPrint()) viewer->Print();
+  }
+}

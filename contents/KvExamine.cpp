@@ -1,0 +1,105 @@
+#include "contents/KvExamine.h"
+
+#include "contents/TSPlug.h"
+#include "platform/ProfileFile.h"
+
+#include <QFile>
+
+namespace {
+
+QString AsciiLower(const QString& text) {
+  QString result = text;
+  for (QChar& c : result)
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+  return result;
+}
+
+}  // namespace
+
+bool IsAnimatedGif(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  if (size < 20) return false;
+  const QByteArray header = file.read(13);
+  if (header.size() < 13 || header.left(3).toUpper() != "GIF") return false;
+  const auto flags = static_cast<unsigned char>(header[10]);
+  const qint64 offset = (flags & 0x80) ? 13 + 3 * (qint64(1) << ((flags & 7) + 1)) : 13;
+  if (size <= offset + 19) return false;
+  if (!file.seek(offset)) return false;
+  const QByteArray block = file.read(16);
+  if (block.size() < 16) return false;
+  if (static_cast<unsigned char>(block[0]) != 0x21 || static_cast<unsigned char>(block[1]) != 0xFF) return false;
+  if (block[2] != 11 || block.mid(3, 11).toUpper() != "NETSCAPE2.0") return false;
+  return block[15] == 1;
+}
+
+// Nothing is loaded until the loader is first needed.
+TKvExamine::TKvExamine() : FPlugIn(std::make_unique<TPlugIn>()) {}
+
+TKvExamine::~TKvExamine() = default;
+
+QString TKvExamine::LowerExt(const QString& fileName) {
+  const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+  const QString name = fileName.mid(slash + 1);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : AsciiLower(name.mid(dot));
+}
+
+ContentKind TKvExamine::Classify(const QString& fileName) const {
+  const QString ext = LowerExt(fileName);
+  if (ext.isEmpty()) return FDefaultKind;
+  for (int i = 0; i < 6; ++i)
+    if (FLists[i].contains(ext)) return static_cast<ContentKind>(i + 1);
+  return FDefaultKind;
+}
+
+const QStringList& TKvExamine::List(ContentKind kind) const {
+  static const QStringList empty;
+  return kind >= ckImage && kind <= ckArchive ? FLists[kind - 1] : empty;
+}
+
+QString TKvExamine::ListSection(ContentKind kind) {
+  switch (kind) {
+    case ckImage: return QStringLiteral("ImageView.Exts");
+    case ckText: return QStringLiteral("TextEditor.Exts");
+    case ckMedia: return QStringLiteral("MoviePlayer.Exts");
+    case ckHtml: return QStringLiteral("Browser.Exts");
+    case ckDump: return QStringLiteral("DumpEditor.Exts");
+    case ckArchive: return QStringLiteral("Archiver.Exts");
+    default: return {};
+  }
+}
+
+QStringList TKvExamine::DefaultList(ContentKind kind) {
+  switch (kind) {
+    case ckText:
+      return {".txt", ".ini", ".inf"};
+    case ckMedia:
+      return {".m3u", ".mid", ".mp3", ".rmi", ".wav", ".avi", ".mov", ".mpg",
+              ".asf", ".asx", ".wma", ".wmv", ".ra", ".rm", ".ram"};
+    case ckHtml:
+      return {".htm", ".html", ".url", ".mht", ".gif"};
+    case ckDump:
+      return {".dat", ".sav"};
+    case ckArchive:
+      return {".lzh", ".zip", ".cab", ".tar", ".taz", ".tgz", ".gz", ".z", ".bz2", ".arj", ".rar", ".exe"};
+    default:
+      return {};
+  }
+}
+
+void TKvExamine::ReadSettings(ProfileFile& ini) {
+  FPlugIn->SetPluginPath(ini.ReadString(QStringLiteral("Examine"), QStringLiteral("PluginPath"), QString()));
+  if (ini.ReadBool(QStringLiteral("Window"), QStringLiteral("Find"), false)) {
+    for (int i = 0; i < 6; ++i) FLists[i] = ini.ReadSection(ListSection(static_cast<ContentKind>(i + 1)));
+  } else {
+    FPlugIn->GetExtensions(FLists[0]);
+    for (int i = 1; i < 6; ++i) FLists[i] = DefaultList(static_cast<ContentKind>(i + 1));
+    ProfileUpdate update(ini);
+    ini.WriteBool(QStringLiteral("Window"), QStringLiteral("Find"), true);
+    for (int i = 0; i < 6; ++i) ini.WriteList(ListSection(static_cast<ContentKind>(i + 1)), FLists[i]);
+  }
+  FDefaultKind = static_cast<ContentKind>(
+      static_cast<std::uint8_t>(ini.ReadInteger(QStringLiteral("Examine"), QStringLiteral("Default"), 0)));
+}

@@ -1,0 +1,77 @@
+#include "contents/UContentsView.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QToolBar>
+
+const char* const TContentsView::ImageIndexProperty = "kivoImageIndex";
+
+TContentsView::TContentsView(QWidget* parent) : QWidget(parent) {}
+
+QAction* TContentsView::AddMenuItem(const QString& caption, int tag) {
+  auto* item = new QAction(caption, this);
+  if (caption == QLatin1String("-")) {
+    item->setSeparator(true);
+  } else {
+    item->setData(tag);
+    connect(item, &QAction::triggered, this, [this, tag] { ActionClick(tag); });
+  }
+  FMenuItems.append(item);
+  return item;
+}
+
+QAction* TContentsView::AddToolButton(const QString& caption, const QString& hint, int imageIndex, int tag) {
+  auto* button = new QAction(caption, this);
+  button->setToolTip(hint);
+  button->setStatusTip(hint);
+  button->setData(tag);
+  button->setProperty(ImageIndexProperty, imageIndex);
+  connect(button, &QAction::triggered, this, [this, tag] { ActionClick(tag); });
+  FToolButtons.append(button);
+  return button;
+}
+
+QAction* TContentsView::AddToolSeparator() {
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  FToolButtons.append(separator);
+  return separator;
+}
+
+void TContentsView::ActionClick(int) {}
+
+void TContentsView::SetToolImages(const std::function<QIcon(int index)>& images) {
+  if (!images) return;
+  for (QAction* button : FToolButtons) {
+    const QVariant index = button->property(ImageIndexProperty);
+    if (index.isValid()) button->setIcon(images(index.toInt()));
+  }
+}
+
+void TContentsView::MergeMenu(QMenu* parent) {
+  if (!parent || FMenuItems.isEmpty()) return;
+  UnmergeMenu();
+  parent->addActions(FMenuItems);
+  FMergedMenu = parent;
+}
+
+void TContentsView::UnmergeMenu() {
+  if (FMergedMenu)
+    for (QAction* item : FMenuItems) FMergedMenu->removeAction(item);
+  FMergedMenu = nullptr;
+}
+
+void TContentsView::MergeToolBar(QToolBar* bar) {
+  if (!bar || FToolButtons.isEmpty()) return;
+  UnmergeToolBar();
+  // Appended in order, so they line up behind the main window's own buttons.
+  bar->addActions(FToolButtons);
+  FMergedBar = bar;
+}
+
+void TContentsView::UnmergeToolBar() {
+  if (FMergedBar)
+    for (QAction* button : FToolButtons) FMergedBar->removeAction(button);
+  FMergedBar = nullptr;
+}

@@ -1,0 +1,225 @@
+#include "contents/KvContents.h"
+
+#include "contents/BitmapUtils.h"
+#include "contents/TSPlug.h"
+#include "contents/UContentsView.h"
+#include "core/Useful_R.h"
+#include "platform/ProfileFile.h"
+#include "platform/Prompt.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImageWriter>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+// The parts of the main window the contents pane works with.
+struct Pane {
+  TestSupport::TempHome home;
+  QWidget window;
+  QWidget* pnlCont = new QWidget(&window);
+  QMenu menu;
+  QToolBar toolBar;
+  QLabel status;
+  QAction save{"上書き保存(&S)"};
+  QAction saveAs{"名前をつけて保存(&A)..."};
+  QAction print{"印刷(&P)..."};
+  TKvExamine examine;
+  TKvContents contents{&window, pnlCont};
+
+  Pane() {
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(pnlCont);
+    window.resize(400, 300);
+    for (const char* caption : {"拡張子で判別(&C)", "テキストで表示(&T)", "16進ダンプで表示(&D)"})
+      menu.addAction(QString::fromUtf8(caption));
+    menu.addSeparator();
+    toolBar.addAction("戻る");
+    ProfileFile ini(GetIniPath());
+    examine.ReadSettings(ini);
+    contents.Examine = &examine;
+    contents.ViewerMenu = &menu;
+    contents.ToolBar = &toolBar;
+    contents.StatusPanel = &status;
+    contents.SetSaveItem(&save);
+    contents.SetSaveAsItem(&saveAs);
+    contents.SetPrintItem(&print);
+    window.show();
+  }
+
+  bool NoPreview() const { return contents.NoPreviewPanel()->isVisibleTo(&window); }
+  bool ViewerShown() {
+    TContentsView* viewer = contents.ActiveViewer();
+    return viewer && viewer->isVisibleTo(&window);
+  }
+};
+
+class SaveResponder : public PromptResponder {
+public:
+  QString name;
+  int type = 5;
+  QStringList warnings;
+  void ShowWarning(const QString& text) override { warnings << text; }
+  bool AskYesNo(const QString&) override { return true; }
+  bool InputBox(const QString&, const QString&, QString&) override { return false; }
+  bool FileDialog(FileDialogRequest& request) override {
+    request.fileName = name;
+    request.filterIndex = type;
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(KvContents, ShowsEachPictureFormat) {
+  Pane pane;
+  QTemporaryDir dir;
+  QImage picture(48, 36, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  for (const char* format : {"tif", "webp"}) {
+    QImageWriter writer(dir.filePath(QString("picture.") + format), format);
+    ASSERT_TRUE(writer.write(picture)) << format;
+  }
+  const struct {
+    QString path;
+    const char* status;
+  } cases[] = {
+      {TestSupport::Fixture("jpeg/pil_hopper.jpg"), "X: 128 / Y: 128"},
+      {TestSupport::Fixture("png/basn2c08.png"), "X:  32 / Y:  32"},
+      {TestSupport::Fixture("bmp/g_rgb24.bmp"), "X: 127 / Y:  64"},
+      {TestSupport::Fixture("gif/pil_hopper.gif"), "X: 128 / Y: 128"},
+      {dir.filePath("picture.tif"), "X:  48 / Y:  36"},
+      {dir.filePath("picture.webp"), "X:  48 / Y:  36"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pane.contents.KindOf(c.path), ckImage) << c.path.toStdString();
+    EXPECT_TRUE(pane.contents.ShowFile(c.path)) << c.path.toStdString();
+    EXPECT_TRUE(pane.ViewerShown());
+    EXPECT_FALSE(pane.NoPreview());
+    EXPECT_EQ(pane.status.text(), c.status);
+  }
+}
+
+TEST(KvContents, MergesTheViewerOnceAndFallsBackToNoPreview) {
+  Pane pane;
+  EXPECT_TRUE(pane.NoPreview());
+  EXPECT_EQ(pane.contents.NoPreviewPanel()->text(), "No Preview");
+
+  ASSERT_TRUE(pane.contents.ShowFile(TestSupport::Fixture("jpeg/pil_hopper.jpg")));
+  ASSERT_TRUE(pane.contents.ShowFile(TestSupport::Fixture("png/basn2c08.png")));
+  EXPECT_EQ(pane.menu.actions().size(), 4 + 12);
+  EXPECT_EQ(pane.menu.actions()[4]->text(), "通常サイズ(&N)");
+  EXPECT_TRUE(pane.menu.actions()[3]->isVisible());
+  EXPECT_EQ(pane.toolBar.actions().size(), 1 + 5);
+  EXPECT_EQ(pane.toolBar.actions().last()->text(), "壁紙");
+  EXPECT_FALSE(pane.save.isEnabled());
+  EXPECT_TRUE(pane.saveAs.isEnabled());
+  EXPECT_TRUE(pane.print.isEnabled());
+
+  const struct {
+    const char* fixture;
+  } damaged[] = {{"jpeg/pil_truncated_jpeg.jpg"}, {"png/xcrn0g04.png"}, {"bmp/b_shortfile.bmp"},
+                 {"gif/pil_zero_width.gif"}, {"gif/pil_decompression_bomb.gif"}};
+  for (const auto& d : damaged) {
+    EXPECT_FALSE(pane.contents.ShowFile(TestSupport::Fixture(d.fixture))) << d.fixture;
+    EXPECT_TRUE(pane.NoPreview());
+    EXPECT_FALSE(pane.ViewerShown());
+    EXPECT_EQ(pane.contents.CurrentKind(), ckNone);
+    EXPECT_EQ(pane.menu.actions().size(), 4);
+    EXPECT_FALSE(pane.menu.actions()[3]->isVisible());
+    EXPECT_EQ(pane.toolBar.actions().size(), 1);
+    EXPECT_FALSE(pane.saveAs.isEnabled());
+    EXPECT_FALSE(pane.print.isEnabled());
+    EXPECT_EQ(pane.status.text(), "");
+    EXPECT_EQ(pane.contents.CurrentFile(), TestSupport::Fixture(d.fixture));
+    ASSERT_TRUE(pane.contents.ShowFile(TestSupport::Fixture("jpeg/pil_hopper.jpg")));
+    EXPECT_EQ(pane.menu.actions().size(), 4 + 12);
+  }
+}
+
+TEST(KvContents, KindsWithoutAViewerAndFixedDisplay) {
+  Pane pane;
+  QTemporaryDir dir;
+  QFile text(dir.filePath("notes.txt"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("hello\n");
+  text.close();
+  const QString jpeg = TestSupport::Fixture("jpeg/pil_hopper.jpg");
+
+  EXPECT_FALSE(pane.contents.ShowFile(text.fileName()));
+  EXPECT_TRUE(pane.NoPreview());
+  EXPECT_FALSE(pane.contents.ShowChoice(jpeg, 1));  // as text
+  EXPECT_TRUE(pane.NoPreview());
+  EXPECT_TRUE(pane.contents.ShowChoice(jpeg, 0));
+  EXPECT_FALSE(pane.NoPreview());
+
+  // Fixed display: a file of no kind keeps the picture, a named kind does not.
+  pane.contents.ShowFix = true;
+  EXPECT_TRUE(pane.contents.ShowFile(dir.filePath("README")));
+  EXPECT_TRUE(pane.ViewerShown());
+  EXPECT_EQ(pane.contents.CurrentFile(), dir.filePath("README"));
+  EXPECT_FALSE(pane.contents.ShowAs(text.fileName(), ckText));
+  EXPECT_TRUE(pane.NoPreview());
+}
+
+TEST(KvContents, KindOfAnimatedGifsAndLargeArchives) {
+  Pane pane;
+  ProfileFile ini(GetIniPath());
+  ini.WriteInteger("Custom", "ArcMaxSize", 1);
+  pane.contents.ReadSettings(ini);
+  EXPECT_TRUE(pane.contents.AnimeGif);
+  EXPECT_EQ(pane.contents.ArcMaxSize, 1);
+
+  EXPECT_EQ(pane.contents.KindOf(TestSupport::Fixture("gif/pil_chi.gif")), ckHtml);
+  EXPECT_EQ(pane.contents.KindOf(TestSupport::Fixture("gif/pil_hopper.gif")), ckImage);
+  pane.contents.AnimeGif = false;
+  EXPECT_EQ(pane.contents.KindOf(TestSupport::Fixture("gif/pil_chi.gif")), ckImage);
+
+  QTemporaryDir dir;
+  QFile archive(dir.filePath("big.zip"));
+  ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(archive.resize(1048576));
+  EXPECT_EQ(pane.contents.KindOf(archive.fileName()), ckArchive);
+  ASSERT_TRUE(archive.resize(1048577));
+  EXPECT_EQ(pane.contents.KindOf(archive.fileName()), ckNone);
+  EXPECT_EQ(pane.contents.KindOf(dir.filePath("missing.zip")), ckArchive);
+  EXPECT_FALSE(pane.contents.ShowFile(dir.filePath("missing.zip")));
+  EXPECT_TRUE(pane.NoPreview());
+}
+
+TEST(KvContents, WithoutExamineThePaneIsLeftAlone) {
+  TestSupport::TempHome home;
+  QWidget host;
+  TKvContents contents(nullptr, &host);
+  EXPECT_EQ(contents.KindOf(TestSupport::Fixture("jpeg/pil_hopper.jpg")), ckNone);
+  EXPECT_FALSE(contents.ShowAs(TestSupport::Fixture("jpeg/pil_hopper.jpg"), ckImage));
+  EXPECT_EQ(contents.ActiveViewer(), nullptr);
+  EXPECT_EQ(contents.CurrentFile(), TestSupport::Fixture("jpeg/pil_hopper.jpg"));
+}
+
+TEST(KvContents, FileItemsReachTheActiveViewer) {
+  Pane pane;
+  QTemporaryDir dir;
+  SaveResponder responder;
+  responder.name = dir.filePath("copy.png");
+  Prompt::SetResponder(&responder);
+  pane.saveAs.trigger();  // no viewer yet: nothing happens
+  EXPECT_FALSE(QFile::exists(responder.name));
+  ASSERT_TRUE(pane.contents.ShowFile(TestSupport::Fixture("png/basn2c08.png")));
+  pane.save.trigger();
+  pane.saveAs.trigger();
+  Prompt::SetResponder(nullptr);
+  EXPECT_TRUE(responder.warnings.isEmpty());
+  QImage copy;
+  ASSERT_TRUE(pane.examine.PlugIn()->LoadFromFile(responder.name, copy));
+  EXPECT_EQ(copy.size(), QSize(32, 32));
+}
