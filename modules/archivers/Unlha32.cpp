@@ -299,6 +299,7 @@ private:
   int Commit(lzh::LzhArchiveBuilder& builder, std::string& log) {
     std::string current;
     const lzh::LzhResult result = builder.Commit([&](const std::string& stored, uint64_t done, uint64_t total) {
+      if (stored.empty()) return true;
       const unsigned state = stored != current ? ARC_STATE_BEGIN : ARC_STATE_PROGRESS;
       current = stored;
       return progress().Report(state, total, done, stored, stored);
