@@ -1,6 +1,7 @@
 #include "modules/archivers/lzh/LzhEncoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -21,10 +22,11 @@ constexpr int kMaxCodeLength = 16;
 constexpr int kHashBits = 16;
 // Blocks are decided in chunks of this many tokens; a block holds at most
 // 65535 tokens because its count is a 16-bit field.
-constexpr size_t kChunkTokens = 4096;
+constexpr size_t kChunkTokens = 2048;
 constexpr size_t kMaxBlockTokens = 65535 - kChunkTokens;
 // A three-byte match further away than this costs more than three literals.
 constexpr int kTooFar = 4096;
+constexpr int kGoodLength = 32;
 
 // Most significant bit first, as the lh5 family reads its bit stream.
 class BitOutput {
@@ -255,7 +257,7 @@ public:
         buffer_(2 * static_cast<size_t>(windowSize_) + 2 * kMaxMatch),
         head_(1 << kHashBits, -1),
         prev_(windowSize_, -1) {
-    static constexpr int kChain[10] = {4, 8, 16, 32, 64, 128, 256, 512, 1024, 4096};
+    static constexpr int kChain[10] = {4, 8, 16, 32, 64, 96, 128, 256, 1024, 4096};
     level = std::clamp(level, 1, 9);
     maxChain_ = kChain[level];
     niceLength_ = level >= 8 ? kMaxMatch : level >= 5 ? 128 : 32;
@@ -277,7 +279,9 @@ public:
       if (lookahead >= kMinMatch) Insert(pos);
       int curLen = 0, curDist = 0;
       if (prevLen < lazyLimit_ && lookahead >= kMinMatch) {
-        FindMatch(pos, std::min(lookahead, kMaxMatch), curLen, curDist);
+        // A good match in hand is only worth a shorter search for a better one.
+        int chain = prevLen >= kGoodLength ? maxChain_ / 4 : maxChain_;
+        FindMatch(pos, std::min(lookahead, kMaxMatch), chain, curLen, curDist);
         if (curLen == kMinMatch && curDist > kTooFar) curLen = 0;
       }
       if (prevLen >= kMinMatch && curLen <= prevLen) {
@@ -316,16 +320,14 @@ private:
   }
 
   // The current position is already inserted; its chain starts one back.
-  void FindMatch(int pos, int maxLen, int& bestLen, int& bestDist) {
+  void FindMatch(int pos, int maxLen, int chain, int& bestLen, int& bestDist) {
     bestLen = 0;
     int candidate = prev_[pos & (windowSize_ - 1)];
-    int chain = maxChain_;
     const uint8_t* here = buffer_.data() + pos;
     while (candidate >= 0 && pos - candidate <= maxDistance_ && chain-- > 0) {
       const uint8_t* there = buffer_.data() + candidate;
       if (there[bestLen] == here[bestLen] && there[0] == here[0] && there[1] == here[1]) {
-        int len = 2;
-        while (len < maxLen && there[len] == here[len]) ++len;
+        int len = MatchLength(there, here, maxLen);
         if (len > bestLen) {
           bestLen = len;
           bestDist = pos - candidate;
@@ -337,6 +339,20 @@ private:
       candidate = next;
     }
     if (bestLen < kMinMatch) bestLen = 0;
+  }
+
+  // Compares eight bytes at a time; the buffer has room past maxLen.
+  static int MatchLength(const uint8_t* a, const uint8_t* b, int maxLen) {
+    int len = 0;
+    while (std::endian::native == std::endian::little && len + 8 <= maxLen) {
+      uint64_t x, y;
+      std::memcpy(&x, a + len, 8);
+      std::memcpy(&y, b + len, 8);
+      if (x != y) return len + (__builtin_ctzll(x ^ y) >> 3);
+      len += 8;
+    }
+    while (len < maxLen && a[len] == b[len]) ++len;
+    return len;
   }
 
   bool Fill(const LzhReader& read, int& pos, uint16_t& crc, uint64_t& total) {
