@@ -1,6 +1,6 @@
 // The LZH module: listing and decoding of real archives of every header
-// level and method, hostile names, and archives it writes as lha (lhasa)
-// reads them.
+// level and method, hostile names, and archives it writes as lhasa reads
+// them.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,15 @@ namespace {
 
 std::string Fixture(const std::string& name) {
   return TestSupport::Fixture(QString::fromStdString("archives/" + name)).toStdString();
+}
+
+// How many files lhasa tested without error (it exits 0 on what it cannot read).
+int LhasaTested(const std::string& archive) {
+  std::string output;
+  if (RunTool("lhasa", {"t", archive}, &output) != 0) return -1;
+  int tested = 0;
+  for (size_t at = output.find("- Tested"); at != std::string::npos; at = output.find("- Tested", at + 1)) ++tested;
+  return tested;
 }
 
 class LhaModule : public ::testing::Test {
@@ -109,8 +118,7 @@ TEST_F(LhaModule, WritesArchivesLhaAccepts) {
                           Q("sub") + Q(".hidden")),
               0)
         << c.method;
-    std::string output;
-    EXPECT_EQ(RunTool("lha", {"t", out}, &output), 0) << output;
+    EXPECT_EQ(LhasaTested(out), 3) << c.method;
     const auto entries = lha.List(out);
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"a.txt", "sub/", "sub/c.txt", ".hidden"})) << c.method;
     EXPECT_EQ(entries.at(0).method, c.text);
@@ -127,8 +135,7 @@ TEST_F(LhaModule, AddsUpdatesAndDeletesLeavingTheArchiveWholeOnFailure) {
   EXPECT_NE(lha.Command("u -jm2 -x1 -gp0 " + Q(out) + Q(files.src()) + Q("missing.txt")), 0);
   EXPECT_NE(lha.Command("d -+ -p -gp0 " + Q(out) + Q("missing.txt")), 0);
   EXPECT_EQ(ReadFile(out), before);
-  std::string output;
-  EXPECT_EQ(RunTool("lha", {"t", out}, &output), 0) << output;
+  EXPECT_EQ(LhasaTested(out), 2);
 }
 
 TEST_F(LhaModule, MakesASelfExtractingProgramInTheDestination) {
