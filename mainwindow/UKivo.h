@@ -1,14 +1,47 @@
 #pragma once
-// The explorer window. This part holds its life cycle, its settings and the
-// receiving side of the instance protocol: command codes and copy-data
-// records from other instances, and the pending path they leave.
+// The explorer window: folder tree, file list and contents pane under the
+// menu bar, toolbar and address bar, above the status bar. The class is
+// split by concern: life cycle, settings and the instance protocol
+// (UKivo.cpp), layout, modes and bars (UKivoLayout.cpp), menus and command
+// handlers (UKivoCommands.cpp), file-list events, status bar and the
+// navigation aids (UKivoListEvents.cpp). Decisions with rules live in the
+// logic classes it calls (WindowModes, StatusText, CommandRules,
+// FolderMoniker, KvExtColor, and navigation/).
+// Threading: UI thread only.
 
+#include "mainwindow/KvExtColor.h"
+#include "mainwindow/WindowModes.h"
+#include "navigation/History.h"
+#include "navigation/KvStringList.h"
+#include "navigation/RecentFolders.h"
+
+#include <QKeySequence>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
 
 class BusEndpoint;
 struct BusMessage;
+class ProfileFile;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidgetItem;
+class ShellContextMenu;
+class ShellListView;
+class ShellTreeView;
+class TOftenDir;
+class TShComboBox;
 
 class TFKivo : public QMainWindow {
   Q_OBJECT
@@ -21,10 +54,84 @@ public:
   bool OtherMainWindowVisible() const;
   void LoadSettings();
   void SaveSettings();
+  void LoadCustomSettings(const ProfileFile& ini);
+  QString FolderMoniker(QTreeWidgetItem* node) const;
+
+  void SetWindowMode(int mode);
+  void SetViewStyle(int style);
+  void ShowContents(const QString& path);
+  void SetToolBarVisible(bool on);
+  void SetAddressBarVisible(bool on);
+  void SetISearchBarVisible(bool on);
+  void SetStatusBarVisible(bool on);
+  void SetContentsView(bool on);
+  void SetThumbView(bool on);
+  void SetAutoContents(bool on);
+  void SetToolCaptions(bool on);
+  void ApplyAutoViewStyle();
+
+  void UpdateMoveCommands();
+  int CollectSelection(QStringList& list, bool keepFolders) const;
+  void CreateNewItem(int kind);
+  void RunGrep(const QString& templ);
+  void OpenInViewer(const QString& path);
+  void StartSlideShow();
+  void StopSlideShow();
+  void SlideStep();
+  void UpdateRecentMenu();
+
+  // Runs the command with tag through the handler of its menu, as a click
+  // on its item does. Handler: "File", "Show", "Move", "Tool", "Contents", "Help".
+  void RunCommand(const QString& handler, int tag);
+  // The item of a menu command, by its object name (mnXxx).
+  QAction* Command(const QString& name) const;
 
   QString CurrentFolder() const { return FCurrentFolder; }
   QString FocusedFile() const { return FFocusedFile; }
   QString PendingPath() const { return FPendingPath; }
+  int WindowMode() const { return FModes.Mode; }
+  int ViewStyle() const { return FViewStyle; }
+  int UserViewStyle() const { return FUserViewStyle; }
+  const TWindowModes& Modes() const { return FModes; }
+  const THistory& History() const { return FHistory; }
+  const TRecentFolders& Recent() const { return FRecent; }
+  const TKvExtColor& ExtColor() const { return FExtColor; }
+  TOftenDir* OftenDir() const { return FOftenDir.get(); }
+  QString StatusText(int panel) const;
+  bool ListFillsArea() const;
+
+  // The content kind of a file name (0 none, 1 image ... 6 archive), given
+  // by the contents subsystem; without it the slide show and the built-in
+  // viewer hand-over stay off.
+  void SetContentClassifier(std::function<int(const QString&)> classify);
+
+  // Controls, by the names the window's layout gives them.
+  QWidget* pnlMenu = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QWidget* AddrBar1 = nullptr;
+  QLabel* lblAddr1 = nullptr;
+  TShComboBox* ShComboBox1 = nullptr;
+  QWidget* pnlSplit = nullptr;
+  QSplitter* splTree = nullptr;
+  QWidget* pnlTree = nullptr;
+  ShellTreeView* ShellTreeView1 = nullptr;
+  QSplitter* splList = nullptr;
+  QWidget* pnlRight = nullptr;
+  QWidget* pnlList = nullptr;
+  ShellListView* ShellListView1 = nullptr;
+  QWidget* pnlCont = nullptr;
+  QLabel* NoPreviewPanel = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QMenu* PopupMenu2 = nullptr;
+  ShellContextMenu* ShellPopupMenu1 = nullptr;
+  QToolButton* btnPrev = nullptr;
+  QToolButton* btnNext = nullptr;
+  QToolButton* btnParentDir = nullptr;
+  QToolButton* btnNewDir = nullptr;
+  QToolButton* btnViewStyle = nullptr;
+  QToolButton* btnContents = nullptr;
+  QToolButton* btnExtract = nullptr;
 
 Q_SIGNALS:
   void Navigated(const QString& folder);
@@ -33,19 +140,97 @@ protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Life cycle and protocol.
   void FormCreate(const QStringList& arguments);
+  void CreateHelpers();
+  void InitState(const QStringList& arguments);
   void FormShow();
   void FormDestroy();
   qint64 HandleBusMessage(const BusMessage& message);
   void WMKvCommand(int code);
   void WMCopyData(const BusMessage& message);
 
+  // Layout.
+  void BuildControls();
+  void BuildToolBar();
+  QToolButton* AddToolButton(const QString& name, const QString& caption, const QString& hint, int tag,
+                             const QString& handler, const QString& icon);
+  void PlaceList(bool withPane);
+  int ListExtent() const;
+  bool ListAligned(int mode) const;
+  TBarStates CheckedBars() const;
+  void ShowTree(bool on);
+  void ShowList(bool on);
+
+  // Menus and commands.
+  void BuildMenus();
+  QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, int tag, const QString& handler,
+                   const QKeySequence& shortcut = {});
+  void DisableLater(const QStringList& names);
+  void BuildMoveMenu();
+  void MenuFileClick(QAction* item);
+  void MenuShowClick(QAction* item);
+  void MenuMoveClick(QAction* item);
+  void MenuToolClick(QAction* item);
+  void MenuContentsClick(QAction* item);
+  void MenuHelpClick(QAction* item);
+  void Dispatch(const QString& handler, QAction* item);
+  void CopyToClipboard(int tag, const QStringList& entries);
+  void PopupMenu1Popup();
+  bool FormKeyDown(QKeyEvent* event);
+  bool SelectHistory(const std::optional<THistory::Entry>& entry, int previousIndex);
+  void FillHistoryMenu(QMenu* menu, bool forward);
+  void OpenNewWindow(const QString& location);
+
+  // List events.
+  void ShellListView1FocusChange(int index);
+  void ShellListView1ShListChange();
+  void ShellListView1ShSelChange(quint32 size);
+  void ShellListView1ShExecute(int index, bool* defaultAction);
+  bool ShellListView1KeyDown(QKeyEvent* event);
+  void ShellPopupMenu1ShBeforPopup(const QStringList& paths);
+  void ShComboBox1ExecEnter(const QString& text);
+  void HistoryMenuClick(QAction* item);
+  void OftenDirClick(QAction* item);
+  void ShowListError();
+
   BusEndpoint* FEndpoint = nullptr;
+  std::unique_ptr<TOftenDir> FOftenDir;
+  TKvStringList FThumbDisable{QStringLiteral("ThumbDisable")};
+  THistory FHistory;
+  TRecentFolders FRecent;
+  TKvExtColor FExtColor;
+  TWindowModes FModes;
+  QPointer<QTimer> FSlideTimer;
+  std::function<int(const QString&)> FClassify;
   QString FExeDir;
   QString FFocusedFile;
   QString FCurrentFolder;
   QString FPendingPath;
+  QString FGrepExe;
+  QString FMyComputerCaption;
+  int FSlideTick = 3;
+  bool FBuildViewer = false;
+  int FUserViewStyle = 3;
+  int FViewStyle = 3;
+  bool FModeChanging = false;
+  bool FByHistory = false;
+  int FLastFocusIndex = -1;
+  int FThumbHeight = 200;
+  bool AutoThumbnail = false, IncludeDir = true, AutoImage = true, AutoText = false, AutoMovie = false,
+       AutoHtml = false;
+  int AutoViewStyle = 1;
   bool FDestroyed = false;
+  QMenu* mnMove = nullptr;
+  QMenu* mnOftenDir = nullptr;
+  QAction* mnSpaRecent = nullptr;
+  QMenu* mnRecentSub = nullptr;
+  QAction* mnRecentFolders = nullptr;
+  QMenu* FBackMenu = nullptr;
+  QMenu* FForwardMenu = nullptr;
+  QList<QActionGroup*> FStyleGroups;
 };

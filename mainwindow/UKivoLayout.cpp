@@ -1,0 +1,367 @@
+// Layout of the explorer window: its controls, the four window modes, the
+// bar switches, the view styles and the placing of the contents pane.
+
+#include "mainwindow/UKivo.h"
+
+#include "core/Useful_R.h"
+#include "navigation/MenuItemEx.h"
+#include "navigation/ShComboBox.h"
+#include "platform/shell/ShellListView.h"
+#include "platform/shell/ShellTreeView.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kStatusWidths[] = {190, 140, 70, 140, 100, 90, 50};
+}
+
+QToolButton* TFKivo::AddToolButton(const QString& name, const QString& caption, const QString& hint, int tag,
+                                   const QString& handler, const QString& icon) {
+  auto* action = new QAction(QIcon::fromTheme(icon), caption, ToolBar1);
+  SetMenuTag(action, tag);
+  action->setToolTip(hint);
+  action->setStatusTip(hint);
+  ToolBar1->addAction(action);
+  auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(action));
+  button->setObjectName(name);
+  connect(action, &QAction::triggered, this, [this, handler, action] { Dispatch(handler, action); });
+  return button;
+}
+
+void TFKivo::BuildToolBar() {
+  ToolBar1 = new QToolBar(pnlMenu);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->setMovable(false);
+  ToolBar1->setIconSize(QSize(26, 20));
+  const QString move = QStringLiteral("Move");
+  btnPrev = AddToolButton(QStringLiteral("btnPrev"), QStringLiteral("戻る"), QStringLiteral("前に戻る"), 1, move,
+                          QStringLiteral("go-previous"));
+  btnNext = AddToolButton(QStringLiteral("btnNext"), QStringLiteral("進む"), QStringLiteral("次に進む"), 2, move,
+                          QStringLiteral("go-next"));
+  btnParentDir = AddToolButton(QStringLiteral("btnParentDir"), QStringLiteral("上へ"),
+                               QStringLiteral("１つ上の階層に移動"), 3, move, QStringLiteral("go-up"));
+  ToolBar1->addSeparator();
+  btnNewDir = AddToolButton(QStringLiteral("btnNewDir"), QStringLiteral("新規作成"), QStringLiteral("フォルダの新規作成"),
+                            1, QStringLiteral("File"), QStringLiteral("folder-new"));
+  ToolBar1->addSeparator();
+  btnViewStyle = AddToolButton(QStringLiteral("btnViewStyle"), QStringLiteral("表示"), QStringLiteral("表示スタイルの変更"),
+                               100, QStringLiteral("Show"), QStringLiteral("view-list-icons"));
+  btnContents = AddToolButton(QStringLiteral("btnContents"), QStringLiteral("ビュー"),
+                              QStringLiteral("コンテンツビューの表示／非表示"), 24, QStringLiteral("Show"),
+                              QStringLiteral("view-preview"));
+  btnContents->defaultAction()->setCheckable(true);
+  ToolBar1->addSeparator();
+  btnExtract = AddToolButton(QStringLiteral("btnExtract"), QStringLiteral("解凍"), QStringLiteral("選択ファイルの解凍"), 2,
+                             QStringLiteral("Tool"), QStringLiteral("archive-extract"));
+  btnExtract->setEnabled(false);  // the extract tool is not part of the program yet
+  ToolBar1->addSeparator();
+
+  FBackMenu = new QMenu(btnPrev);
+  FForwardMenu = new QMenu(btnNext);
+  connect(FBackMenu, &QMenu::aboutToShow, this, [this] { FillHistoryMenu(FBackMenu, false); });
+  connect(FForwardMenu, &QMenu::aboutToShow, this, [this] { FillHistoryMenu(FForwardMenu, true); });
+  btnPrev->setMenu(FBackMenu);
+  btnPrev->setPopupMode(QToolButton::MenuButtonPopup);
+  btnNext->setMenu(FForwardMenu);
+  btnNext->setPopupMode(QToolButton::MenuButtonPopup);
+  btnViewStyle->setMenu(PopupMenu2);
+  btnViewStyle->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void TFKivo::BuildControls() {
+  auto* client = new QWidget(this);
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  pnlMenu = new QWidget(client);
+  pnlMenu->setObjectName(QStringLiteral("pnlMenu"));
+  auto* menuColumn = new QVBoxLayout(pnlMenu);
+  menuColumn->setContentsMargins(0, 0, 0, 0);
+  menuColumn->setSpacing(0);
+  BuildToolBar();
+  menuColumn->addWidget(ToolBar1);
+
+  AddrBar1 = new QWidget(pnlMenu);
+  AddrBar1->setObjectName(QStringLiteral("AddrBar1"));
+  auto* addrRow = new QHBoxLayout(AddrBar1);
+  addrRow->setContentsMargins(0, 1, 0, 1);
+  addrRow->setSpacing(0);
+  lblAddr1 = new QLabel(QStringLiteral(" アドレス(&D) "), AddrBar1);
+  lblAddr1->setObjectName(QStringLiteral("lblAddr1"));
+  ShComboBox1 = new TShComboBox(AddrBar1);
+  ShComboBox1->setObjectName(QStringLiteral("ShComboBox1"));
+  ShComboBox1->ShowFile = false;
+  lblAddr1->setBuddy(ShComboBox1);
+  addrRow->addWidget(lblAddr1);
+  addrRow->addWidget(ShComboBox1, 1);
+  menuColumn->addWidget(AddrBar1);
+  column->addWidget(pnlMenu);
+
+  pnlSplit = new QWidget(client);
+  pnlSplit->setObjectName(QStringLiteral("pnlSplit"));
+  pnlSplit->setFixedHeight(3);
+  column->addWidget(pnlSplit);
+
+  splTree = new QSplitter(Qt::Horizontal, client);
+  splTree->setObjectName(QStringLiteral("splTree"));
+  splTree->setHandleWidth(3);
+  splTree->setChildrenCollapsible(false);
+  pnlTree = new QWidget(splTree);
+  pnlTree->setObjectName(QStringLiteral("pnlTree"));
+  auto* treeColumn = new QVBoxLayout(pnlTree);
+  treeColumn->setContentsMargins(0, 0, 0, 0);
+  ShellTreeView1 = new ShellTreeView(pnlTree);
+  ShellTreeView1->setObjectName(QStringLiteral("ShellTreeView1"));
+  ShellTreeView1->setIndentation(19);
+  treeColumn->addWidget(ShellTreeView1);
+
+  pnlRight = new QWidget(splTree);
+  pnlRight->setObjectName(QStringLiteral("pnlRight"));
+  auto* rightColumn = new QVBoxLayout(pnlRight);
+  rightColumn->setContentsMargins(0, 0, 0, 0);
+  splList = new QSplitter(Qt::Vertical, pnlRight);
+  splList->setObjectName(QStringLiteral("splList"));
+  splList->setHandleWidth(3);
+  splList->setChildrenCollapsible(false);
+  rightColumn->addWidget(splList);
+  pnlList = new QWidget(splList);
+  pnlList->setObjectName(QStringLiteral("pnlList"));
+  auto* listColumn = new QVBoxLayout(pnlList);
+  listColumn->setContentsMargins(0, 0, 0, 0);
+  ShellListView1 = new ShellListView(pnlList);
+  ShellListView1->setObjectName(QStringLiteral("ShellListView1"));
+  listColumn->addWidget(ShellListView1);
+  pnlCont = new QWidget(splList);
+  pnlCont->setObjectName(QStringLiteral("pnlCont"));
+  auto* contColumn = new QVBoxLayout(pnlCont);
+  contColumn->setContentsMargins(0, 0, 0, 0);
+  NoPreviewPanel = new QLabel(QStringLiteral("No Preview"), pnlCont);
+  NoPreviewPanel->setObjectName(QStringLiteral("NoPreviewPanel"));
+  NoPreviewPanel->setAlignment(Qt::AlignCenter);
+  NoPreviewPanel->setFrameShape(QFrame::Box);
+  NoPreviewPanel->setAutoFillBackground(true);
+  NoPreviewPanel->setBackgroundRole(QPalette::Base);
+  contColumn->addWidget(NoPreviewPanel);
+  splList->addWidget(pnlList);
+  splList->addWidget(pnlCont);
+  splTree->addWidget(pnlTree);
+  splTree->addWidget(pnlRight);
+  splTree->setStretchFactor(1, 1);
+  column->addWidget(splTree, 1);
+  setCentralWidget(client);
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setSizeGripEnabled(true);
+  for (int i = 0; i < 7; ++i) {
+    auto* panel = new QLabel(StatusBar1);
+    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    panel->setMinimumWidth(kStatusWidths[i]);
+    if (i == 2)
+      panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StatusBar1->addWidget(panel, i == 6 ? 1 : 0);
+  }
+  setStatusBar(StatusBar1);
+
+  ShellTreeView1->SetListView(ShellListView1);
+  ShellTreeView1->SetPopupMenu(ShellPopupMenu1);
+  ShellListView1->SetTreeView(ShellTreeView1);
+  ShellListView1->SetPopupMenu(ShellPopupMenu1);
+}
+
+TBarStates TFKivo::CheckedBars() const {
+  const auto checked = [this](const char* name) { return Command(QString::fromLatin1(name))->isChecked(); };
+  return {checked("mnToolBar"), checked("mnStatusBar"), checked("mnAddressBar"), checked("mnContentsView"),
+          checked("mnAutoContents")};
+}
+
+bool TFKivo::ListAligned(int mode) const {
+  if (!pnlCont->isVisible() && !pnlCont->isVisibleTo(pnlRight))
+    return false;
+  return mode == 0 ? splList->orientation() == Qt::Vertical : splList->orientation() == Qt::Horizontal;
+}
+
+int TFKivo::ListExtent() const {
+  const QList<int> sizes = splList->sizes();
+  return sizes.isEmpty() ? 0 : sizes.first();
+}
+
+bool TFKivo::ListFillsArea() const { return !pnlCont->isVisibleTo(pnlRight) && pnlList->isVisibleTo(pnlRight); }
+
+void TFKivo::ShowTree(bool on) {
+  if (!on && (ShellTreeView1->hasFocus()) && pnlList->isVisibleTo(this))
+    ShellListView1->setFocus();
+  pnlTree->setVisible(on);
+}
+
+void TFKivo::ShowList(bool on) {
+  pnlList->setVisible(on);
+  if (on && !ShellTreeView1->hasFocus() && !ShComboBox1->isAncestorOf(QApplication::focusWidget()))
+    ShellListView1->setFocus();
+}
+
+void TFKivo::SetWindowMode(int m) {
+  if (m == FModes.Mode)
+    return;
+  if (FModes.Mode != TWindowModes::kNone)
+    FModes.Remember(CheckedBars(), ListAligned(FModes.Mode) ? ListExtent() : -1);
+  if (m < 0)
+    return;
+  FModes.Mode = m;
+  FModeChanging = true;
+  setUpdatesEnabled(false);
+
+  const bool normal = m != 3;
+  for (const char* name : {"mnSort", "ppSort", "mnAddressBar", "mnContentsView", "mnAutoContents", "mnStyle0",
+                           "mnStyle1", "mnStyle2", "mnStyle3"})
+    Command(QString::fromLatin1(name))->setEnabled(normal);
+  btnContents->setEnabled(normal);
+  btnViewStyle->setEnabled(normal);
+  for (const char* name : {"mnMove", "mnOftenDir", "mnTool"})
+    findChild<QMenu*>(QString::fromLatin1(name))->menuAction()->setEnabled(normal);
+  UpdateMoveCommands();
+
+  const TBarStates bars = FModes.BarsFor(m);
+  SetToolBarVisible(bars.ToolBar);
+  SetStatusBarVisible(bars.StatusBar);
+  SetAddressBarVisible(bars.AddressBar);
+  SetContentsView(bars.ContentsView);
+  SetAutoContents(bars.AutoCont);
+
+  Command(QStringLiteral("mnMode%1").arg(m))->setChecked(true);
+  if (m == 3) {
+    ShowList(false);
+    ShowTree(false);
+  } else {
+    ShowTree(m != 2);
+    ShowList(true);
+    // Forces ShowContents to place the list for the new mode.
+    pnlCont->hide();
+  }
+  FModeChanging = false;
+  ShowContents(FFocusedFile);
+  setUpdatesEnabled(true);
+}
+
+void TFKivo::PlaceList(bool withPane) {
+  const int mode = FModes.Mode;
+  if (withPane) {
+    const Qt::Orientation orientation = mode == 0 ? Qt::Vertical : Qt::Horizontal;
+    if (splList->orientation() != orientation || !pnlCont->isVisibleTo(pnlRight)) {
+      splList->setOrientation(orientation);
+      pnlCont->show();
+      const int total = orientation == Qt::Vertical ? splList->height() : splList->width();
+      const int extent = FModes.ListExtent(mode);
+      splList->setSizes({extent, qMax(1, total - extent - splList->handleWidth())});
+    }
+    if (ShellListView1->FocusedIndex() >= 0)
+      ShellListView1->MakeVisible(ShellListView1->FocusedIndex());
+    return;
+  }
+  if (pnlCont->isVisibleTo(pnlRight)) {
+    if (ListAligned(mode))
+      FModes.Remember(CheckedBars(), ListExtent());
+    pnlCont->hide();
+  }
+}
+
+void TFKivo::ShowContents(const QString& path) {
+  if (FModeChanging)
+    return;
+  setUpdatesEnabled(false);
+  const bool paneOn = Command(QStringLiteral("mnContentsView"))->isChecked() || FModes.Mode == 3;
+  const QString shown = paneOn ? ResolveLink(path) : QString();
+  // No viewer is connected yet: the pane shows the "No Preview" panel.
+  const bool showsSomething = false;
+  NoPreviewPanel->setToolTip(shown);
+  if (FModes.Mode == 3) {
+    pnlCont->show();
+  } else if (paneOn && (!Command(QStringLiteral("mnAutoContents"))->isChecked() || showsSomething)) {
+    PlaceList(true);
+  } else {
+    PlaceList(false);
+  }
+  setUpdatesEnabled(true);
+}
+
+void TFKivo::SetToolBarVisible(bool on) {
+  Command(QStringLiteral("mnToolBar"))->setChecked(on);
+  ToolBar1->setVisible(on);
+}
+
+void TFKivo::SetAddressBarVisible(bool on) {
+  Command(QStringLiteral("mnAddressBar"))->setChecked(on);
+  AddrBar1->setVisible(on);
+}
+
+void TFKivo::SetISearchBarVisible(bool on) {
+  // The search bar is not part of the program yet: its switch stays off.
+  Q_UNUSED(on);
+  Command(QStringLiteral("mnISearchBar"))->setChecked(false);
+}
+
+void TFKivo::SetStatusBarVisible(bool on) {
+  Command(QStringLiteral("mnStatusBar"))->setChecked(on);
+  StatusBar1->setVisible(on);
+}
+
+void TFKivo::SetContentsView(bool on) {
+  Command(QStringLiteral("mnSlideShow"))->setEnabled(on && FClassify != nullptr);
+  Command(QStringLiteral("mnContentsView"))->setChecked(on);
+  btnContents->defaultAction()->setChecked(on);
+  ShowContents(FFocusedFile);
+}
+
+void TFKivo::SetThumbView(bool on) {
+  // The thumbnail panel is not part of the program yet: its switch stays off.
+  Q_UNUSED(on);
+  Command(QStringLiteral("mnThumbView"))->setChecked(false);
+}
+
+void TFKivo::SetAutoContents(bool on) {
+  Command(QStringLiteral("mnAutoContents"))->setChecked(on);
+  ShowContents(FFocusedFile);
+}
+
+void TFKivo::SetToolCaptions(bool on) {
+  Command(QStringLiteral("mnToolCaption"))->setChecked(on);
+  ToolBar1->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+}
+
+void TFKivo::SetViewStyle(int s) {
+  if (s < 0 || s > 3) {
+    SetViewStyle((FViewStyle + 1) & 3);
+    return;
+  }
+  FViewStyle = s;
+  if (!IsKeyDown(VK_SHIFT))
+    FUserViewStyle = s;
+  // Thumbnails and catalog are drawn as tiles; details is the report.
+  ShellListView1->SetStyle(s == 0 ? ShellListView::vsIcon : s == 3 ? ShellListView::vsReport : ShellListView::vsTile);
+  for (const QString& prefix : {QStringLiteral("mnStyle"), QStringLiteral("ppStyle"), QStringLiteral("pp2Style")})
+    Command(prefix + QString::number(s))->setChecked(true);
+  const bool thumbs = s == 1 || s == 2;
+  Command(QStringLiteral("ppThumbPrint"))->setVisible(thumbs);
+  Command(QStringLiteral("ppThumbHtml"))->setVisible(thumbs);
+  Command(QStringLiteral("ppThumbSeparator"))->setVisible(thumbs);
+}
+
+void TFKivo::ApplyAutoViewStyle() {
+  // Without the thumbnail rule the style shown is the one the user chose.
+  if (FUserViewStyle != FViewStyle) {
+    const int user = FUserViewStyle;
+    SetViewStyle(user);
+    FUserViewStyle = user;
+  }
+}

@@ -1,0 +1,315 @@
+// File-list events of the explorer window: caption, status bar, recent and
+// history upkeep, execution of items, icon-style arrow keys, the slide show
+// inside the window and the program's items in the shell menu.
+
+#include "mainwindow/StatusText.h"
+#include "mainwindow/UKivo.h"
+
+#include "core/KvInstance.h"
+#include "core/Useful_R.h"
+#include "navigation/MenuItemEx.h"
+#include "navigation/OftenDir.h"
+#include "navigation/ShComboBox.h"
+#include "platform/InstanceBus.h"
+#include "platform/Launch.h"
+#include "platform/ProgramPaths.h"
+#include "platform/shell/ShellContextMenu.h"
+#include "platform/shell/ShellListView.h"
+#include "platform/shell/ShellTreeView.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+void SetPanel(QStatusBar* bar, int panel, const QString& text) {
+  if (auto* label = bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel)))
+    label->setText(text);
+}
+}  // namespace
+
+QString TFKivo::StatusText(int panel) const {
+  const auto* label = StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel));
+  return label ? label->text() : QString();
+}
+
+void TFKivo::SetContentClassifier(std::function<int(const QString&)> classify) {
+  FClassify = std::move(classify);
+  Command(QStringLiteral("mnSlideShow"))
+      ->setEnabled(FClassify != nullptr && Command(QStringLiteral("mnContentsView"))->isChecked());
+}
+
+void TFKivo::ShellListView1FocusChange(int index) {
+  FFocusedFile = ShellListView1->SelCount() > 0 && index >= 0 ? ShellListView1->ItemPath(index) : QString();
+  ShowContents(FFocusedFile);
+}
+
+void TFKivo::ShowListError() {
+  const QString error = ShellListView1->ErrorText();
+  if (!error.isEmpty())
+    SetPanel(StatusBar1, 0, error);
+}
+
+void TFKivo::ShellListView1ShListChange() {
+  StopSlideShow();
+  FCurrentFolder = ShellListView1->FolderPath();
+  ShComboBox1->SetPath(FCurrentFolder.isEmpty() ? ShellListView1->Location() : FCurrentFolder);
+  UpdateMoveCommands();
+  QTreeWidgetItem* node = ShellTreeView1->Selected();
+  setWindowTitle(QStringLiteral("Kivo - ") + (node ? node->text(0) : QString()));
+  QApplication::setApplicationDisplayName(QString());
+  if (!FByHistory && node) {
+    FHistory.Push(node->text(0), ShellTreeView::NodeLocation(node));
+    UpdateMoveCommands();
+  }
+  FByHistory = false;
+  FRecent.Visit(FCurrentFolder);
+  UpdateRecentMenu();
+  ApplyAutoViewStyle();
+  ShellListView1ShSelChange(0);
+  ShowListError();
+  Q_EMIT Navigated(FCurrentFolder);
+}
+
+void TFKivo::ShellListView1ShSelChange(quint32 size) {
+  Q_UNUSED(size);  // the list's own total is read below, as it stands now
+  const int selCount = ShellListView1->SelCount();
+  SetPanel(StatusBar1, 0, TStatusText::ObjectsText(ShellListView1->Count(), selCount, ShellListView1->SelectedSize()));
+  const int focused = ShellListView1->FocusedIndex();
+  const QStringList sub = focused >= 0 ? ShellListView1->SubItems(focused) : QStringList();
+  if (focused >= 0 && sub.size() >= 3 && ShellListView1->ColumnCount() > 3) {
+    SetPanel(StatusBar1, 1, ShellListView1->ItemName(focused));
+    SetPanel(StatusBar1, 2, TStatusText::SizeText(ShellListView1->ItemIsFolder(focused) ? -1 : ShellListView1->ItemSize(focused)));
+    SetPanel(StatusBar1, 3, sub[1]);
+    SetPanel(StatusBar1, 4, sub[2]);
+  } else {
+    for (int panel = 1; panel <= 4; ++panel)
+      SetPanel(StatusBar1, panel, QString());
+  }
+  if (focused >= 0 && focused != FLastFocusIndex) {
+    if (FLastFocusIndex >= 0 && FLastFocusIndex < ShellListView1->Count())
+      ShellListView1->RedrawItem(FLastFocusIndex);
+    FLastFocusIndex = focused;
+  }
+}
+
+void TFKivo::ShellListView1ShExecute(int index, bool* defaultAction) {
+  *defaultAction = false;
+  const bool useViewer = FBuildViewer && FClassify && !IsKeyDown(VK_SHIFT);
+  bool viewerOpened = false;
+  QStringList others;
+  for (int i : ShellListView1->SelectedIndexes()) {
+    const QString item = ShellListView1->ItemPath(i);
+    const QString resolved = ResolveLink(item);
+    if (i == index && ShellListView1->ItemIsFolder(i)) {
+      *defaultAction = true;
+    } else if (!resolved.isEmpty() && QFileInfo(resolved).isDir()) {
+      if (i == index)
+        QMetaObject::invokeMethod(this, [this, resolved] { NavigateTo(resolved); }, Qt::QueuedConnection);
+      else
+        Launch::StartProgram(ProgramPaths::ExecutablePath(), {resolved}, FCurrentFolder);
+    } else if (useViewer && FClassify(item) == 1) {
+      if (!viewerOpened)
+        OpenInViewer(ShellListView1->ItemPath(index));
+      viewerOpened = true;
+    } else if (!item.isEmpty()) {
+      Launch::OpenDocument(item);
+    }
+  }
+}
+
+void TFKivo::OpenInViewer(const QString& path) {
+  for (const BusWindow& window : InstanceBus::Windows()) {
+    if (window.className != kViewerWindowClass)
+      continue;
+    InstanceBus::Send(window, BusMessage::CopyData(KVCD_OPEN_DEFERRED, path));
+    QCoreApplication::processEvents();
+    BusMessage activate;
+    activate.message = kBusActivate;
+    InstanceBus::Post(window, activate);
+    return;
+  }
+  Launch::StartProgram(ProgramPaths::ExecutablePath(), {QStringLiteral("/VIEWER"), path}, FCurrentFolder);
+}
+
+bool TFKivo::ShellListView1KeyDown(QKeyEvent* event) {
+  if (ShellListView1->Style() == ShellListView::vsReport || ShellListView1->IsEditing())
+    return false;
+  const int i = ShellListView1->FocusedIndex();
+  const int c = ShellListView1->Count();
+  if (i < 0)
+    return false;
+  int target = i;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      target = i > 0 ? i - 1 : i;
+      break;
+    case Qt::Key_Right:
+      target = i < c - 1 ? i + 1 : i;
+      break;
+    case Qt::Key_Up:
+      return i <= 0;
+    case Qt::Key_Down:
+      return i >= c - 1;
+    default:
+      return false;
+  }
+  if (target != i) {
+    ShellListView1->SetFocused(target);
+    ShellListView1->MakeVisible(target);
+    if (event->modifiers() & Qt::ShiftModifier) {
+      const QList<int> selected = ShellListView1->SelectedIndexes();
+      if (selected.isEmpty()) {
+        ShellListView1->SelectRange(qMin(i, target), qMax(i, target));
+      } else {
+        const int lo = selected.first();
+        const int hi = selected.last();
+        const bool right = target > i;
+        if ((right && hi < target) || (!right && target >= lo))
+          ShellListView1->SelectRange(lo, target);
+        else
+          ShellListView1->SelectRange(target, hi);
+      }
+    } else if (event->modifiers() & Qt::ControlModifier) {
+      ShellListView1->RedrawItem(i);
+    } else {
+      ShellListView1->ClearSelection();
+      ShellListView1->RedrawItem(i);
+      ShellListView1->SetSelected(target, true);
+    }
+  }
+  return true;
+}
+
+void TFKivo::StartSlideShow() {
+  Command(QStringLiteral("mnSlideShow"))->setChecked(true);
+  if (FSlideTimer)
+    StopSlideShow();
+  const int focused = ShellListView1->FocusedIndex();
+  if (focused >= 0 && !ShellListView1->IsSelected(focused) && focused > 0)
+    ShellListView1->SetFocused(focused - 1);
+  Command(QStringLiteral("mnSlideShow"))->setChecked(true);
+  FSlideTimer = new QTimer(this);
+  FSlideTimer->setSingleShot(true);
+  connect(FSlideTimer, &QTimer::timeout, this, &TFKivo::SlideStep);
+  SlideStep();
+}
+
+void TFKivo::SlideStep() {
+  if (!FSlideTimer || !FClassify)
+    return;
+  FSlideTimer->stop();
+  const int c = ShellListView1->Count();
+  int index = ShellListView1->FocusedIndex();
+  const int old = index;
+  for (int tries = 0; tries < c; ++tries) {
+    index = (index + 1) % c;
+    const int kind = FClassify(ShellListView1->ItemName(index));
+    if (kind != 0 && kind != 6) {
+      ShellListView1->ClearSelection();
+      ShellListView1->SetSelected(index, true);
+      ShellListView1->SetFocused(index);
+      ShellListView1->MakeVisible(index);
+      if (old >= 0)
+        ShellListView1->RedrawItem(old);
+      FSlideTimer->start(FSlideTick * 1000);
+      return;
+    }
+  }
+  StopSlideShow();
+}
+
+void TFKivo::StopSlideShow() {
+  Command(QStringLiteral("mnSlideShow"))->setChecked(false);
+  delete FSlideTimer;
+}
+
+void TFKivo::ShellPopupMenu1ShBeforPopup(const QStringList& paths) {
+  const bool treeFocused = ShellTreeView1->hasFocus();
+  const bool listFocused = ShellListView1->isAncestorOf(QApplication::focusWidget());
+  mnRecentFolders->setVisible(false);
+  if (treeFocused && !paths.isEmpty()) {
+    const QTreeWidgetItem* node = ShellTreeView1->Selected();
+    const QString folder = node ? ShellTreeView::NodePath(node) : QString();
+    const QString prefix = IncludeBackslash(folder);
+    const QStringList rests = folder.isEmpty() ? QStringList() : FRecent.SubFolders(prefix);
+    mnRecentSub->clear();
+    for (const QString& rest : rests) {
+      auto* item = new TMenuItemEx(rest, mnRecentSub);
+      item->Path = prefix + rest;
+      SetMenuTag(item, -1);
+      // Navigates once the menu has closed.
+      connect(item, &QAction::triggered, this, [this, item] {
+        FPendingPath = item->Path;
+        QMetaObject::invokeMethod(this, [this] { WMKvCommand(KVC_OPEN_PENDING); }, Qt::QueuedConnection);
+      });
+      mnRecentSub->addAction(item);
+    }
+    mnRecentFolders->setVisible(!rests.isEmpty());
+  }
+  const bool thumbs = listFocused && !FCurrentFolder.isEmpty() && (FViewStyle == 1 || FViewStyle == 2);
+  Command(QStringLiteral("spThumbUpdate"))->setVisible(thumbs);
+  Command(QStringLiteral("spSeparator"))->setVisible(thumbs);
+  QAction* selectChange = Command(QStringLiteral("spSelectChange"));
+  selectChange->setVisible(listFocused && selectChange->isEnabled());
+}
+
+void TFKivo::ShComboBox1ExecEnter(const QString& text) {
+  if (!QFileInfo(text).isDir())
+    return;
+  NavigateTo(text);
+  if (pnlTree->isVisible())
+    ShellTreeView1->setFocus();
+}
+
+void TFKivo::HistoryMenuClick(QAction* item) {
+  QCoreApplication::processEvents();
+  StopSlideShow();
+  const int previous = FHistory.Index;
+  SelectHistory(FHistory.GoTo(MenuTag(item)), previous);
+}
+
+void TFKivo::OftenDirClick(QAction* item) {
+  QCoreApplication::processEvents();
+  StopSlideShow();
+  const QString folder = item->text();
+  if (IsKeyDown(VK_SHIFT) && MenuTag(item) == 1) {
+    FOftenDir->Remove(item);
+    FOftenDir->Store(GetIniPath());
+    QCoreApplication::processEvents();
+    NotifyHiddenInstance(KVC_RELOAD_OFTENDIR);
+  } else if (IsKeyDown(VK_CONTROL)) {
+    QTimer::singleShot(300, this, [this, folder] {
+      Launch::StartProgram(ProgramPaths::ExecutablePath(), {folder}, FCurrentFolder);
+    });
+  } else {
+    NavigateTo(folder);
+  }
+}
+
+void TFKivo::UpdateRecentMenu() {
+  const QList<QAction*> items = mnOftenDir->actions();
+  const int base = static_cast<int>(items.indexOf(mnSpaRecent));
+  const int shown = qMin(static_cast<int>(FRecent.Items.size()) - 1, 10);
+  for (int i = 1; i <= shown; ++i) {
+    const QString& caption = FRecent.Items[i];
+    if (base + i < items.size()) {
+      items[base + i]->setText(caption);
+      items[base + i]->setVisible(true);
+      continue;
+    }
+    auto* item = new QAction(caption, mnOftenDir);
+    SetMenuTag(item, 0);
+    connect(item, &QAction::triggered, this, [this, item] { OftenDirClick(item); });
+    mnOftenDir->addAction(item);
+  }
+  // Surplus items (the list shrank) are hidden rather than left pointing at old folders.
+  for (int i = base + qMax(shown, 0) + 1; i < items.size(); ++i)
+    items[i]->setVisible(false);
+  mnSpaRecent->setVisible(FRecent.Items.size() > 1);
+}
