@@ -136,9 +136,13 @@ int ArchiverModule::Step(OpenListing* listing, void* record) {
 int ArchiverModule::FindFirst(HARC handle, const char* pattern, void* record) {
   OpenListing* listing = Find(handle);
   if (!listing) return -1;
-  std::vector<std::string> names;
-  if (pattern && *pattern) names.push_back(pattern);
-  listing->filter = NameFilter(names, false);
+  try {
+    std::vector<std::string> names;
+    if (pattern && *pattern) names.push_back(pattern);
+    listing->filter = NameFilter(names, false);
+  } catch (...) {
+    return -1;
+  }
   listing->next = 0;
   return Step(listing, record);
 }
