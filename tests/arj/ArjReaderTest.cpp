@@ -221,6 +221,28 @@ QByteArray PatchHeader(QByteArray bytes, int fieldOffset, uint32_t value) {
   return bytes;
 }
 
+// Puts an extended header after the basic header of TECT.TXT.
+QByteArray WithExtendedHeader(QByteArray bytes, bool goodCrc) {
+  qsizetype name = bytes.indexOf("TECT.TXT");
+  qsizetype start = bytes.lastIndexOf("\x60\xEA", name);
+  auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+  uint16_t size = static_cast<uint16_t>(p[start + 2] | (p[start + 3] << 8));
+  const QByteArray body("extra data");
+  uint32_t crc = Crc32::Update(0, reinterpret_cast<const uint8_t*>(body.constData()), body.size()) ^ (goodCrc ? 0 : 1);
+  QByteArray ext;
+  ext.append(static_cast<char>(body.size())).append('\0').append(body);
+  for (int i = 0; i < 4; ++i) ext.append(static_cast<char>(crc >> (8 * i)));
+  bytes.insert(start + 4 + size + 4, ext);
+  return bytes;
+}
+
+TEST(ArjReader, ExtendedHeadersAreCheckedAndSkipped) {
+  QTemporaryDir dir;
+  QByteArray bytes = FixtureBytes("arj_sc_method1.arj");
+  EXPECT_EQ(OpenAndTest(WriteTemp(dir, WithExtendedHeader(bytes, true))), ArjStatus::Ok);
+  EXPECT_EQ(OpenAndTest(WriteTemp(dir, WithExtendedHeader(bytes, false))), ArjStatus::BrokenHeader);
+}
+
 TEST(ArjReader, HostileHeadersAndDataFail) {
   QTemporaryDir dir;
   for (const char* name : {"arj_sc_method1.arj", "arj_sc_method4.arj", "arj_sc_store.arj"}) {

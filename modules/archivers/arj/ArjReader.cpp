@@ -131,7 +131,11 @@ ArjResult ReadHeader(std::FILE* f, uint64_t offset, uint64_t fileSize, RawHeader
     at += 2;
     if (extSize == 0) break;
     if (at + extSize + 4 > fileSize) return {ArjStatus::BrokenHeader, "archive cut short"};
-    at += extSize + 4u;
+    std::vector<uint8_t> extended(extSize + 4u);
+    if (!ReadAt(f, at, extended.data(), extended.size())) return {ArjStatus::BrokenHeader, "archive cut short"};
+    if (Crc32::Update(0, extended.data(), extSize) != Get32(extended.data() + extSize))
+      return {ArjStatus::BrokenHeader, "extended header CRC mismatch"};
+    at += extended.size();
   }
   h.end = at;
   return {};
