@@ -142,8 +142,10 @@ void TImageR::paintEvent(QPaintEvent* event) {
         canvas.drawImage(dest.topLeft(), Reduced(dest));
       } else if (dest.size() == FPicture.size()) {
         // Natural size: only the exposed part, which keeps large pictures cheap to scroll.
+        // Copying the exposed part first keeps the painter from converting
+        // the whole picture to the screen format.
         const QRect area = event->rect() & dest;
-        canvas.drawImage(area.topLeft(), FPicture, area.translated(-dest.topLeft()));
+        if (!area.isEmpty()) canvas.drawImage(area.topLeft(), FPicture.copy(area.translated(-dest.topLeft())));
       } else {
         canvas.drawImage(dest, FPicture);
       }
