@@ -8,6 +8,7 @@
 #include "platform/Prompt.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
@@ -222,4 +223,20 @@ TEST(KvContents, FileItemsReachTheActiveViewer) {
   QImage copy;
   ASSERT_TRUE(pane.examine.PlugIn()->LoadFromFile(responder.name, copy));
   EXPECT_EQ(copy.size(), QSize(32, 32));
+}
+
+TEST(KvContents, EveryFixturePictureIsShownOrGetsNoPreview) {
+  Pane pane;
+  int shown = 0, refused = 0;
+  for (const char* kind : {"jpeg", "png", "bmp", "gif", "ico"}) {
+    const QDir folder(TestSupport::Fixture(kind));
+    for (const QString& name : folder.entryList(QDir::Files)) {
+      const bool ok = pane.contents.ShowAs(folder.filePath(name), ckImage);
+      EXPECT_EQ(pane.NoPreview(), !ok) << name.toStdString();
+      EXPECT_EQ(pane.ViewerShown(), ok) << name.toStdString();
+      ++(ok ? shown : refused);
+    }
+  }
+  EXPECT_GT(shown, 100);
+  EXPECT_GT(refused, 20);
 }
