@@ -4,6 +4,7 @@
 #include "contents/BmpReader.h"
 #include "contents/IconReader.h"
 #include "contents/JpegCodec.h"
+#include "contents/MetafileReader.h"
 #include "contents/PngCodec.h"
 #include "platform/ProgramPaths.h"
 #include "platform/Registry.h"
@@ -193,8 +194,9 @@ void TPlugIn::RebuildExtensions() {
 bool TPlugIn::LoadBuiltIn(const QString& ext, const QString& fileName, QImage& bitmap) {
   const bool jpeg = ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".jpe");
   const bool known = jpeg || ext == QLatin1String(".bmp") || ext == QLatin1String(".png") ||
-                     ext == QLatin1String(".ico") || ext == QLatin1String(".cur") || ext == QLatin1String(".ani");
-  // Metafiles are listed as built-in but have no reader here.
+                     ext == QLatin1String(".ico") || ext == QLatin1String(".cur") || ext == QLatin1String(".ani") ||
+                     ext == QLatin1String(".wmf");
+  // ".emf" is listed as built-in but has no reader (see MetafileReader.h).
   if (!known) return false;
   QByteArray data;
   if (!ReadWholeFile(fileName, data)) return false;
@@ -202,6 +204,7 @@ bool TPlugIn::LoadBuiltIn(const QString& ext, const QString& fileName, QImage& b
   if (jpeg) return JpegCodec::Decode(data, bitmap);
   if (ext == QLatin1String(".png")) return PngCodec::Decode(data, bitmap);
   if (ext == QLatin1String(".ico")) return IconReader::ReadIcon(data, bitmap);
+  if (ext == QLatin1String(".wmf")) return MetafileReader::ReadWmf(data, bitmap);
   return IconReader::ReadCursor(data, ext == QLatin1String(".ani"), bitmap);
 }
 

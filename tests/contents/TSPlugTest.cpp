@@ -229,7 +229,8 @@ TEST(TSPlug, GoodFixturesLoadAtTheirSize) {
       {"png/basi0g16.png", 32, 32},        {"ico/pil_hopper.ico", 16, 16},
       {"ico/pil_python.ico", 16, 16},      {"ico/pil_deerstalker.cur", 32, 32},
       {"ico/katahiromz_wait.ani", 32, 32}, {"gif/pil_hopper.gif", 128, 128},
-      {"gif/pil_chi.gif", 320, 240},
+      {"gif/pil_chi.gif", 320, 240},       {"wmf/pil_drawing.wmf", 109, 109},
+      {"wmf/libwmf_arrow01.wmf", 169, 158},
   };
   TPlugIn host;
   for (const Case& c : cases) {
@@ -237,6 +238,12 @@ TEST(TSPlug, GoodFixturesLoadAtTheirSize) {
     EXPECT_TRUE(host.LoadFromFile(TestSupport::Fixture(c.file), bitmap)) << c.file;
     EXPECT_EQ(bitmap.size(), QSize(c.width, c.height)) << c.file;
   }
+  // The drawing's half-transparent red circle shows on white.
+  QImage wmf;
+  ASSERT_TRUE(host.LoadFromFile(TestSupport::Fixture("wmf/pil_drawing.wmf"), wmf));
+  EXPECT_EQ(wmf.pixel(3, 3), qRgb(255, 255, 255));
+  EXPECT_EQ(qRed(wmf.pixel(54, 54)), 255);
+  EXPECT_NEAR(qGreen(wmf.pixel(54, 54)), 128, 2);
   // CMYK pictures, Adobe-inverted or not, come out in the colours Qt's own reader gives.
   for (const char* file : {"jpeg/pil_sample_cmyk.jpg", "jpeg/moz_jpg-cmyk-1.jpg"}) {
     QImage ours;
@@ -287,7 +294,7 @@ TEST(TSPlug, BrokenFixturesFailCleanly) {
       "jpeg/jd_invalid-dimensions.jpg", "jpeg/jd_null_height.jpg", "jpeg/pil_truncated_jpeg.jpg",
       "png/xc1n0g08.png",      "png/xcsn0g01.png",         "png/xd0n2c08.png", "png/xs1n0g01.png",
       "png/xhdn0g08.png",      "png/xlfn0g04.png",         "png/iphone_basi0g01.png", "gif/pil_zero_width.gif",
-      "ico/pil_no_cursors.cur", "wmf/pil_drawing.wmf", "wmf/pil_drawing.emf",
+      "ico/pil_no_cursors.cur", "wmf/pil_drawing.emf",
   };
   TPlugIn host;
   for (const char* name : broken) {
