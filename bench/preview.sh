@@ -14,6 +14,7 @@ tool=$build/bin/bench_preview
 export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export KIVO_HOME=$work  # the viewer keeps its zoom mode in the settings file
 reps=${REPS:-7}
 
 "$tool" makejpeg "$work/photo.jpg" 4000 3000 2>/dev/null

@@ -303,7 +303,7 @@ QMouseEvent InBox(QMouseEvent* event, QWidget* image, QWidget* box) {
 
 void TImageBox::MouseDown(QMouseEvent* event) {
   QMouseEvent inBox = InBox(event, FImage, this);
-  if (event->button() == Qt::LeftButton && FImage->cursor().shape() != Qt::ArrowCursor && Draggable()) {
+  if (event->button() == Qt::LeftButton && Draggable()) {
     FAnchor = inBox.position().toPoint();
     FAnchorX = horizontalScrollBar()->value();
     FAnchorY = verticalScrollBar()->value();

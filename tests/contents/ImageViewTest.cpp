@@ -115,7 +115,7 @@ TEST(ImageView, ZoomModeIsKeptForTheNextStart) {
   }
 }
 
-TEST(ImageView, TurnsAndFlipsTheShownPicture) {
+TEST(ImageView, PictureCommandsActOnTheShownPicture) {
   View v;
   const QImage original = Pattern(3, 2);
   ASSERT_TRUE(v.view->LoadFile(v.Write("p.png", original)));
@@ -138,6 +138,17 @@ TEST(ImageView, TurnsAndFlipsTheShownPicture) {
 
   v.Click(10);
   EXPECT_EQ(AsRgb(QApplication::clipboard()->image()), start);
+
+  // The wallpaper button writes the picture where the desktop is pointed at.
+  const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP"), display = qgetenv("DISPLAY");
+  qunsetenv("XDG_CURRENT_DESKTOP");
+  qunsetenv("DISPLAY");
+  v.view->ToolButtons().last()->trigger();
+  qputenv("XDG_CURRENT_DESKTOP", desktop);
+  qputenv("DISPLAY", display);
+  QImage wallpaper;
+  ASSERT_TRUE(v.loader.LoadFromFile(GetWindowsDir() + "/Kivo.bmp", wallpaper));
+  EXPECT_EQ(AsRgb(wallpaper), start);
 }
 
 TEST(ImageView, SaveAsWritesEachType) {
