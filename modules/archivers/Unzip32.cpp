@@ -4,6 +4,8 @@
 // overwrite, "-C" case-insensitive names (always so here), "--i" no dialogs.
 // The progress callback answers nonzero to cancel.
 
+#include <algorithm>
+
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/Extractor.h"
 #include "modules/archivers/support/LibarchiveReader.h"
@@ -45,7 +47,11 @@ protected:
     }
     arc::Extractor extractor(std::move(options), &progress());
     if (!extractor.DestinationExists()) return ARC_ERROR_FOLDER;
-    const int result = arc::ExtractWithLibarchive(line.archive(), arc::LibarchiveKind::Zip, extractor);
+    // libarchive reads the entries in the order of their local headers.
+    arc::Listing listing = arc::ReadZipDirectory(line.archive());
+    std::stable_sort(listing.entries.begin(), listing.entries.end(),
+                     [](const arc::ArchiveEntry& a, const arc::ArchiveEntry& b) { return a.headerOffset < b.headerOffset; });
+    const int result = arc::ExtractWithLibarchive(line.archive(), arc::LibarchiveKind::Zip, extractor, &listing.entries);
     log += extractor.log();
     return result;
   }

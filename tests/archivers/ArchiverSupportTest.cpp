@@ -9,6 +9,7 @@
 
 #include "ArchiverLibrary.h"
 #include "modules/archivers/support/ArchiveEntry.h"
+#include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/CommandLine.h"
 #include "modules/archivers/support/NameFilter.h"
 #include "modules/archivers/support/SafePath.h"
@@ -102,6 +103,14 @@ TEST(ArchiverSafePath, KeepsRelativeNamesAndRefusesEscapes) {
   EXPECT_TRUE(arc::SafeLinkTarget("sub/file"));
   EXPECT_FALSE(arc::SafeLinkTarget("../file"));
   EXPECT_FALSE(arc::SafeLinkTarget("/etc/passwd"));
+}
+
+TEST(ArchiverCodePage, ReadsUnmarkedNamesAsUtf8OrCp932) {
+  EXPECT_EQ(arc::LegacyNameToSystem("plain.txt"), "plain.txt");
+  EXPECT_EQ(arc::LegacyNameToSystem("表.txt"), "表.txt");
+  EXPECT_EQ(arc::LegacyNameToSystem("\x95\x5c.txt"), "表.txt");  // the second byte is '\\' in ASCII
+  EXPECT_EQ(arc::LegacyNameToSystem("\x8a\xbf\x8e\x9a"), "漢字");
+  EXPECT_EQ(arc::LegacyNameToSystem("a\xff\xfe"), "a%FF%FE");
 }
 
 TEST(ArchiverEntryRecord, FillsTheDesignedBytes) {

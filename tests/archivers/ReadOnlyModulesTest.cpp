@@ -39,6 +39,12 @@ TEST(ArjModule, ListsAndExtractsEveryMethodToTheSameFiles) {
   ASSERT_EQ(arj.Command("x -+ -jyc -hj " + Q(Fixture("arj_sc_store.arj")) + Q(flat) + Q("*.txt")), 0);
   EXPECT_EQ(Tree(flat), std::vector<std::string>{"TECT.TXT"});
   EXPECT_EQ(arj.Command("t -+ " + Q(Fixture("arj_sc_method4.arj"))), 0);
+  // Its response files start with "!".
+  const std::string response = files.Path("Response.txt");
+  WriteFile(response, "\"TECT.TXT\"\r\n\"JPG/TEST.JPG\"\r\n");
+  const std::string listed = files.Folder("listed");
+  ASSERT_EQ(arj.Command("x -+ -jyc " + Q(Fixture("arj_sc_method4.arj")) + Q(listed) + Q("!" + response)), 0);
+  EXPECT_EQ(Tree(listed), (std::vector<std::string>{"JPG/", "JPG/TEST.JPG", "TECT.TXT"}));
 }
 
 TEST(ArjModule, EncryptedAndMissingArchivesFail) {

@@ -114,4 +114,18 @@ TEST_F(TarModule, AddsToAnExistingArchiveAndLeavesOutHiddenFilesWithoutAH) {
   EXPECT_EQ(BsdtarList(out), "c.txt\n");
 }
 
+TEST_F(TarModule, TheStubBeforeATarArchiveExtractsIt) {
+  const std::string out = files.Path("pack.tgz");
+  ASSERT_EQ(tar.Command("--use-directory=1 -z9 -c -f " + Q(out) + Q(files.src()) + Q("a.txt") + Q("sub")), 0);
+  // What the driver makes of a TAR archive: the stub followed by its bytes.
+  const std::string exe = files.Path("pack.exe");
+  WriteFile(exe, ReadFile(TestSupport::BuildPath("lib/kivo/sfx/kmtarsef.exe").toStdString()) + ReadFile(out));
+  ASSERT_EQ(RunTool("chmod", {"755", exe}), 0);
+  const std::string run = files.Folder("run");
+  ASSERT_EQ(RunTool(exe, {run}), 0);
+  EXPECT_EQ(Tree(run), (std::vector<std::string>{"a.txt", "sub/", "sub/c.txt"}));
+  // The stub alone has nothing to extract.
+  EXPECT_NE(RunTool(TestSupport::BuildPath("lib/kivo/sfx/kmtarsef.exe").toStdString(), {run}), 0);
+}
+
 }  // namespace

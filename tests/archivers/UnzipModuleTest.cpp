@@ -60,6 +60,8 @@ TEST_F(UnzipModule, ConvertsLegacyAndFlaggedNamesToTheSystemCodePage) {
       {"zip_la_filename_cp932.zip", {"表だよ/一覧表.txt", "表だよ/漢字.txt"}},
       {"zip_la_filename_utf8_jp.zip", {"表だよ/", "表だよ/一覧表.txt", "表だよ/漢字.txt"}},
       {"zip_la_7075_utf8_paths.zip", {"File 1.txt", "File 2 - ö.txt", "File 3 - ä.txt", "File 4 - å.txt"}},
+      // Neither UTF-8 nor CP932: the names stay distinct and wildcard-free.
+      {"zip_la_filename_cp866.zip", {"%8F%90%88%82%85%92", "%AF%E0%A8%A2%A5%E2"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Names(unzip.List(Fixture(c.file))), c.names) << c.file;
 }
@@ -84,6 +86,9 @@ TEST_F(UnzipModule, ExtractsWithOrWithoutFolders) {
   const std::string kept = Dest("kept");
   ASSERT_EQ(unzip.Command("-x -C -o \"" + archive + "\" \"" + kept + "\" "), 0);
   EXPECT_EQ(Tree(kept), (std::vector<std::string>{"表だよ/", "表だよ/一覧表.txt", "表だよ/漢字.txt"}));
+  const std::string legacy = Dest("legacy");
+  ASSERT_EQ(unzip.Command("-x -C -o \"" + Fixture("zip_la_filename_cp932.zip") + "\" \"" + legacy + "\" \"表だよ/漢字.txt\" "), 0);
+  EXPECT_EQ(Tree(legacy), (std::vector<std::string>{"表だよ/", "表だよ/漢字.txt"}));
   const std::string flat = Dest("flat");
   ASSERT_EQ(unzip.Command("-x -C -j -o \"" + archive + "\" \"" + flat + "\" \"表だよ/漢字.txt\" "), 0);
   EXPECT_EQ(Tree(flat), std::vector<std::string>{"漢字.txt"});

@@ -31,6 +31,7 @@ struct ArchiveEntry {
   uint32_t attributes = 0;   // ARC_ATTRIBUTE_* bits
   uint32_t unixMode = 0;     // permission bits when the archive stores them, else 0
   std::string method;        // at most 7 characters
+  uint64_t headerOffset = 0; // where the entry's local header starts, when the reader knows it
 };
 
 // MS-DOS date and time of a moment, in local time (the archives store local time).

@@ -71,15 +71,18 @@ std::string LegacyNameToSystem(const std::string& bytes) {
   Converter converter("UTF-8", "CP932");
   if (converter.Convert(bytes, out)) return out;
   out.clear();
-  for (char c : bytes) out += (static_cast<unsigned char>(c) < 0x80) ? c : '?';
+  static const char hex[] = "0123456789ABCDEF";
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      out += '%';
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    }
+  }
   return out;
-}
-
-std::string SystemToCp932(const std::string& name) {
-  std::string out;
-  Converter converter("CP932", "UTF-8");
-  if (converter.Convert(name, out)) return out;
-  return name;
 }
 
 }  // namespace arc

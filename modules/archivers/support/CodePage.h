@@ -1,6 +1,6 @@
 #pragma once
-// Converts entry names between the encodings archives use and the system
-// code page (UTF-8). Stateless; safe from any thread.
+// Converts entry names from the encodings archives use to the system code
+// page (UTF-8). Stateless; safe from any thread.
 
 #include <string>
 
@@ -10,12 +10,9 @@ bool IsValidUtf8(const std::string& bytes);
 
 // Names stored without an encoding mark: kept when they are already valid
 // UTF-8 (plain ASCII included), else read as Shift-JIS (CP932), the encoding
-// of the archivers these archives come from. Bytes that are neither are
-// replaced by '?' so that a name is always printable.
+// of the archivers these archives come from. Bytes of names that are
+// neither become "%XX", so that a name stays printable, distinct from its
+// neighbours and free of wildcard characters.
 std::string LegacyNameToSystem(const std::string& bytes);
-
-// A name as CP932 for archives whose readers expect it; names that CP932
-// cannot hold are kept in UTF-8.
-std::string SystemToCp932(const std::string& name);
 
 }  // namespace arc

@@ -114,16 +114,26 @@ Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
   return listing;
 }
 
-int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extractor& extractor) {
+int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extractor& extractor,
+                          const std::vector<ArchiveEntry>* names) {
   Utf8Locale utf8;
   ArchivePtr a = OpenReader(file, kind);
   if (!a) return ARC_ERROR_NOT_ARCHIVE;
   archive_entry* e = nullptr;
   std::vector<char> buffer(256 * 1024);
+  size_t index = 0;
   int r;
   while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
     if (!AcceptRaw(a.get())) return ARC_ERROR_NOT_ARCHIVE;
-    const ArchiveEntry entry = FromLibarchive(a.get(), e);
+    ArchiveEntry entry = FromLibarchive(a.get(), e);
+    if (names && index < names->size()) {
+      const ArchiveEntry& listed = (*names)[index];
+      if (listed.isDirectory == entry.isDirectory && (!entry.sizeKnown || listed.size == entry.size)) {
+        entry.path = listed.path;
+        entry.attributes = listed.attributes;
+      }
+    }
+    ++index;
     if (!extractor.Begin(entry)) {
       if (extractor.Cancelled()) break;
       continue;

@@ -6,6 +6,7 @@
 // Stateless functions; each call opens its own reader.
 
 #include <string>
+#include <vector>
 
 #include "modules/archivers/support/ArchiverModule.h"
 
@@ -16,8 +17,12 @@ class Extractor;
 enum class LibarchiveKind { Tar, Rar, Zip };
 
 Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind);
-// Returns the extractor's result, or a reading failure.
-int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extractor& extractor);
+// Returns the extractor's result, or a reading failure. names: the entries
+// as another reader listed them, in the order libarchive delivers them
+// (for ZIP: by local header offset); their paths and attributes replace
+// libarchive's, so that extraction sees the names the listing showed.
+int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extractor& extractor,
+                          const std::vector<ArchiveEntry>* names = nullptr);
 
 // Compression of a tar-family file: ARC_TAR_TYPE_*; ARC_TAR_TYPE_NONE when
 // libarchive cannot read it as one.

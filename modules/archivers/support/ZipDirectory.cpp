@@ -138,7 +138,8 @@ bool UnicodePath(const unsigned char* extra, size_t length, std::string& name) {
   return false;
 }
 
-void Zip64Sizes(const unsigned char* extra, size_t length, ArchiveEntry& entry, uint32_t rawSize, uint32_t rawComp) {
+void Zip64Sizes(const unsigned char* extra, size_t length, ArchiveEntry& entry, uint32_t rawSize, uint32_t rawComp,
+                uint32_t rawOffset) {
   size_t i = 0;
   while (i + 4 <= length) {
     const uint16_t id = Get16(extra + i);
@@ -151,7 +152,11 @@ void Zip64Sizes(const unsigned char* extra, size_t length, ArchiveEntry& entry, 
         entry.size = Get64(extra + k);
         k += 8;
       }
-      if (rawComp == 0xffffffffu && k + 8 <= end) entry.compressedSize = Get64(extra + k);
+      if (rawComp == 0xffffffffu && k + 8 <= end) {
+        entry.compressedSize = Get64(extra + k);
+        k += 8;
+      }
+      if (rawOffset == 0xffffffffu && k + 8 <= end) entry.headerOffset = Get64(extra + k);
       return;
     }
     i += 4 + size;
@@ -196,11 +201,14 @@ Listing ReadZipDirectory(const std::string& path) {
       entry.path = LegacyNameToSystem(raw);
     }
     entry.crc = Get32(h + 16);
+    entry.headerOffset = Get32(h + 42);
     const uint32_t rawComp = Get32(h + 20);
     const uint32_t rawSize = Get32(h + 24);
     entry.compressedSize = rawComp;
     entry.size = rawSize;
-    if (rawComp == 0xffffffffu || rawSize == 0xffffffffu) Zip64Sizes(extra, extraLength, entry, rawSize, rawComp);
+    const uint32_t rawOffset = Get32(h + 42);
+    if (rawComp == 0xffffffffu || rawSize == 0xffffffffu || rawOffset == 0xffffffffu)
+      Zip64Sizes(extra, extraLength, entry, rawSize, rawComp, rawOffset);
     entry.hasDosTime = true;
     entry.dosTime = Get16(h + 12);
     entry.dosDate = Get16(h + 14);
