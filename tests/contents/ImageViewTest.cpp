@@ -248,3 +248,22 @@ TEST(ImageView, PrintsThePictureIntoThePdfTarget) {
   EXPECT_EQ(file.read(5), "%PDF-");
   EXPECT_GT(file.size(), 1000);
 }
+
+TEST(ImageView, BackgroundAndSmoothComeFromTheSettings) {
+  TestSupport::TempHome home;
+  TPlugIn loader;
+  const QColor window = TImageBox().palette().color(QPalette::Base);
+  const struct {
+    const char* stored;
+    QColor color;
+  } cases[] = {{"0000FF", QColor(255, 0, 0)}, {"FF0000", QColor(0, 0, 255)}, {"00FF00", QColor(0, 255, 0)},
+               {"", window}, {"zz", window}, {"80000005", window}};
+  ProfileFile ini(GetIniPath());
+  ini.WriteBool("ImageView.Custom", "Smooth", false);
+  for (const auto& c : cases) {
+    ini.WriteString("ImageView.Custom", "Background", c.stored);
+    TFImageView view(nullptr, nullptr, &loader);
+    EXPECT_EQ(view.ImageBox1->palette().color(QPalette::Base), c.color) << c.stored;
+    EXPECT_FALSE(view.ImageBox1->Image()->Smooth());
+  }
+}
