@@ -69,7 +69,9 @@ ShellListView::ShellListView(QWidget* parent) : QWidget(parent) {
   model_ = new FolderModel(this);
   selection_ = new QItemSelectionModel(model_, this);
   watcher_ = new FolderWatcher(this);
-  delegate_ = new ShellListDelegate(this);
+  // One delegate per view: an editor belongs to the view that opened it.
+  reportDelegate_ = new ShellListDelegate(this);
+  iconDelegate_ = new ShellListDelegate(this);
   BuildViews();
   focusTimer_.setSingleShot(true);
   selTimer_.setSingleShot(true);
@@ -83,10 +85,11 @@ ShellListView::ShellListView(QWidget* parent) : QWidget(parent) {
   connect(selection_, &QItemSelectionModel::selectionChanged, this, &ShellListView::OnSelectionChanged);
   connect(selection_, &QItemSelectionModel::currentChanged, this, &ShellListView::ScheduleFocusChange);
   connect(watcher_, &FolderWatcher::FolderChanged, this, &ShellListView::OnFolderChanged);
-  connect(delegate_, &QAbstractItemDelegate::closeEditor, this, [this] {
-    if (std::exchange(pendingReload_, false))
-      QTimer::singleShot(0, this, &ShellListView::OnFolderChanged);
-  });
+  for (ShellListDelegate* delegate : {reportDelegate_, iconDelegate_})
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+      if (std::exchange(pendingReload_, false))
+        QTimer::singleShot(0, this, &ShellListView::OnFolderChanged);
+    });
 }
 
 ShellListView::~ShellListView() = default;
@@ -123,11 +126,11 @@ void ShellListView::BuildViews() {
   icons_->setWordWrap(true);
   icons_->setModel(model_);
   icons_->setSelectionModel(selection_);
-  icons_->setItemDelegate(delegate_);
+  icons_->setItemDelegate(iconDelegate_);
 
   for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(report_), static_cast<QAbstractItemView*>(icons_)})
     AttachView(view);
-  report_->setItemDelegate(delegate_);
+  report_->setItemDelegate(reportDelegate_);
   stack_->addWidget(report_);
   stack_->addWidget(icons_);
   stack_->setCurrentWidget(report_);
@@ -412,7 +415,7 @@ void ShellListView::MakeVisible(int index) {
 }
 
 bool ShellListView::IsEditing() const {
-  return delegate_->IsEditing();
+  return reportDelegate_->IsEditing() || iconDelegate_->IsEditing();
 }
 
 void ShellListView::EditName(int index) {
@@ -629,6 +632,10 @@ void ShellListView::SetPopupMenu(ShellContextMenu* menu) {
 
 void ShellListView::SetTreeView(ShellTreeView* tree) {
   tree_ = tree;
+}
+
+ShellTreeView* ShellListView::TreeView() const {
+  return tree_;
 }
 
 void ShellListView::Execute(int index) {

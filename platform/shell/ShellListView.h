@@ -111,7 +111,7 @@ public:
   ShellContextMenu* PopupMenu() const { return popup_; }
   // The coupled tree: folders opened in the list are shown through it.
   void SetTreeView(ShellTreeView* tree);
-  ShellTreeView* TreeView() const { return tree_; }
+  ShellTreeView* TreeView() const;
   FolderModel* Model() const { return model_; }
   // Path, or the moniker of a virtual item: what the menu and the tree take.
   QString ItemLocation(int index) const;
@@ -173,7 +173,8 @@ private:
   QListView* icons_ = nullptr;
   QStackedLayout* stack_ = nullptr;
   QLabel* message_ = nullptr;
-  class ShellListDelegate* delegate_ = nullptr;
+  class ShellListDelegate* reportDelegate_ = nullptr;
+  class ShellListDelegate* iconDelegate_ = nullptr;
   FolderWatcher* watcher_ = nullptr;
   QPointer<ShellContextMenu> popup_;
   QPointer<ShellTreeView> tree_;

@@ -311,6 +311,10 @@ void ShellTreeView::SetListView(ShellListView* list) {
     list->SetFolder(NodeLocation(node));
 }
 
+ShellListView* ShellTreeView::ListView() const {
+  return list_;
+}
+
 void ShellTreeView::SetPopupMenu(ShellContextMenu* menu) {
   popup_ = menu;
 }

@@ -46,7 +46,7 @@ public:
   static QString NodeLocation(const QTreeWidgetItem* node);
 
   void SetListView(ShellListView* list);
-  ShellListView* ListView() const { return list_; }
+  ShellListView* ListView() const;
   void SetPopupMenu(ShellContextMenu* menu);
   ShellContextMenu* PopupMenu() const { return popup_; }
 

@@ -4,6 +4,7 @@
 // The info file is written first (exclusively) and the file then renamed,
 // so a failure leaves the file where it was. Pure logic; any thread.
 
+#include <QDateTime>
 #include <QString>
 
 class Trash {

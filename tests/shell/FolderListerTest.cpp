@@ -1,0 +1,117 @@
+#include "platform/shell/FolderLister.h"
+
+#include "ShellTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <cerrno>
+#include <utime.h>
+
+namespace {
+
+QStringList Names(const QVector<FolderEntry>& rows) {
+  QStringList names;
+  for (const FolderEntry& row : rows)
+    names.append(row.name);
+  return names;
+}
+
+void SetTime(const QString& path, time_t when) {
+  const utimbuf times{when, when};
+  utime(QFile::encodeName(path).constData(), &times);
+}
+
+}  // namespace
+
+TEST(FolderLister, ReadsNamesSizesAndKinds) {
+  ShellTestFiles files;
+  files.Write("small.txt", 10);
+  files.MakeFolder("sub");
+  QFile::link(files.Path("gone"), files.Path("dangling"));
+  QFile::link(files.Path("sub"), files.Path("tosub"));
+  const FolderLister::Result result = FolderLister::ReadFolder(files.Path());
+  ASSERT_EQ(result.error, 0);
+  QHash<QString, FolderEntry> byName;
+  for (const FolderEntry& row : result.entries)
+    byName.insert(row.name, row);
+  ASSERT_EQ(byName.size(), 4);
+  EXPECT_EQ(byName["small.txt"].size, 10);
+  EXPECT_FALSE(byName["small.txt"].isDir);
+  EXPECT_TRUE(byName["sub"].isDir);
+  EXPECT_EQ(byName["sub"].size, -1);
+  EXPECT_TRUE(byName["dangling"].isLink);
+  EXPECT_TRUE(byName["tosub"].isDir && byName["tosub"].isLink);
+}
+
+TEST(FolderLister, MissingFolderGivesTheError) {
+  EXPECT_EQ(FolderLister::ReadFolder("/no/such/folder/here").error, ENOENT);
+}
+
+TEST(FolderLister, SortsFoldersFirstByEachColumn) {
+  ShellTestFiles files;
+  SetTime(files.MakeFolder("Zeta"), 5000);
+  SetTime(files.MakeFolder("alpha"), 4000);
+  SetTime(files.Write("b.txt", 300), 3000);
+  SetTime(files.Write("A.png", 100), 1000);
+  SetTime(files.Write("c.doc", 200), 2000);
+  const QVector<FolderEntry> listed = FolderLister::ReadFolder(files.Path()).entries;
+  struct Case {
+    FolderSort sort;
+    QStringList order;
+  } cases[] = {
+      {{FolderSort::Name, false}, {"alpha", "Zeta", "A.png", "b.txt", "c.doc"}},
+      {{FolderSort::Name, true}, {"Zeta", "alpha", "c.doc", "b.txt", "A.png"}},
+      {{FolderSort::Size, false}, {"alpha", "Zeta", "A.png", "c.doc", "b.txt"}},
+      {{FolderSort::Date, true}, {"Zeta", "alpha", "b.txt", "c.doc", "A.png"}},
+  };
+  for (const Case& c : cases) {
+    QVector<FolderEntry> rows = listed;
+    c.sort.Apply(rows);
+    EXPECT_EQ(Names(rows), c.order) << int(c.sort.column) << c.sort.descending;
+  }
+  QVector<FolderEntry> byType = listed;
+  FolderSort{FolderSort::Type, false}.Apply(byType);
+  for (int i = 3; i < byType.size(); ++i)
+    EXPECT_LE(byType[i - 1].typeName.compare(byType[i].typeName, Qt::CaseInsensitive), 0);
+}
+
+TEST(FolderLister, DeliversSortedRowsInChunksOffTheUiThread) {
+  ShellTestFiles files;
+  for (int i = 0; i < 950; ++i)
+    files.Write(QString("f%1.txt").arg(i, 4, 10, QChar('0')), 1);
+  FolderLister lister;
+  lister.SetChunkSize(300);
+  QSignalSpy chunks(&lister, &FolderLister::Chunk);
+  QSignalSpy finished(&lister, &FolderLister::Finished);
+  lister.Start(files.Path(), FolderSort{}, 7);
+  ASSERT_TRUE(finished.wait(5000));
+  EXPECT_EQ(finished.first().at(0).toULongLong(), 7u);
+  EXPECT_EQ(finished.first().at(1).toInt(), 0);
+  QStringList all;
+  for (const QList<QVariant>& chunk : chunks) {
+    const QVector<FolderEntry> rows = chunk.at(1).value<QVector<FolderEntry>>();
+    EXPECT_LE(rows.size(), 300);
+    all += Names(rows);
+  }
+  EXPECT_GE(chunks.size(), 4);
+  ASSERT_EQ(all.size(), 950);
+  EXPECT_EQ(all.first(), "f0000.txt");
+  EXPECT_EQ(all.last(), "f0949.txt");
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+}
+
+TEST(FolderLister, SubfoldersAndFolderSize) {
+  ShellTestFiles files;
+  files.MakeFolder("b");
+  files.MakeFolder("A");
+  files.MakeFolder(".hidden");
+  files.Write("file", 1);
+  files.Write("b/x", 1000);
+  files.Write("b/deep/y", 24);
+  EXPECT_EQ(FolderLister::ReadSubfolders(files.Path(), false), (QStringList{"A", "b"}));
+  EXPECT_EQ(FolderLister::ReadSubfolders(files.Path(), true), (QStringList{".hidden", "A", "b"}));
+  EXPECT_EQ(FolderLister::FolderSize(files.Path("b")), 1024);
+}

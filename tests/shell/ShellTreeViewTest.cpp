@@ -1,0 +1,120 @@
+#include "platform/shell/ShellTreeView.h"
+
+#include "platform/shell/ShellListView.h"
+#include "RecordingResponder.h"
+#include "ShellTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The tree shows the home folder; tests work in a fresh one.
+class ShellTreeViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = qgetenv("HOME");
+    qputenv("HOME", home_.Path().toUtf8());
+    home_.MakeFolder("Documents/letters/2024");
+    home_.MakeFolder("Music");
+    tree_ = std::make_unique<ShellTreeView>();
+    list_ = std::make_unique<ShellListView>();
+    tree_->SetListView(list_.get());
+    tree_->show();
+  }
+  void TearDown() override {
+    tree_.reset();
+    list_.reset();
+    qputenv("HOME", previous_);
+  }
+
+  QTreeWidgetItem* ChildNamed(QTreeWidgetItem* node, const QString& text) {
+    for (int at = 0; at < node->childCount(); ++at)
+      if (node->child(at)->text(0) == text)
+        return node->child(at);
+    return nullptr;
+  }
+
+  ShellTestFiles home_;
+  QByteArray previous_;
+  std::unique_ptr<ShellTreeView> tree_;
+  std::unique_ptr<ShellListView> list_;
+};
+
+}  // namespace
+
+TEST_F(ShellTreeViewTest, DesktopHoldsTheVirtualFoldersFirst) {
+  QTreeWidgetItem* root = tree_->FirstNode();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(0), "デスクトップ");
+  EXPECT_EQ(ShellTreeView::NodeLevel(root), 0);
+  ASSERT_GE(root->childCount(), 4);
+  const QStringList monikers = {ShellMoniker::MyDocuments, ShellMoniker::MyComputer, ShellMoniker::Network,
+                                ShellMoniker::RecycleBin};
+  for (int at = 0; at < 4; ++at)
+    EXPECT_EQ(ShellTreeView::NodeMoniker(root->child(at)), monikers[at]);
+  EXPECT_EQ(ShellTreeView::NodePath(root->child(0)), home_.Path());
+  EXPECT_EQ(ShellTreeView::NodePath(root->child(1)), "");
+}
+
+TEST_F(ShellTreeViewTest, NavigatesToPathsAndMonikersAndTheListFollowsAtOnce) {
+  ASSERT_TRUE(tree_->NavigateTo(home_.Path("Documents/letters")));
+  QTreeWidgetItem* node = tree_->Selected();
+  EXPECT_EQ(ShellTreeView::NodePath(node), home_.Path("Documents/letters"));
+  EXPECT_EQ(ShellTreeView::NodeLevel(node), 3);
+  EXPECT_EQ(ShellTreeView::NodePath(ShellTreeView::NodeParent(node)), home_.Path("Documents"));
+  EXPECT_EQ(list_->Location(), home_.Path("Documents/letters"));
+
+  ASSERT_TRUE(tree_->NavigateTo(QString(ShellMoniker::MyDocuments) + "/Music"));
+  EXPECT_EQ(ShellTreeView::NodePath(tree_->Selected()), home_.Path("Music"));
+  ASSERT_TRUE(tree_->NavigateTo(ShellMoniker::MyComputer));
+  EXPECT_EQ(tree_->Selected()->text(0), "コンピュータ");
+  EXPECT_EQ(list_->Location(), ShellMoniker::MyComputer);
+  ASSERT_TRUE(tree_->NavigateTo("/"));
+  EXPECT_EQ(ShellTreeView::NodePath(tree_->Selected()), "/");
+  EXPECT_EQ(ShellTreeView::NodeLevel(tree_->Selected()), 2);
+
+  EXPECT_FALSE(tree_->NavigateTo(home_.Path("nowhere")));
+  EXPECT_FALSE(tree_->NavigateTo("relative/path"));
+  EXPECT_EQ(ShellTreeView::NodePath(tree_->Selected()), "/");
+}
+
+TEST_F(ShellTreeViewTest, KeyboardMovesFollowAfterTheQuietTime) {
+  ASSERT_TRUE(tree_->NavigateTo(home_.Path("Documents")));
+  tree_->ExpandSelected();
+  tree_->setFocus();
+  QSignalSpy followed(tree_.get(), &ShellTreeView::FolderFollowed);
+  QTest::keyPress(tree_.get(), Qt::Key_Down);
+  EXPECT_EQ(ShellTreeView::NodePath(tree_->Selected()), home_.Path("Documents/letters"));
+  EXPECT_EQ(tree_->PendingFollowInterval(), 500);
+  EXPECT_EQ(list_->Location(), home_.Path("Documents"));
+  QTest::keyRelease(tree_.get(), Qt::Key_Down);
+  EXPECT_EQ(tree_->PendingFollowInterval(), 200);  // level 3
+  ASSERT_TRUE(followed.wait(2000));
+  EXPECT_EQ(list_->Location(), home_.Path("Documents/letters"));
+
+  QTest::keyClick(tree_.get(), Qt::Key_Up);
+  EXPECT_EQ(ShellTreeView::NodeLevel(tree_->Selected()), 2);
+  EXPECT_EQ(tree_->PendingFollowInterval(), 400);
+}
+
+TEST_F(ShellTreeViewTest, FollowsFoldersMadeAndRemovedByOthers) {
+  ASSERT_TRUE(tree_->NavigateTo(home_.Path("Documents/letters")));
+  QTreeWidgetItem* documents = ShellTreeView::NodeParent(tree_->Selected());
+  home_.MakeFolder("Documents/Archive");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ChildNamed(documents, "Archive") != nullptr; }, 5000));
+  EXPECT_EQ(documents->child(0)->text(0), "Archive");
+  QDir(home_.Path("Documents/letters")).removeRecursively();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ChildNamed(documents, "letters") == nullptr; }, 5000));
+  EXPECT_EQ(tree_->Selected(), documents);
+  EXPECT_EQ(list_->Location(), home_.Path("Documents"));
+}
+
+TEST_F(ShellTreeViewTest, CollapseAllKeepsTheDesktopOpen) {
+  ASSERT_TRUE(tree_->NavigateTo(home_.Path("Documents/letters/2024")));
+  tree_->CollapseAll();
+  EXPECT_TRUE(tree_->FirstNode()->isExpanded());
+  EXPECT_FALSE(tree_->FirstNode()->child(0)->isExpanded());
+}
