@@ -3,7 +3,7 @@
 # mixed corpus, side by side in one run: text, C++ headers, executables from
 # /usr/bin and already-compressed files, a few tens of MB. For lh5 and lh7
 # it prints the archive sizes and wall times and the ratios ours/jlha; both
-# archives are checked with lhasa first. jlha's time includes starting the
+# archives are checked with lhasa first; times are the best of REPS runs. jlha's time includes starting the
 # Java VM (measured apart on an empty archive and shown).
 # Run through scripts/bench (it builds with -DKIVO_BENCH=ON).
 set -euo pipefail
@@ -18,24 +18,20 @@ ours=$(realpath "$ours")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Copies files from a list until the group reaches its byte budget.
+# Copies the files of a "size<TAB>path" list, in path order, while the
+# group stays within its byte budget.
 take() {
-  local dest=$1 budget=$2 total=0 f size
+  local dest=$1 budget=$2
   mkdir -p "$dest"
-  while IFS= read -r f; do
-    [ -f "$f" ] && [ -r "$f" ] || continue
-    size=$(stat -c %s "$f")
-    [ "$size" -gt 0 ] || continue
-    [ $((total + size)) -le "$budget" ] || continue
-    cp "$f" "$dest/$(echo "${f#/}" | tr / _)"
-    total=$((total + size))
-  done
+  sort -t "$(printf '\t')" -k2 | awk -F '\t' -v budget="$budget" '$1 > 0 && total + $1 <= budget { total += $1; print $2 }' |
+    while IFS= read -r f; do cp "$f" "$dest/$(echo "${f#/}" | tr / _)"; done
 }
 corpus=$work/corpus
-find /usr/share/doc /work/shared -maxdepth 4 \( -name '*.md' -o -name '*.txt' -o -name 'README*' \) 2>/dev/null | sort | take "$corpus/text" 8000000
-find /usr/include/c++ /usr/include/x86_64-linux-gnu/qt6/QtCore -name '*.h' -o -name '*.tcc' 2>/dev/null | sort | take "$corpus/source" 10000000
-find /usr/bin -maxdepth 1 -type f -size +200k 2>/dev/null | sort | take "$corpus/binary" 12000000
-find /usr/share/man /usr/share/doc \( -name '*.gz' -o -name '*.png' -o -name '*.jpg' \) 2>/dev/null | sort | take "$corpus/compressed" 5000000
+list() { find "$@" -type f -readable -printf '%s\t%p\n' 2>/dev/null || true; }
+list /usr/share/doc /work/shared -maxdepth 4 -type f \( -name '*.md' -o -name '*.txt' -o -name 'README*' \) | take "$corpus/text" 8000000
+list /usr/include/c++ /usr/include/x86_64-linux-gnu/qt6/QtCore \( -name '*.h' -o -name '*.tcc' \) | take "$corpus/source" 10000000
+list /usr/bin -maxdepth 1 -type f -size +200k | take "$corpus/binary" 12000000
+list /usr/share/man /usr/share/doc \( -name '*.gz' -o -name '*.png' -o -name '*.jpg' \) | take "$corpus/compressed" 5000000
 bytes=$(du -sb "$corpus" | cut -f1)
 echo "corpus: $(find "$corpus" -type f | wc -l) files, $bytes bytes"
 for g in text source binary compressed; do printf "  %-11s %10s bytes\n" "$g" "$(du -sb "$corpus/$g" | cut -f1)"; done
@@ -49,14 +45,20 @@ mkdir -p "$work/empty" && echo x > "$work/empty/x"
 t0=$(now); (cd "$work" && "$jlha" cq "$work/startup.lzh" empty >/dev/null 2>&1); t1=$(now)
 echo "jlha start-up on a one-byte file: $(elapsed "$t0" "$t1") s"
 echo
+reps=${REPS:-3}
+echo "best of $reps runs each, ours and jlha alternating"
 printf "%-6s %12s %12s %8s   %8s %8s %8s\n" method ours jlha size-r "ours s" "jlha s" time-r
 for m in 5 7; do
-  rm -f "$work/ours.lzh" "$work/jlha.lzh"
-  t0=$(now); (cd "$work" && "$ours" lh$m "$work/ours.lzh" corpus); t1=$(now)
-  (cd "$work" && "$jlha" co$m "$work/jlha.lzh" corpus >/dev/null 2>&1); t2=$(now)
+  to=; tj=
+  for _ in $(seq "$reps"); do
+    rm -f "$work/ours.lzh" "$work/jlha.lzh"
+    t0=$(now); (cd "$work" && "$ours" lh$m "$work/ours.lzh" corpus); t1=$(now)
+    (cd "$work" && "$jlha" co$m "$work/jlha.lzh" corpus >/dev/null 2>&1); t2=$(now)
+    to=$(awk -v a="$(elapsed "$t0" "$t1")" -v b="$to" 'BEGIN { print (b == "" || a < b) ? a : b }')
+    tj=$(awk -v a="$(elapsed "$t1" "$t2")" -v b="$tj" 'BEGIN { print (b == "" || a < b) ? a : b }')
+  done
   "$lhasa" t "$work/ours.lzh" >/dev/null || { echo "lhasa rejects our lh$m archive" >&2; exit 1; }
   "$lhasa" t "$work/jlha.lzh" >/dev/null || { echo "lhasa rejects the jlha lh$m archive" >&2; exit 1; }
   so=$(stat -c %s "$work/ours.lzh"); sj=$(stat -c %s "$work/jlha.lzh")
-  to=$(elapsed "$t0" "$t1"); tj=$(elapsed "$t1" "$t2")
   printf "lh%-4s %12s %12s %8s   %8s %8s %8s\n" "$m" "$so" "$sj" "$(ratio "$so" "$sj")" "$to" "$tj" "$(ratio "$to" "$tj")"
 done

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -99,19 +100,22 @@ struct Stats {
   }
 };
 
-// Bits a block of these statistics takes, its tables estimated roughly.
+// Bits a block of these statistics takes: the entropy of each code plus a
+// rough price for its table. Close enough to compare two ways of cutting.
 uint64_t EstimateBits(const Stats& s) {
-  uint64_t bits = 16 + 120;
+  double bits = 16 + 120;
   auto cost = [&bits](const std::vector<uint32_t>& freq, int perEntry) {
-    std::vector<uint8_t> len = HuffmanLengths::Build(freq, kMaxCodeLength);
-    for (size_t i = 0; i < freq.size(); ++i) {
-      if (len[i]) bits += static_cast<uint64_t>(freq[i]) * len[i] + perEntry;
-    }
+    uint64_t total = 0;
+    for (uint32_t f : freq) total += f;
+    if (total == 0) return;
+    const double logTotal = std::log2(static_cast<double>(total));
+    for (uint32_t f : freq)
+      if (f) bits += f * (logTotal - std::log2(static_cast<double>(f))) + perEntry;
   };
   cost(s.literal, 4);
   cost(s.position, 3);
-  for (size_t p = 2; p < s.position.size(); ++p) bits += static_cast<uint64_t>(s.position[p]) * (p - 1);
-  return bits;
+  for (size_t p = 2; p < s.position.size(); ++p) bits += static_cast<double>(s.position[p]) * (p - 1);
+  return static_cast<uint64_t>(bits);
 }
 
 class BlockWriter {
