@@ -3,8 +3,8 @@
 # mixed corpus, side by side in one run: text, C++ headers, executables from
 # /usr/bin and already-compressed files, a few tens of MB. For lh5 and lh7
 # it prints the archive sizes and wall times and the ratios ours/jlha; both
-# archives are checked with lhasa first; times are the best of REPS runs. jlha's time includes starting the
-# Java VM (measured apart on an empty archive and shown).
+# archives are checked with lhasa first; times are the best of REPS runs.
+# jlha's time includes starting the Java VM (measured apart and shown).
 # Run through scripts/bench (it builds with -DKIVO_BENCH=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."

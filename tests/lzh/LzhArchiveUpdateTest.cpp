@@ -186,6 +186,24 @@ TEST_F(LzhArchiveUpdate, FailedChangesLeaveTheOriginalUntouched) {
     ExpectUntouched(before);
   }
   {
+    // Sizes are 32-bit fields; a sparse file costs no disk.
+    QFile huge(dir.filePath("huge.bin"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(1) << 32));
+    huge.close();
+    LzhArchiveBuilder builder(archive.toStdString(), {});
+    builder.Add(huge.fileName().toStdString(), "huge.bin");
+    EXPECT_EQ(builder.Commit().status, LzhStatus::TooLarge);
+    QFile::remove(huge.fileName());
+    ExpectUntouched(before);
+  }
+  {
+    LzhArchiveBuilder builder(archive.toStdString(), LzhOptions{.headerLevel = 1});
+    builder.Add(dir.filePath("src/d.txt").toStdString(), "d.txt");
+    EXPECT_EQ(builder.Commit().status, LzhStatus::InvalidArgument);
+    ExpectUntouched(before);
+  }
+  {
     // Cancelled in the middle of compressing.
     LzhArchiveBuilder builder(archive.toStdString(), {});
     builder.Add(dir.filePath("src/d.txt").toStdString(), "d.txt");

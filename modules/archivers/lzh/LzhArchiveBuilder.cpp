@@ -170,6 +170,7 @@ std::vector<LzhEntry> LzhArchiveBuilder::Entries() const {
 }
 
 LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
+  if (options_.headerLevel != 2) return {LzhStatus::InvalidArgument, "only level-2 headers are written"};
   std::vector<LzhEntry> oldEntries;
   File old(std::fopen(archivePath_.c_str(), "rb"));
   struct stat oldInfo {};
