@@ -49,7 +49,12 @@ void TFKivo::FormCreate(const QStringList& arguments) {
   CreateHelpers();
   InitState(arguments);
   BuildMoveMenu();
+  // The list's first fill for the tree's initial node is no folder change.
+  FStarting = true;
   LoadSettings();
+  FStarting = false;
+  if (!ShellListView1->IsLoading())
+    ShellListView1ShListChange();
   ForceHandles(this);
 }
 
@@ -395,7 +400,7 @@ bool TFKivo::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QWidget*>(watched)->window() != this)
     return QMainWindow::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  if (FormKeyDown(key))
+  if (FormKeyDown(key, static_cast<QWidget*>(watched)))
     return true;
   if (ShellListView1->CurrentView() && watched == ShellListView1->CurrentView() && ShellListView1KeyDown(key))
     return true;

@@ -181,7 +181,7 @@ private:
   void Dispatch(const QString& handler, QAction* item);
   void CopyToClipboard(int tag, const QStringList& entries);
   void PopupMenu1Popup();
-  bool FormKeyDown(QKeyEvent* event);
+  bool FormKeyDown(QKeyEvent* event, QWidget* target);
   bool SelectHistory(const std::optional<THistory::Entry>& entry, int previousIndex);
   void FillHistoryMenu(QMenu* menu, bool forward);
   void OpenNewWindow(const QString& location);
@@ -225,6 +225,7 @@ private:
        AutoHtml = false;
   int AutoViewStyle = 1;
   bool FDestroyed = false;
+  bool FStarting = false;
   QMenu* mnMove = nullptr;
   QMenu* mnOftenDir = nullptr;
   QAction* mnSpaRecent = nullptr;

@@ -619,11 +619,11 @@ void TFKivo::UpdateMoveCommands() {
   btnParentDir->setEnabled(up);
 }
 
-bool TFKivo::FormKeyDown(QKeyEvent* event) {
-  QWidget* focus = QApplication::focusWidget();
-  const bool inControls = focus && (focus == ShellTreeView1 || ShellTreeView1->isAncestorOf(focus) ||
-                                    ShellListView1->isAncestorOf(focus) || focus == ShellListView1 ||
-                                    ShComboBox1->isAncestorOf(focus) || focus == ShComboBox1);
+bool TFKivo::FormKeyDown(QKeyEvent* event, QWidget* target) {
+  // Keys reach the focused control first, so target is the control with the focus.
+  const bool inControls = target && (target == ShellTreeView1 || ShellTreeView1->isAncestorOf(target) ||
+                                     ShellListView1->isAncestorOf(target) || target == ShellListView1 ||
+                                     ShComboBox1->isAncestorOf(target) || target == ShComboBox1);
   if (!inControls)
     return false;
   if (event->key() == Qt::Key_F12 && event->modifiers() == Qt::NoModifier) {

@@ -56,6 +56,9 @@ void TFKivo::ShowListError() {
 }
 
 void TFKivo::ShellListView1ShListChange() {
+  // A fill that finishes after another folder was asked for is no folder change.
+  if (FStarting || ShellListView1->IsLoading())
+    return;
   StopSlideShow();
   FCurrentFolder = ShellListView1->FolderPath();
   ShComboBox1->SetPath(FCurrentFolder.isEmpty() ? ShellListView1->Location() : FCurrentFolder);

@@ -1,0 +1,366 @@
+#include "mainwindow/UKivo.h"
+
+#include "core/Useful_R.h"
+#include "navigation/MenuItemEx.h"
+#include "navigation/OftenDir.h"
+#include "platform/Launch.h"
+#include "platform/ProfileFile.h"
+#include "platform/ProgramPaths.h"
+#include "platform/Prompt.h"
+#include "platform/shell/ShellListView.h"
+#include "platform/shell/ShellNamespace.h"
+#include "platform/shell/ShellTreeView.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+class Responder : public PromptResponder {
+public:
+  void ShowWarning(const QString& text) override { warnings.append(text); }
+  bool AskYesNo(const QString&) override { return false; }
+  bool InputBox(const QString&, const QString&, QString&) override { return false; }
+  bool FileDialog(FileDialogRequest&) override { return false; }
+  QStringList warnings;
+};
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
+  QDeadlineTimer deadline(ms);
+  while (!condition()) {
+    if (deadline.hasExpired())
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+void MakeFile(const QString& path, int bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(bytes, 'x'));
+}
+
+using Window = std::unique_ptr<TFKivo>;
+}  // namespace
+
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Prompt::SetResponder(&responder);
+    Launch::SetInterceptor([this](const LaunchRequest& request) {
+      launches.append(request);
+      return true;
+    });
+    root = QDir(work.path()).canonicalPath();
+  }
+  void TearDown() override {
+    Launch::SetInterceptor(nullptr);
+    Prompt::SetResponder(nullptr);
+  }
+
+  QString Folder(const QString& name) {
+    const QString path = root + QLatin1Char('/') + name;
+    QDir().mkpath(path);
+    return path;
+  }
+  Window Open(const QStringList& arguments = {}) {
+    Window window(new TFKivo(arguments));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    return window;
+  }
+  // The list has been filled for folder.
+  bool Shows(TFKivo* window, const QString& folder) {
+    return WaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
+  }
+  ProfileFile Ini() { return ProfileFile(GetIniPath()); }
+
+  TestSupport::TempHome home;
+  QTemporaryDir work;
+  QString root;
+  Responder responder;
+  QList<LaunchRequest> launches;
+};
+
+TEST_F(WindowTest, FirstStartUsesTheDefaultsAndWritesThemBack) {
+  {
+    Window window = Open();
+    EXPECT_EQ(window->WindowMode(), 1);
+    EXPECT_EQ(window->ViewStyle(), 3);
+    EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsReport);
+    EXPECT_TRUE(window->Command(QStringLiteral("mnToolBar"))->isChecked());
+    EXPECT_TRUE(window->Command(QStringLiteral("mnAddressBar"))->isChecked());
+    EXPECT_TRUE(window->Command(QStringLiteral("mnContentsView"))->isChecked());
+    EXPECT_FALSE(window->Command(QStringLiteral("mnAutoContents"))->isChecked());
+    EXPECT_TRUE(window->Command(QStringLiteral("mnToolCaption"))->isChecked());
+    EXPECT_EQ(ShellTreeView::NodeKind(window->ShellTreeView1->Selected()), ShellNamespace::Kind::MyComputer);
+    EXPECT_TRUE(window->Command(QStringLiteral("mnMode1"))->isChecked());
+    EXPECT_TRUE(window->Command(QStringLiteral("mnStyle3"))->isChecked());
+    EXPECT_TRUE(window->Command(QStringLiteral("pp2Style3"))->isChecked());
+    EXPECT_FALSE(window->Command(QStringLiteral("mnGrep"))->isEnabled());
+    EXPECT_EQ(window->NoPreviewPanel->text(), QStringLiteral("No Preview"));
+  }
+  ProfileFile ini = Ini();
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Custom"), QStringLiteral("WindowMode"), -1), 1);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Custom"), QStringLiteral("ViewStyle"), -1), 3);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Custom"), QStringLiteral("LastFolder"), {}),
+            QString::fromLatin1(ShellMoniker::MyComputer));
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Window"), QStringLiteral("Width"), -1), 776);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("FileList"), QStringLiteral("ColumnsWidth0"), -1), 194);
+}
+
+TEST_F(WindowTest, UnusableSettingsFallBackAndAGoneLastFolderIsSkipped) {
+  {
+    ProfileFile ini = Ini();
+    ini.WriteInteger(QStringLiteral("Window"), QStringLiteral("Width"), -40);
+    ini.WriteInteger(QStringLiteral("Window"), QStringLiteral("TreeWidth"), 3);
+    ini.WriteInteger(QStringLiteral("ModeInfo"), QStringLiteral("Width0"), 5000);
+    ini.WriteInteger(QStringLiteral("ModeInfo"), QStringLiteral("Height"), 5000);
+    ini.WriteString(QStringLiteral("Custom"), QStringLiteral("WindowMode"), QStringLiteral("3"));
+    ini.WriteString(QStringLiteral("Custom"), QStringLiteral("ViewStyle"), QStringLiteral("0"));
+    ini.WriteString(QStringLiteral("Custom"), QStringLiteral("InitViewStyle"), QStringLiteral("2"));
+    ini.WriteString(QStringLiteral("Custom"), QStringLiteral("LastFolder"), root + QStringLiteral("/gone"));
+    ini.WriteString(QStringLiteral("Custom"), QStringLiteral("InitFolder"), Folder(QStringLiteral("start")));
+  }
+  Window window = Open();
+  EXPECT_EQ(window->width(), 776);
+  EXPECT_EQ(window->WindowMode(), 1);
+  EXPECT_EQ(window->ViewStyle(), 2);
+  EXPECT_EQ(window->Modes().Width0, TWindowModes::kDefaultWidth0);
+  EXPECT_EQ(window->Modes().Height0, TWindowModes::kDefaultHeight0);
+  EXPECT_TRUE(Shows(window.get(), root + QStringLiteral("/start")));
+}
+
+TEST_F(WindowTest, ModesRememberTheirBarsAndContentsOnlyIsReadBackAsVertical) {
+  {
+    const QString a = Folder(QStringLiteral("a"));
+    Window window = Open({a});
+    ASSERT_TRUE(Shows(window.get(), a));
+    window->RunCommand(QStringLiteral("Show"), 20);  // toolbar off in mode 1
+    window->RunCommand(QStringLiteral("Show"), 13);
+    EXPECT_EQ(window->WindowMode(), 3);
+    EXPECT_FALSE(window->Command(QStringLiteral("mnToolBar"))->isChecked());
+    EXPECT_FALSE(window->Command(QStringLiteral("mnStatusBar"))->isChecked());
+    EXPECT_FALSE(window->Command(QStringLiteral("mnAddressBar"))->isChecked());
+    EXPECT_FALSE(window->Command(QStringLiteral("mnAddressBar"))->isEnabled());
+    EXPECT_FALSE(window->pnlList->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->pnlTree->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->pnlCont->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->btnNewDir->isEnabled());
+    window->RunCommand(QStringLiteral("Show"), 23);  // status bar on in mode 3
+
+    window->RunCommand(QStringLiteral("Show"), 11);
+    EXPECT_FALSE(window->Command(QStringLiteral("mnToolBar"))->isChecked());
+    EXPECT_TRUE(window->Command(QStringLiteral("mnStatusBar"))->isChecked());
+    EXPECT_TRUE(window->Command(QStringLiteral("mnAddressBar"))->isChecked());
+    EXPECT_TRUE(window->pnlTree->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->pnlList->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->btnNewDir->isEnabled());
+
+    window->RunCommand(QStringLiteral("Show"), 12);
+    EXPECT_FALSE(window->pnlTree->isVisibleTo(window.get()));
+    window->RunCommand(QStringLiteral("Show"), 13);
+    EXPECT_TRUE(window->Command(QStringLiteral("mnStatusBar"))->isChecked());
+  }
+  ProfileFile ini = Ini();
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Custom"), QStringLiteral("WindowMode"), -1), 3);
+  EXPECT_EQ(ini.ReadBool(QStringLiteral("ModeInfo"), QStringLiteral("ToolBar0"), true), false);
+  EXPECT_EQ(ini.ReadBool(QStringLiteral("ModeInfo"), QStringLiteral("StatusBar1"), false), true);
+  Window again = Open();
+  EXPECT_EQ(again->WindowMode(), 1);
+  EXPECT_FALSE(again->Command(QStringLiteral("mnToolBar"))->isChecked());
+}
+
+TEST_F(WindowTest, AutomaticPaneLetsTheListFillTheAreaWhileNothingIsShown) {
+  Window window = Open({Folder(QStringLiteral("a"))});
+  EXPECT_FALSE(window->ListFillsArea());
+  window->RunCommand(QStringLiteral("Show"), 26);
+  EXPECT_TRUE(window->ListFillsArea());
+  window->RunCommand(QStringLiteral("Show"), 26);
+  window->RunCommand(QStringLiteral("Show"), 24);  // pane off
+  EXPECT_TRUE(window->ListFillsArea());
+  EXPECT_FALSE(window->btnContents->defaultAction()->isChecked());
+}
+
+TEST_F(WindowTest, F12StepsThroughTheStylesAndTheStyleButtonDoesTheSame) {
+  Window window = Open({Folder(QStringLiteral("a"))});
+  const int expected[] = {0, 1, 2, 3};
+  for (int style : expected) {
+    QTest::keyClick(window->ShellTreeView1, Qt::Key_F12);
+    EXPECT_EQ(window->ViewStyle(), style);
+    EXPECT_TRUE(window->Command(QStringLiteral("ppStyle%1").arg(style))->isChecked());
+  }
+  window->btnViewStyle->defaultAction()->trigger();
+  EXPECT_EQ(window->ViewStyle(), 0);
+  EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsIcon);
+  EXPECT_FALSE(window->Command(QStringLiteral("ppThumbPrint"))->isVisible());
+  window->RunCommand(QStringLiteral("Show"), 41);
+  EXPECT_TRUE(window->Command(QStringLiteral("ppThumbPrint"))->isVisible());
+}
+
+TEST_F(WindowTest, NewFoldersAndFilesAreNumberedAndSelectedForRenaming) {
+  const QString folder = Folder(QStringLiteral("new"));
+  QDir().mkdir(folder + QStringLiteral("/新しいフォルダ"));
+  Window window = Open({folder});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  window->RunCommand(QStringLiteral("File"), 1);
+  window->RunCommand(QStringLiteral("File"), 1);
+  window->RunCommand(QStringLiteral("File"), 2);
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/新しいフォルダ (2)")).isDir());
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/新しいフォルダ (3)")).isDir());
+  EXPECT_EQ(QFileInfo(folder + QStringLiteral("/新しいファイル")).size(), 0);
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/新しいファイル")).isFile());
+  ASSERT_TRUE(WaitFor([&] {
+    const int focused = window->ShellListView1->FocusedIndex();
+    return focused >= 0 && window->ShellListView1->ItemName(focused) == QStringLiteral("新しいファイル");
+  }));
+  EXPECT_EQ(window->ShellListView1->SelCount(), 1);
+}
+
+TEST_F(WindowTest, StatusBarDescribesARealSelection) {
+  const QString folder = Folder(QStringLiteral("sizes"));
+  MakeFile(folder + QStringLiteral("/a.bin"), 500);
+  MakeFile(folder + QStringLiteral("/b.bin"), 700);
+  MakeFile(folder + QStringLiteral("/c.bin"), 800);
+  Window window = Open({folder + QStringLiteral("/a.bin")});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == folder + QStringLiteral("/a.bin"); }));
+  EXPECT_EQ(window->StatusText(1), QStringLiteral("a.bin"));
+  EXPECT_EQ(window->StatusText(2), QStringLiteral("500バイト"));
+  window->RunCommand(QStringLiteral("File"), 22);
+  EXPECT_TRUE(WaitFor([&] { return window->StatusText(0) == QStringLiteral("3 個のオブジェクトを選択 (1.95KB)"); }))
+      << window->StatusText(0).toStdString();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kivo - sizes"));
+}
+
+TEST_F(WindowTest, ToolCommandsNeedASelectionAndCopyNamesAndPaths) {
+  const QString folder = Folder(QStringLiteral("tools"));
+  Folder(QStringLiteral("tools/sub"));
+  MakeFile(folder + QStringLiteral("/x.txt"), 3);
+  Window window = Open({folder});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  window->RunCommand(QStringLiteral("Tool"), 7);
+  EXPECT_EQ(responder.warnings, QStringList{QStringLiteral("ファイルが選択されていません。")});
+
+  window->RunCommand(QStringLiteral("File"), 22);
+  ASSERT_TRUE(WaitFor([&] { return window->ShellListView1->SelCount() == 2; }));
+  window->RunCommand(QStringLiteral("Tool"), 7);
+  EXPECT_EQ(QApplication::clipboard()->text(), folder + QStringLiteral("/sub\r\n") + folder + QStringLiteral("/x.txt"));
+  window->RunCommand(QStringLiteral("Tool"), 6);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sub\r\nx.txt"));
+  QApplication::clipboard()->setText(QStringLiteral("keep"));
+  window->RunCommand(QStringLiteral("Tool"), 8);  // no links among them
+  EXPECT_EQ(QApplication::clipboard()->text(), QString());
+  EXPECT_EQ(responder.warnings.size(), 1);
+}
+
+TEST_F(WindowTest, GrepAndNewWindowStartProgramsWithArgumentLists) {
+  const QString folder = Folder(QStringLiteral("grep"));
+  Ini().WriteString(QStringLiteral("Custom"), QStringLiteral("GrepExe"), QStringLiteral("/opt/grepper \"%2\""));
+  Window window = Open({folder});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  EXPECT_TRUE(window->Command(QStringLiteral("mnGrep"))->isEnabled());
+  window->RunCommand(QStringLiteral("File"), 7);
+  ASSERT_EQ(launches.size(), 1);
+  EXPECT_EQ(launches[0].target, QStringLiteral("/opt/grepper"));
+  EXPECT_TRUE(launches[0].arguments.isEmpty());
+  EXPECT_EQ(launches[0].workingDir, folder);
+
+  window->RunCommand(QStringLiteral("File"), 5);
+  ASSERT_EQ(launches.size(), 2);
+  EXPECT_EQ(launches[1].target, ProgramPaths::ExecutablePath());
+  EXPECT_EQ(launches[1].arguments, QStringList{folder});
+}
+
+TEST_F(WindowTest, BackAndForwardFollowTheHistoryAndSkipAFolderThatHasGone) {
+  const QString a = Folder(QStringLiteral("A")), b = Folder(QStringLiteral("B")), c = Folder(QStringLiteral("C"));
+  Window window = Open({a});
+  ASSERT_TRUE(Shows(window.get(), a));
+  for (const QString& folder : {b, c}) {
+    window->NavigateTo(folder);
+    ASSERT_TRUE(Shows(window.get(), folder));
+  }
+  EXPECT_TRUE(window->btnPrev->isEnabled());
+  EXPECT_FALSE(window->btnNext->isEnabled());
+  window->RunCommand(QStringLiteral("Move"), 1);
+  ASSERT_TRUE(Shows(window.get(), b));
+  window->RunCommand(QStringLiteral("Move"), 1);
+  ASSERT_TRUE(Shows(window.get(), a));
+  EXPECT_TRUE(window->Command(QStringLiteral("mnForward"))->isEnabled());
+  const QString d = Folder(QStringLiteral("D"));
+  window->NavigateTo(d);
+  ASSERT_TRUE(Shows(window.get(), d));
+  EXPECT_FALSE(window->btnNext->isEnabled());
+  ASSERT_EQ(window->History().Entries.size(), 2);
+
+  ASSERT_TRUE(QDir(a).removeRecursively());
+  window->RunCommand(QStringLiteral("Move"), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->CurrentFolder(), d);
+  EXPECT_EQ(window->History().Index, 0);
+
+  window->RunCommand(QStringLiteral("Move"), 3);  // up
+  EXPECT_TRUE(Shows(window.get(), root));
+}
+
+TEST_F(WindowTest, OftenUsedFoldersAreStoredOnceAndRecentFoldersListed) {
+  QStringList folders;
+  for (int i = 0; i < 12; ++i)
+    folders.append(Folder(QStringLiteral("r%1").arg(i)));
+  {
+    Window window = Open({folders[0]});
+    ASSERT_TRUE(Shows(window.get(), folders[0]));
+    window->RunCommand(QStringLiteral("File"), 8);
+    window->RunCommand(QStringLiteral("File"), 8);
+    EXPECT_EQ(Ini().ReadSection(QStringLiteral("OftenDir")), QStringList{folders[0]});
+    QMenu* often = window->findChild<QMenu*>(QStringLiteral("mnOftenDir"));
+    EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("mnSpaRecent"))->isVisible());
+    for (int i = 1; i < 12; ++i) {
+      window->NavigateTo(folders[i]);
+      ASSERT_TRUE(Shows(window.get(), folders[i]));
+    }
+    int recentShown = 0;
+    for (QAction* item : often->actions())
+      if (MenuTag(item) == 0 && !item->isSeparator() && item->isVisible())
+        ++recentShown;
+    EXPECT_EQ(recentShown, 10);
+    EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("mnSpaRecent"))->isVisible());
+    EXPECT_EQ(often->actions().first()->text(), folders[0]);
+  }
+  TRecentFolders saved;
+  ASSERT_TRUE(saved.LoadFrom(GetExeDir() + QStringLiteral("Recent.dat")));
+  EXPECT_EQ(saved.Items.first(), folders[11]);
+  EXPECT_EQ(saved.Items.size(), 12);
+}
+
+TEST_F(WindowTest, LastFolderUnderHomeIsStoredAsMyDocumentsAndRestored) {
+  const QString homeDir = Folder(QStringLiteral("home"));
+  const QByteArray previous = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(homeDir));
+  const QString pictures = Folder(QStringLiteral("home/Pictures"));
+  {
+    Window window = Open({pictures});
+    ASSERT_TRUE(Shows(window.get(), pictures));
+    EXPECT_EQ(window->FolderMoniker(window->ShellTreeView1->Selected()),
+              QString::fromLatin1(ShellMoniker::MyDocuments) + QStringLiteral("/Pictures"));
+  }
+  EXPECT_EQ(Ini().ReadString(QStringLiteral("Custom"), QStringLiteral("LastFolder"), {}),
+            QString::fromLatin1(ShellMoniker::MyDocuments) + QStringLiteral("/Pictures"));
+  {
+    Window again = Open();
+    EXPECT_TRUE(Shows(again.get(), pictures));
+  }
+  qputenv("HOME", previous);
+}
