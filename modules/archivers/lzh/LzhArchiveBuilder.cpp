@@ -127,6 +127,92 @@ bool CopyRange(std::FILE* from, uint64_t offset, uint64_t size, std::FILE* to) {
   return true;
 }
 
+// Writes one new entry: header, data, and the header again once sizes and
+// CRC are known. Data that does not shrink is stored instead.
+LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, std::FILE* out, const LzhProgress& progress,
+                        uint64_t& done, uint64_t total) {
+  const LzhResult writeError{LzhStatus::WriteError, "cannot write the new archive"};
+  const LzhResult cancelledResult{LzhStatus::Cancelled, "cancelled"};
+  LzhHeaderFields fields;
+  fields.storedPath = p.storedPath;
+  fields.folder = S_ISDIR(p.info.st_mode);
+  fields.modifiedTime = p.info.st_mtim.tv_sec;
+  fields.modifiedNanoseconds = static_cast<uint32_t>(p.info.st_mtim.tv_nsec);
+  fields.accessTime = p.info.st_atim.tv_sec;
+  fields.unixMode = static_cast<uint16_t>(p.info.st_mode);
+  const off_t headerAt = ftello(out);
+  std::vector<uint8_t> header = LzhHeader::Level2(fields);
+  if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) return writeError;
+  if (fields.folder) return {};
+
+  File source(std::fopen(p.source.c_str(), "rb"));
+  if (!source) return {LzhStatus::ReadError, "cannot read " + p.source};
+  uint64_t entryDone = 0;
+  bool cancelled = false;
+  bool grew = false;
+  auto read = [&](uint8_t* buffer, size_t size) -> std::ptrdiff_t {
+    if (progress && !progress(p.storedPath, done + entryDone, total)) {
+      cancelled = true;
+      return -1;
+    }
+    size_t n = std::fread(buffer, 1, std::min<size_t>(size, 1 << 16), source.get());
+    if (n == 0 && std::ferror(source.get())) return -1;
+    entryDone += n;
+    if (entryDone > kMaxEntrySize) {
+      grew = true;
+      return -1;
+    }
+    return static_cast<std::ptrdiff_t>(n);
+  };
+  auto readFailure = [&]() -> LzhResult {
+    if (cancelled) return cancelledResult;
+    if (grew) return {LzhStatus::TooLarge, "grew too large for an LZH entry: " + p.source};
+    return {LzhStatus::ReadError, "cannot read " + p.source};
+  };
+  auto write = [out](const uint8_t* data, size_t size) { return std::fwrite(data, 1, size, out) == size; };
+
+  bool stored = options.method == LzhMethod::Lh0;
+  if (!stored) {
+    LzhEncoder encoder(options.method, options.level);
+    LzhEncodeResult r = encoder.Encode(read, write);
+    if (cancelled || grew) return readFailure();
+    if (!r.ok) return {LzhStatus::WriteError, "cannot compress " + p.source};
+    fields.method = MethodId(options.method);
+    fields.compressedSize = r.compressedSize;
+    fields.originalSize = r.originalSize;
+    fields.crc = r.crc;
+    stored = r.compressedSize >= r.originalSize;
+    if (stored) {
+      std::rewind(source.get());
+      entryDone = 0;
+      if (fseeko(out, headerAt + static_cast<off_t>(header.size()), SEEK_SET) != 0) return writeError;
+    }
+  }
+  if (stored) {
+    fields.method = "-lh0-";
+    uint16_t crc = 0;
+    uint64_t size = 0;
+    std::vector<uint8_t> buffer(1 << 16);
+    for (;;) {
+      std::ptrdiff_t n = read(buffer.data(), buffer.size());
+      if (n < 0) return readFailure();
+      if (n == 0) break;
+      crc = Crc16::Update(crc, buffer.data(), static_cast<size_t>(n));
+      size += static_cast<uint64_t>(n);
+      if (!write(buffer.data(), static_cast<size_t>(n))) return writeError;
+    }
+    fields.compressedSize = fields.originalSize = size;
+    fields.crc = crc;
+  }
+  done += entryDone;
+  const off_t endAt = ftello(out);
+  header = LzhHeader::Level2(fields);
+  if (fseeko(out, headerAt, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), out) != header.size() ||
+      fseeko(out, endAt, SEEK_SET) != 0)
+    return writeError;
+  return {};
+}
+
 }  // namespace
 
 LzhArchiveBuilder::LzhArchiveBuilder(std::string archivePath, LzhOptions options)
@@ -230,7 +316,6 @@ LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
 
   uint64_t done = 0;
   int64_t newest = 0;
-  bool cancelled = false;
   for (const Planned& p : plan) {
     if (progress && !progress(p.storedPath, done, totalBytes)) return {LzhStatus::Cancelled, "cancelled"};
     if (p.fromOld) {
@@ -240,78 +325,8 @@ LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
       continue;
     }
     newest = std::max<int64_t>(newest, p.info.st_mtime);
-    LzhHeaderFields fields;
-    fields.storedPath = p.storedPath;
-    fields.folder = S_ISDIR(p.info.st_mode);
-    fields.modifiedTime = p.info.st_mtim.tv_sec;
-    fields.modifiedNanoseconds = static_cast<uint32_t>(p.info.st_mtim.tv_nsec);
-    fields.accessTime = p.info.st_atim.tv_sec;
-    fields.unixMode = static_cast<uint16_t>(p.info.st_mode);
-    off_t headerAt = ftello(out.get());
-    std::vector<uint8_t> header = LzhHeader::Level2(fields);
-    if (std::fwrite(header.data(), 1, header.size(), out.get()) != header.size())
-      return {LzhStatus::WriteError, "cannot write " + archivePath_};
-    if (fields.folder) continue;
-
-    File source(std::fopen(p.source.c_str(), "rb"));
-    if (!source) return {LzhStatus::ReadError, "cannot read " + p.source};
-    uint64_t entryDone = 0;
-    auto read = [&](uint8_t* buffer, size_t size) -> std::ptrdiff_t {
-      if (progress && !progress(p.storedPath, done + entryDone, totalBytes)) {
-        cancelled = true;
-        return -1;
-      }
-      size_t n = std::fread(buffer, 1, std::min<size_t>(size, 1 << 16), source.get());
-      if (n == 0 && std::ferror(source.get())) return -1;
-      entryDone += n;
-      if (entryDone > kMaxEntrySize) return -1;
-      return static_cast<std::ptrdiff_t>(n);
-    };
-    auto write = [&](const uint8_t* data, size_t size) {
-      return std::fwrite(data, 1, size, out.get()) == size;
-    };
-    bool stored = options_.method == LzhMethod::Lh0;
-    if (!stored) {
-      LzhEncoder encoder(options_.method, options_.level);
-      LzhEncodeResult r = encoder.Encode(read, write);
-      if (cancelled) return {LzhStatus::Cancelled, "cancelled"};
-      if (!r.ok) return {LzhStatus::WriteError, "cannot compress " + p.source};
-      fields.method = MethodId(options_.method);
-      fields.compressedSize = r.compressedSize;
-      fields.originalSize = r.originalSize;
-      fields.crc = r.crc;
-      // Data that does not shrink is stored instead.
-      stored = r.compressedSize >= r.originalSize;
-      if (stored) {
-        std::rewind(source.get());
-        entryDone = 0;
-      }
-    }
-    if (stored) {
-      fields.method = "-lh0-";
-      if (fseeko(out.get(), headerAt + static_cast<off_t>(header.size()), SEEK_SET) != 0)
-        return {LzhStatus::WriteError, "cannot write " + archivePath_};
-      uint16_t crc = 0;
-      uint64_t size = 0;
-      std::vector<uint8_t> buffer(1 << 16);
-      for (;;) {
-        std::ptrdiff_t n = read(buffer.data(), buffer.size());
-        if (n < 0) return cancelled ? LzhResult{LzhStatus::Cancelled, "cancelled"} : LzhResult{LzhStatus::ReadError, "cannot read " + p.source};
-        if (n == 0) break;
-        crc = Crc16::Update(crc, buffer.data(), static_cast<size_t>(n));
-        size += static_cast<uint64_t>(n);
-        if (!write(buffer.data(), static_cast<size_t>(n))) return {LzhStatus::WriteError, "cannot write " + archivePath_};
-      }
-      fields.compressedSize = fields.originalSize = size;
-      fields.crc = crc;
-    }
-    done += entryDone;
-    off_t endAt = ftello(out.get());
-    header = LzhHeader::Level2(fields);
-    if (fseeko(out.get(), headerAt, SEEK_SET) != 0 ||
-        std::fwrite(header.data(), 1, header.size(), out.get()) != header.size() ||
-        fseeko(out.get(), endAt, SEEK_SET) != 0)
-      return {LzhStatus::WriteError, "cannot write " + archivePath_};
+    LzhResult r = WriteNewEntry(p, options_, out.get(), progress, done, totalBytes);
+    if (!r.Ok()) return r;
   }
   if (progress && !progress({}, done, totalBytes)) return {LzhStatus::Cancelled, "cancelled"};
   if (std::fputc(0, out.get()) == EOF || std::fflush(out.get()) != 0 ||
