@@ -55,6 +55,9 @@ int Decode(const QByteArray& bytes, HLOCAL* bitmapInfo, HLOCAL* pixels, SusiePro
   if (progress && progress(0, 1, user)) return SPI_ABORTED;
 
   QByteArray copy = bytes;
+  // Qt's TGA reader wants the version 2 footer; most files are version 1.
+  static const QByteArray tgaFooter("TRUEVISION-XFILE.\0", 18);
+  if (std::strcmp(format, "tga") == 0 && !copy.endsWith(tgaFooter)) copy.append(QByteArray(8, '\0')).append(tgaFooter);
   QBuffer buffer(&copy);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);

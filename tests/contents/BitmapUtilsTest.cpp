@@ -5,6 +5,7 @@
 #include "platform/KvError.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
@@ -327,4 +328,10 @@ TEST(BitmapUtils, WallpaperFileIsWrittenEvenWithoutADesktop) {
   QImage loaded;
   ASSERT_TRUE(host.LoadFromFile(written, loaded));
   EXPECT_EQ(loaded, picture);
+}
+
+TEST(BitmapUtils, CopyToClipboardPutsThePicture) {
+  const QImage picture = Pattern(6, 3, QImage::Format_BGR888);
+  CopyToClipboard(picture);
+  EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888), picture);
 }

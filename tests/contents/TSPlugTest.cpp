@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -324,4 +325,51 @@ TEST(TSPlug, ConvertToBmpWritesWhatWasRead) {
   EXPECT_EQ(bmp.size(), QSize(128, 128));
   EXPECT_FALSE(host.ConvertToBmp(TestSupport::Fixture("jpeg/jd_empty.jpg"), dir.filePath("e.bmp")));
   EXPECT_FALSE(QFile::exists(dir.filePath("e.bmp")));
+}
+
+// A new user's default plug-in folder holds our plug-in, which shows the
+// formats the built-in readers lack.
+TEST(TSPlug, InstalledPluginReadsTiffWebpAndTga) {
+  QTemporaryDir dir;
+  QImage picture(23, 17, QImage::Format_RGB32);
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 23; ++x) picture.setPixel(x, y, qRgb(11 * x, 15 * y, 128));
+  // Qt writes no TGA: an uncompressed 24-bit one, rows bottom-up.
+  QByteArray tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = 23;
+  tga[14] = 17;
+  tga[16] = 24;
+  for (int y = 16; y >= 0; --y)
+    for (int x = 0; x < 23; ++x) {
+      const QRgb c = picture.pixel(x, y);
+      tga.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+    }
+  TPlugIn host;
+  for (const char* format : {"tif", "tiff", "webp", "tga"}) {
+    const QString path = dir.filePath(QStringLiteral("p.") + format);
+    if (QByteArray(format) == "tga") {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(tga);
+    } else {
+      QImageWriter writer(path, QByteArray(format) == "tif" ? "tiff" : format);
+      writer.setQuality(100);
+      ASSERT_TRUE(writer.write(picture)) << format;
+    }
+    QImage bitmap;
+    ASSERT_TRUE(host.LoadFromFile(path, bitmap)) << format;
+    ASSERT_EQ(bitmap.size(), picture.size()) << format;
+    const int tolerance = QByteArray(format) == "webp" ? 8 : 0;
+    for (QPoint p : {QPoint(0, 0), QPoint(22, 0), QPoint(5, 16), QPoint(12, 8)}) {
+      EXPECT_NEAR(qRed(bitmap.pixel(p)), qRed(picture.pixel(p)), tolerance) << format;
+      EXPECT_NEAR(qGreen(bitmap.pixel(p)), qGreen(picture.pixel(p)), tolerance) << format;
+    }
+  }
+  QFile junk(dir.filePath("junk.tif"));
+  junk.open(QIODevice::WriteOnly);
+  junk.write("II*\0 but nothing else of a TIFF", 31);
+  junk.close();
+  QImage bitmap;
+  EXPECT_FALSE(host.LoadFromFile(junk.fileName(), bitmap));
 }
