@@ -224,7 +224,9 @@ void Extractor::End(bool dataOk) {
       Fail(ARC_ERROR_CANCELLED);
     }
   }
-  CloseCurrent(dataOk && !cancelled_);
+  const bool keep = dataOk && !cancelled_;
+  CloseCurrent(keep);
+  if (keep) Note((options_.testOnly ? "tested: " : "extracted: ") + currentName_);
 }
 
 void Extractor::CloseCurrent(bool keep) {

@@ -174,6 +174,7 @@ private:
   }
 
   int AddFile(archive* writer, const SourceFile& file) {
+    log_ += "added: " + file.storedName + "\n";
     std::unique_ptr<archive_entry, EntryCloser> entry(archive_entry_new());
     archive_entry_copy_stat(entry.get(), &file.info);
     archive_entry_set_pathname_utf8(entry.get(), (file.isDirectory ? file.storedName + "/" : file.storedName).c_str());
