@@ -99,7 +99,12 @@ void TFImageView::ReadSettings() {
 }
 
 bool TFImageView::LoadFile(const QString& path) {
-  if (path == FCurrentFile) return FLoaded;
+  if (path == FCurrentFile) {
+    // The pane clears the status panel before every request; a picture
+    // still shown keeps its size there.
+    if (FLoaded && FStatusPanel) FStatusPanel->setText(FStatusText);
+    return FLoaded;
+  }
   FCurrentFile = path;
   QImage bitmap;
   bool ok = false;
@@ -112,8 +117,8 @@ bool TFImageView::LoadFile(const QString& path) {
   }
   FLoaded = ok;
   ImageBox1->Image()->SetBitmap(ok ? bitmap : QImage());
-  if (ok && FStatusPanel)
-    FStatusPanel->setText(QString::asprintf("X:%4d / Y:%4d", bitmap.width(), bitmap.height()));
+  FStatusText = ok ? QString::asprintf("X:%4d / Y:%4d", bitmap.width(), bitmap.height()) : QString();
+  if (ok && FStatusPanel) FStatusPanel->setText(FStatusText);
   return FLoaded;
 }
 

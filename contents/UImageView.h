@@ -56,5 +56,6 @@ private:
   QActionGroup* FZoomItems;
   QActionGroup* FZoomButtons;
   QString FCurrentFile;
+  QString FStatusText;
   bool FLoaded = false;
 };

@@ -117,6 +117,9 @@ TEST(KvContents, MergesTheViewerOnceAndFallsBackToNoPreview) {
 
   ASSERT_TRUE(pane.contents.ShowFile(TestSupport::Fixture("jpeg/pil_hopper.jpg")));
   ASSERT_TRUE(pane.contents.ShowFile(TestSupport::Fixture("png/basn2c08.png")));
+  // Shown again (a window mode change does that): the size stays in the status bar.
+  ASSERT_TRUE(pane.contents.ShowFile(TestSupport::Fixture("png/basn2c08.png")));
+  EXPECT_EQ(pane.status.text(), "X:  32 / Y:  32");
   EXPECT_EQ(pane.menu.actions().size(), 4 + 12);
   EXPECT_EQ(pane.menu.actions()[4]->text(), "通常サイズ(&N)");
   EXPECT_TRUE(pane.menu.actions()[3]->isVisible());
