@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <ctime>
 #include <map>
@@ -241,6 +242,28 @@ TEST(ArjReader, ExtendedHeadersAreCheckedAndSkipped) {
   QByteArray bytes = FixtureBytes("arj_sc_method1.arj");
   EXPECT_EQ(OpenAndTest(WriteTemp(dir, WithExtendedHeader(bytes, true))), ArjStatus::Ok);
   EXPECT_EQ(OpenAndTest(WriteTemp(dir, WithExtendedHeader(bytes, false))), ArjStatus::BrokenHeader);
+}
+
+// Names are stored in the MS-DOS code page; in Shift-JIS the second byte of
+// a character may be the backslash, which must not split the name.
+TEST(ArjReader, ShiftJisNamesBecomeUtf8) {
+  QTemporaryDir dir;
+  QByteArray bytes = FixtureBytes("arj_sc_store.arj");
+  qsizetype at = bytes.indexOf("TECT.TXT");
+  bytes.replace(at, 8, QByteArray("\x95\x5c\x8e\xa6.TXT", 8));
+  qsizetype start = bytes.lastIndexOf("\x60\xEA", at);
+  auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+  uint16_t size = static_cast<uint16_t>(p[start + 2] | (p[start + 3] << 8));
+  uint32_t crc = Crc32::Update(0, p + start + 4, size);
+  for (int i = 0; i < 4; ++i) p[start + 4 + size + i] = static_cast<uint8_t>(crc >> (8 * i));
+
+  ArjReader reader;
+  ASSERT_TRUE(reader.Open(WriteTemp(dir, bytes)).Ok());
+  const ArjEntry& e = reader.Entries().front();
+  EXPECT_EQ(e.rawName, std::string("\x95\x5c\x8e\xa6.TXT", 8));
+  EXPECT_EQ(e.name, "\u8868\u793a.TXT");
+  ASSERT_TRUE(reader.ExtractTo(e, dir.path().toStdString()).Ok());
+  EXPECT_TRUE(QFileInfo(dir.filePath(QString::fromUtf8("\u8868\u793a.TXT"))).isFile());
 }
 
 TEST(ArjReader, HostileHeadersAndDataFail) {
