@@ -26,7 +26,7 @@ struct ArjEntry {
   uint16_t attributes = 0;     // the file access mode word (MS-DOS attributes)
   uint8_t method = 0;          // 0 stored, 1-3 compressed, 4 fastest
   uint8_t hostOs = 0;          // 0 MS-DOS, 2 Unix, 10/11 Windows ...
-  uint8_t flags = 0;           // header flags; 0x01 encrypted, 0x04 continued volume
+  uint8_t flags = 0;           // header flags; 0x01 encrypted, 0x04/0x08 split across volumes
   ArjFileType fileType = ArjFileType::Binary;
   uint64_t dataOffset = 0;     // where the compressed data starts in the archive
 

@@ -27,7 +27,8 @@ constexpr size_t kFirstHeaderMin = 30;
 // How far into a file (a self-extracting stub) the main header is looked for.
 constexpr uint64_t kMaxPrefix = 1 << 20;
 constexpr uint8_t kFlagEncrypted = 0x01;
-constexpr uint8_t kFlagVolume = 0x04;
+constexpr uint8_t kFlagVolume = 0x04;     // continues in the next volume
+constexpr uint8_t kFlagContinued = 0x08;  // began in the previous volume
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
@@ -224,7 +225,8 @@ ArjResult ArjReader::Open(const std::string& archivePath) {
 ArjResult ArjReader::Extract(const ArjEntry& entry, const ArjSink& sink) {
   if (!file_) return {ArjStatus::OpenError, "no archive open"};
   if (entry.IsEncrypted()) return {ArjStatus::Unsupported, "encrypted entry: " + entry.name};
-  if (entry.flags & kFlagVolume) return {ArjStatus::Unsupported, "continued in another volume: " + entry.name};
+  if (entry.flags & (kFlagVolume | kFlagContinued))
+    return {ArjStatus::Unsupported, "split across volumes: " + entry.name};
   if (entry.fileType != ArjFileType::Binary && entry.fileType != ArjFileType::Text)
     return entry.originalSize == 0 ? ArjResult{} : ArjResult{ArjStatus::Unsupported, "not a file: " + entry.name};
   if (entry.dataOffset + entry.compressedSize > fileSize_) return {ArjStatus::BrokenData, "archive cut short"};
