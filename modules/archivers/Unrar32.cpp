@@ -18,6 +18,10 @@ protected:
     return arc::ListWithLibarchive(file, arc::LibarchiveKind::Rar);
   }
 
+  bool Recognizes(const std::string& file) override {
+    return arc::RecognizedByLibarchive(file, arc::LibarchiveKind::Rar);
+  }
+
   int Execute(const arc::CommandLine& line, std::string& log) override {
     arc::ExtractOptions options;
     options.overwrite = arc::Overwrite::Never;

@@ -45,6 +45,9 @@ int ArchiverModule::Command(HWND, const char* line, char* output, uint32_t outpu
   RunningScope scope(running_);
   std::string log;
   int result;
+  // A command may change the archive within the time stamp's resolution.
+  cacheKey_ = CacheKey();
+  cache_ = Listing();
   try {
     CommandLine parsed;
     if (!parsed.Parse(line, commandWord_, markers_)) {
@@ -68,12 +71,27 @@ int ArchiverModule::Command(HWND, const char* line, char* output, uint32_t outpu
   return result;
 }
 
+bool ArchiverModule::Recognizes(const std::string& file) { return CachedList(file, false).complete; }
+
+Listing ArchiverModule::CachedList(const std::string& file, bool tolerant) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) return {};
+  const CacheKey key{file, tolerant, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, static_cast<long long>(st.st_ino)};
+  if (key == cacheKey_) return cache_;
+  cacheKey_ = CacheKey();
+  cache_ = List(file, tolerant);
+  cacheKey_ = key;
+  return cache_;
+}
+
 int ArchiverModule::CheckArchive(const char* file, int mode) {
   if (!IsRegularFile(file)) return 0;
   try {
-    const Listing listing = List(file, mode == 5);
-    if (mode == 5) return listing.complete || !listing.entries.empty() ? 1 : 0;
-    return listing.complete ? 1 : 0;
+    if (mode == 5) {
+      const Listing listing = CachedList(file, true);
+      return listing.complete || !listing.entries.empty() ? 1 : 0;
+    }
+    return Recognizes(file) ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -82,7 +100,7 @@ int ArchiverModule::CheckArchive(const char* file, int mode) {
 int ArchiverModule::FileCount(const char* file) {
   if (!IsRegularFile(file)) return -1;
   try {
-    const Listing listing = List(file, false);
+    const Listing listing = CachedList(file, false);
     if (!listing.complete && listing.entries.empty()) return -1;
     return static_cast<int>(listing.entries.size());
   } catch (...) {
@@ -103,7 +121,7 @@ int ArchiverModule::KillOwnerWindow(HWND window) {
 HARC ArchiverModule::Open(HWND, const char* file, uint32_t mode) {
   if (!IsRegularFile(file)) return 0;
   try {
-    Listing listing = List(file, (mode & ARC_OPEN_TOLERANT) != 0);
+    Listing listing = CachedList(file, (mode & ARC_OPEN_TOLERANT) != 0);
     if (!listing.complete && listing.entries.empty()) return 0;
     auto* open = new OpenListing;
     open->entries = std::move(listing.entries);

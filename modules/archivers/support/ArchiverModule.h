@@ -57,6 +57,10 @@ protected:
   virtual Listing List(const std::string& file, bool tolerant) = 0;
   // Runs a parsed command; returns 0 or an ARC_ERROR_* code.
   virtual int Execute(const CommandLine& line, std::string& log) = 0;
+  // Whether the file is an archive of this kind, for check mode 1. The
+  // default reads the whole listing; kinds whose listing has to decode
+  // data (compressed tar, solid RAR) answer from the first header.
+  virtual bool Recognizes(const std::string& file);
 
   Progress& progress() { return progress_; }
 
@@ -69,6 +73,18 @@ private:
   };
   OpenListing* Find(HARC handle);
   int Step(OpenListing* listing, void* record);
+  // The listing of file, reused while the file is unchanged: the driver asks
+  // for the count and then opens the same archive.
+  Listing CachedList(const std::string& file, bool tolerant);
+
+  struct CacheKey {
+    std::string file;
+    bool tolerant = false;
+    long long size = -1, modified = -1, modifiedNs = -1, inode = -1;
+    bool operator==(const CacheKey&) const = default;
+  };
+  CacheKey cacheKey_;
+  Listing cache_;
 
   uint16_t version_;
   bool commandWord_;
