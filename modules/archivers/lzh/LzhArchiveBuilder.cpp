@@ -73,6 +73,16 @@ private:
   bool kept_ = false;
 };
 
+struct Descriptor {
+  explicit Descriptor(int f) : fd(f) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
+
 constexpr uint64_t kMaxEntrySize = 0xFFFFFFFFull;
 
 std::string MethodId(LzhMethod m) {
@@ -150,13 +160,17 @@ LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, std::FILE* 
   uint64_t entryDone = 0;
   bool cancelled = false;
   bool grew = false;
+  bool readFailed = false;
   auto read = [&](uint8_t* buffer, size_t size) -> std::ptrdiff_t {
     if (progress && !progress(p.storedPath, done + entryDone, total)) {
       cancelled = true;
       return -1;
     }
     size_t n = std::fread(buffer, 1, std::min<size_t>(size, 1 << 16), source.get());
-    if (n == 0 && std::ferror(source.get())) return -1;
+    if (n == 0 && std::ferror(source.get())) {
+      readFailed = true;
+      return -1;
+    }
     entryDone += n;
     if (entryDone > kMaxEntrySize) {
       grew = true;
@@ -175,7 +189,7 @@ LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, std::FILE* 
   if (!stored) {
     LzhEncoder encoder(options.method, options.level);
     LzhEncodeResult r = encoder.Encode(read, write);
-    if (cancelled || grew) return readFailure();
+    if (cancelled || grew || readFailed) return readFailure();
     if (!r.ok) return {LzhStatus::WriteError, "cannot compress " + p.source};
     fields.method = MethodId(options.method);
     fields.compressedSize = r.compressedSize;
@@ -342,6 +356,10 @@ LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
   if (std::rename(out.path().c_str(), archivePath_.c_str()) != 0)
     return {LzhStatus::WriteError, "cannot replace " + archivePath_};
   out.Keep();
+  // Make the rename itself survive a crash.
+  std::string folder = fs::path(archivePath_).parent_path().string();
+  Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd >= 0) ::fsync(dir.fd);
   additions_.clear();
   deletions_.clear();
   return {};
