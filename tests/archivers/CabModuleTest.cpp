@@ -95,6 +95,7 @@ TEST_F(CabModule, MakesASelfExtractingProgramInTheDestination) {
   ASSERT_EQ(cab.Command("-a -r -mz " + Q(out) + Q(files.src()) + Q("a.txt") + Q("sub")), 0);
   const std::string dest = files.Folder("sfx");
   ASSERT_EQ(cab.Command("-f " + Q(out) + Q(dest)), 0);
+  EXPECT_EQ(Names(cab.List(dest + "pack.exe", 0)), (std::vector<std::string>{"a.txt", "sub/c.txt"}));
   const std::string run = files.Folder("run");
   ASSERT_EQ(RunTool(dest + "pack.exe", {run}), 0);
   EXPECT_EQ(ReadFile(run + "sub/c.txt"), "deep file\n");

@@ -143,6 +143,9 @@ TEST_F(LhaModule, MakesASelfExtractingProgramInTheDestination) {
   ASSERT_EQ(lha.Command("u -jm2 -x1 -r2 -gp0 " + Q(out) + Q(files.src()) + Q("a.txt") + Q("sub")), 0);
   const std::string dest = files.Folder("sfx");
   ASSERT_EQ(lha.Command("s -+ -x1 -gw1 " + Q(out) + Q(dest)), 0);
+  // The program is still an LZH archive to this module, and no cabinet.
+  EXPECT_EQ(Names(lha.List(dest + "pack.exe")), Names(lha.List(out)));
+  EXPECT_EQ(ArchiverLibrary("cab32", "Cab").Check(dest + "pack.exe"), 0);
   const std::string run = files.Folder("run");
   ASSERT_EQ(RunTool(dest + "pack.exe", {run}), 0);
   EXPECT_EQ(ReadFile(run + "sub/c.txt"), "deep file\n");

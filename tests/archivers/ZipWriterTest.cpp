@@ -123,6 +123,7 @@ TEST_F(ZipWriter, ConvertsToASelfExtractingProgramInPlace) {
   EXPECT_FALSE(Exists(archive));
   EXPECT_EQ(UnzipTest(exe), 0);
   EXPECT_EQ(unzip.Count(exe), 3);
+  EXPECT_EQ(ArchiverLibrary("cab32", "Cab").Check(exe), 0);
   const std::string dest = files.Folder("run");
   ASSERT_EQ(RunTool(exe, {dest}), 0);
   EXPECT_EQ(ReadFile(dest + "sub/c.txt"), "deep file\n");
