@@ -35,6 +35,10 @@ public:
   // Removes the entry of that stored path, and with a folder everything below it.
   void Delete(const std::string& storedPath);
 
+  // Writes the changes. Nothing is written when nothing changes: additions
+  // that are not newer (with replaceOnlyNewer) are skipped, and deletions
+  // alone that match no entry give NotFound. The progress callback is
+  // called before each entry and while data is read, last with an empty path.
   LzhResult Commit(const LzhProgress& progress = {});
 
   // Entries of the archive as Commit left it (or as it was before, when
