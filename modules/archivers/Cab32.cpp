@@ -4,17 +4,21 @@
 // "-a" create, "-f" make "name.exe" in the destination folder; "-j" drop
 // folders, "-o" overwrite, "-n" keep existing files, "-r" recurse, "-mz"
 // MSZIP, "-ml:N" LZX, "-ms" stored, "-i" no dialogs, "-q" and "-k" accepted
-// without effect. "-v:N" (volumes) is refused: no volume sets are written.
+// without effect (the parts of a cabinet set are always followed when
+// reading). "-v:N" (volumes) is refused: no volume sets are written.
 
 #include <gio/gio.h>
 #include <libgcab.h>
 #include <mspack.h>
+#include <dirent.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <memory>
 
 #include "modules/archivers/support/ArchiverModule.h"
@@ -111,6 +115,8 @@ public:
     const size_t dot = file.rfind('.');
     if (!cabinet_ && dot != std::string::npos && strcasecmp(file.c_str() + dot, ".exe") == 0)
       cabinet_ = decompressor_->search(decompressor_, file.c_str());
+    else if (cabinet_)
+      AppendVolumes(file);
   }
   ~Cabinet() {
     if (decompressor_) {
@@ -125,6 +131,43 @@ public:
   int Extract(mscabd_file* file) { return decompressor_->extract(decompressor_, file, "extracted"); }
 
 private:
+  // A cabinet set continues in files named by each part; they are looked
+  // for beside the first one, by file name alone.
+  void AppendVolumes(const std::string& file) {
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    mscabd_cabinet* last = cabinet_;
+    for (int volume = 0; volume < 256 && (last->flags & MSCAB_HDR_NEXTCAB) && last->nextname; ++volume) {
+      const std::string path = FindVolume(folder, last->nextname);
+      if (path.empty()) return;
+      volumeNames_.push_back(path);
+      mscabd_cabinet* next = decompressor_->open(decompressor_, volumeNames_.back().c_str());
+      if (!next) return;
+      if (decompressor_->append(decompressor_, last, next) != MSPACK_ERR_OK) {
+        decompressor_->close(decompressor_, next);
+        return;
+      }
+      last = next;
+    }
+  }
+
+  static std::string FindVolume(const std::string& folder, const char* name) {
+    const std::string wanted = name;
+    if (wanted.empty() || wanted.find_first_of("/\\") != std::string::npos || wanted == "." || wanted == "..") return {};
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return {};
+    std::string found;
+    while (dirent* entry = readdir(dir)) {
+      if (strcasecmp(entry->d_name, wanted.c_str()) == 0) {
+        found = folder + "/" + entry->d_name;
+        break;
+      }
+    }
+    closedir(dir);
+    return found;
+  }
+
+  std::list<std::string> volumeNames_;  // libmspack keeps the name pointers
   CabSystem system_;
   mscab_decompressor* decompressor_ = nullptr;
   mscabd_cabinet* cabinet_ = nullptr;

@@ -54,6 +54,18 @@ TEST_F(CabModule, ExtractsMsZipLzxAndQuantumData) {
   EXPECT_EQ(Tree(lzx), std::vector<std::string>{"file2"});
 }
 
+TEST_F(CabModule, FollowsACabinetSetIntoItsNextPart) {
+  const std::string set = files.Folder("set");
+  ASSERT_EQ(cab.Command("-x -o -k " + Q(Fixture("test_read_format_cab_multi.p1.cab")) + Q(set)), 0);
+  EXPECT_EQ(ReadFile(set + "ones"), std::string(512, '\1'));
+  // Without the second part the split file cannot be decoded.
+  const std::string alone = files.Path("p1.cab");
+  WriteFile(alone, ReadFile(Fixture("test_read_format_cab_multi.p1.cab")));
+  const std::string broken = files.Folder("broken");
+  EXPECT_EQ(cab.Command("-x -o " + Q(alone) + Q(broken)), ARC_ERROR_CRC);
+  EXPECT_TRUE(Tree(broken).empty());
+}
+
 TEST_F(CabModule, HostileCabinetsFailWithoutHarm) {
   const std::string dest = files.Folder("x/y");
   EXPECT_EQ(cab.Command("-x -o " + Q(Fixture("cab_cabextract_dirwalk-vulns.cab")) + Q(dest)), ARC_ERROR_UNSAFE_NAME);
