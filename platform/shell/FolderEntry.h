@@ -12,10 +12,7 @@ struct FolderEntry {
   mode_t mode = 0;
   bool isDir = false;
   bool isLink = false;
-  // Virtual items (Home, My Computer ...) and mount points carry these.
-  QString moniker;
-  QString targetPath;  // absolute path when the entry is not inside the listed folder
-  QString typeName;    // filled lazily from the MIME database
+  QString typeName;    // filled lazily; shared between rows of one type
   int iconIndex = -1;  // ShellIcons index, filled lazily
   int thumbPos = -1;   // slot for the tile provider; -1 after creation or rename
 };

@@ -155,28 +155,15 @@ void FolderLister::Start(const QString& path, FolderSort sort, quint64 generatio
   Cancel();
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   cancel_ = cancel;
-  const int chunk = qMax(1, chunkSize_);
-  thread_.reset(QThread::create([this, path, sort, generation, cancel, chunk] {
+  thread_.reset(QThread::create([this, path, sort, generation, cancel] {
     Result result = ReadFolder(path, cancel.get());
     if (cancel->load())
       return;
     sort.Apply(result.entries);
-    // The first chunk is small so that the first screen paints at once.
-    qsizetype at = 0;
-    qsizetype size = qMin<qsizetype>(200, chunk);
-    while (at < result.entries.size() && !cancel->load()) {
-      QVector<FolderEntry> rows(result.entries.begin() + at,
-                                result.entries.begin() + qMin(at + size, result.entries.size()));
-      at += rows.size();
-      size = chunk;
-      QMetaObject::invokeMethod(this, [this, generation, rows = std::move(rows)]() mutable {
-        Q_EMIT Chunk(generation, std::move(rows));
-      }, Qt::QueuedConnection);
-    }
-    if (!cancel->load())
-      QMetaObject::invokeMethod(this, [this, generation, error = result.error] {
-        Q_EMIT Finished(generation, error);
-      }, Qt::QueuedConnection);
+    result.entries.squeeze();
+    QMetaObject::invokeMethod(this, [this, generation, result = std::move(result)]() mutable {
+      Q_EMIT Listed(generation, std::move(result.entries), result.error);
+    }, Qt::QueuedConnection);
   }));
   thread_->setObjectName(QStringLiteral("FolderLister"));
   thread_->start();

@@ -1,11 +1,11 @@
 #pragma once
 // Reads a folder with readdir + fstatat in a worker thread, sorts once and
-// hands the rows to the UI thread in chunks, so the first screen paints at
-// once and the list stays responsive.
+// hands the rows over to the UI thread in one piece (moved, not copied);
+// the model then shows them in chunks, so the list stays responsive.
 //
-// Threading: construct, Start() and Cancel() on the UI thread; Chunk and
-// Finished are emitted on the UI thread (queued from the worker). The
-// destructor cancels and waits for the worker.
+// Threading: construct, Start() and Cancel() on the UI thread; Listed is
+// emitted on the UI thread (queued from the worker). The destructor
+// cancels and waits for the worker.
 
 #include "platform/shell/FolderEntry.h"
 #include "platform/shell/FolderSort.h"
@@ -43,17 +43,13 @@ public:
   void Cancel();
   bool IsRunning() const;
 
-  int ChunkSize() const { return chunkSize_; }
-  void SetChunkSize(int rows) { chunkSize_ = rows; }
-
 Q_SIGNALS:
-  void Chunk(quint64 generation, QVector<FolderEntry> rows);
-  void Finished(quint64 generation, int error);
+  // error is the errno of opening the folder, 0 when it was read.
+  void Listed(quint64 generation, QVector<FolderEntry> rows, int error);
 
 private:
   void Join();
 
   std::unique_ptr<QThread> thread_;
   std::shared_ptr<std::atomic<bool>> cancel_;
-  int chunkSize_ = 2000;
 };

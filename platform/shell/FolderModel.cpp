@@ -38,15 +38,9 @@ QString KiloBytes(qint64 bytes) {
   return digits + QStringLiteral(" KB");
 }
 
-QIcon VirtualIcon(const FolderEntry& entry) {
+QIcon VirtualIcon(const ShellNamespace::VirtualItem& item) {
   static const QFileIconProvider provider;
-  const ShellNamespace::Kind kind =
-      entry.moniker == QLatin1String(ShellMoniker::MyComputer)   ? ShellNamespace::Kind::MyComputer
-      : entry.moniker == QLatin1String(ShellMoniker::Network)    ? ShellNamespace::Kind::Network
-      : entry.moniker == QLatin1String(ShellMoniker::RecycleBin) ? ShellNamespace::Kind::Trash
-      : entry.moniker == QLatin1String(ShellMoniker::MyDocuments) ? ShellNamespace::Kind::Home
-                                                                   : ShellNamespace::Kind::FileSystem;
-  switch (kind) {
+  switch (item.kind) {
     case ShellNamespace::Kind::MyComputer: return QIcon::fromTheme(QStringLiteral("computer"), provider.icon(QFileIconProvider::Computer));
     case ShellNamespace::Kind::Network: return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
     case ShellNamespace::Kind::Trash: return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
@@ -58,8 +52,7 @@ QIcon VirtualIcon(const FolderEntry& entry) {
 }  // namespace
 
 FolderModel::FolderModel(QObject* parent) : QAbstractTableModel(parent) {
-  connect(&lister_, &FolderLister::Chunk, this, &FolderModel::OnChunk);
-  connect(&lister_, &FolderLister::Finished, this, &FolderModel::OnFinished);
+  connect(&lister_, &FolderLister::Listed, this, &FolderModel::OnListed);
 }
 
 FolderModel::~FolderModel() {
@@ -84,19 +77,17 @@ void FolderModel::Begin(const QString& location, const ShellNamespace::Location&
   listPath_ = kind_ == ShellNamespace::Kind::Trash ? ShellNamespace::TrashFilesPath() : where.path;
   errorText_.clear();
   reloading_ = false;
-  incoming_.clear();
   beginResetModel();
-  rows_ = VirtualRows();
-  virtualCount_ = int(rows_.size());
+  TakeVirtualRows();
+  files_.clear();
+  shown_ = 0;
   endResetModel();
   listing_ = true;
   listedSort_ = sort_;
-  if (!listPath_.isEmpty() && (kind_ != ShellNamespace::Kind::Trash || QFileInfo(listPath_).isDir())) {
+  if (!listPath_.isEmpty() && (kind_ != ShellNamespace::Kind::Trash || QFileInfo(listPath_).isDir()))
     lister_.Start(listPath_, sort_, generation_);
-    return;
-  }
-  const quint64 generation = generation_;
-  QMetaObject::invokeMethod(this, [this, generation] { OnFinished(generation, 0); }, Qt::QueuedConnection);
+  else
+    FinishLater(0);
 }
 
 void FolderModel::Reload() {
@@ -107,119 +98,145 @@ void FolderModel::Reload() {
   StopFolderSizes();
   ++generation_;
   reloading_ = true;
-  incoming_.clear();
   listing_ = true;
   listedSort_ = sort_;
   if (!where) {
     // The folder itself has gone: the list empties with the reason.
-    const quint64 generation = generation_;
-    QMetaObject::invokeMethod(this, [this, generation] { OnFinished(generation, ENOENT); }, Qt::QueuedConnection);
+    FinishLater(ENOENT);
     return;
   }
   kind_ = where->kind;
   folder_ = where->path;
-  if (!listPath_.isEmpty() && QFileInfo(listPath_).isDir()) {
+  if (!listPath_.isEmpty() && QFileInfo(listPath_).isDir())
     lister_.Start(listPath_, sort_, generation_);
-    return;
-  }
+  else
+    FinishLater(0);
+}
+
+// A folder without files on disk (My Computer, an empty trash) or one that
+// has gone still answers through the event loop, as a listing does.
+void FolderModel::FinishLater(int error) {
   const quint64 generation = generation_;
-  QMetaObject::invokeMethod(this, [this, generation] { OnFinished(generation, 0); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this, generation, error] { OnListed(generation, {}, error); },
+                            Qt::QueuedConnection);
 }
 
 bool FolderModel::IsLoading() const {
   return listing_;
 }
 
-QVector<FolderEntry> FolderModel::VirtualRows() const {
-  QVector<FolderEntry> rows;
-  for (const ShellNamespace::VirtualItem& item : ShellNamespace::VirtualChildren(kind_)) {
+void FolderModel::TakeVirtualRows() {
+  virtual_ = ShellNamespace::VirtualChildren(kind_);
+  virtualRows_.clear();
+  for (const ShellNamespace::VirtualItem& item : std::as_const(virtual_)) {
     FolderEntry entry;
     entry.name = item.name;
     entry.isDir = true;
     entry.size = -1;
-    entry.moniker = item.moniker;
-    entry.targetPath = item.path;
     entry.typeName = item.moniker.isEmpty() ? QStringLiteral("ドライブ") : QStringLiteral("システム フォルダ");
-    rows.append(entry);
+    virtualRows_.append(entry);
   }
-  return rows;
 }
 
-void FolderModel::OnChunk(quint64 generation, QVector<FolderEntry> rows) {
-  if (generation != generation_ || rows.isEmpty())
-    return;
-  if (reloading_) {
-    incoming_ += rows;
-    return;
-  }
-  beginInsertRows({}, int(rows_.size()), int(rows_.size() + rows.size() - 1));
-  rows_ += rows;
-  endInsertRows();
-}
-
-void FolderModel::OnFinished(quint64 generation, int error) {
+void FolderModel::OnListed(quint64 generation, QVector<FolderEntry> rows, int error) {
   if (generation != generation_)
     return;
-  listing_ = false;
   errorText_ = error == 0 ? QString()
                           : QStringLiteral("フォルダ「%1」を読み取れません: %2").arg(listPath_, ReadErrorText(error));
-  const bool replaced = std::exchange(reloading_, false);
-  if (replaced) {
+  if (std::exchange(reloading_, false)) {
     Q_EMIT AboutToReplaceRows();
     beginResetModel();
-    rows_ = VirtualRows();
-    virtualCount_ = int(rows_.size());
-    rows_ += std::exchange(incoming_, {});
+    TakeVirtualRows();
+    files_ = std::move(rows);
+    shown_ = int(files_.size());
     endResetModel();
+    Finish();
+    Q_EMIT RowsReplaced();
+    return;
   }
+  files_ = std::move(rows);
+  shown_ = 0;
+  ShowMore(generation);
+}
+
+// Rows join the views a chunk per turn of the event loop, the first chunk
+// small so that the first screen paints at once.
+void FolderModel::ShowMore(quint64 generation) {
+  if (generation != generation_ || reloading_)
+    return;
+  const int wanted = shown_ == 0 ? qMin(200, chunkSize_) : chunkSize_;
+  const int count = qMin(wanted, int(files_.size()) - shown_);
+  if (count > 0) {
+    const int first = VirtualCount() + shown_;
+    beginInsertRows({}, first, first + count - 1);
+    shown_ += count;
+    endInsertRows();
+  }
+  if (shown_ < files_.size()) {
+    QMetaObject::invokeMethod(this, [this, generation] { ShowMore(generation); }, Qt::QueuedConnection);
+    return;
+  }
+  Finish();
+  Q_EMIT Loaded();
+}
+
+void FolderModel::Finish() {
+  listing_ = false;
   if (!(listedSort_ == sort_))
     ApplySort();
   StartFolderSizes();
-  if (replaced)
-    Q_EMIT RowsReplaced();
-  else
-    Q_EMIT Loaded();
+}
+
+const FolderEntry& FolderModel::Entry(int row) const {
+  return row < virtualRows_.size() ? virtualRows_[row] : files_[row - virtualRows_.size()];
+}
+
+FolderEntry& FolderModel::Entry(int row) {
+  return row < virtualRows_.size() ? virtualRows_[row] : files_[row - virtualRows_.size()];
+}
+
+QString FolderModel::MonikerOf(int row) const {
+  return row >= 0 && row < virtual_.size() ? virtual_[row].moniker : QString();
 }
 
 QString FolderModel::PathOf(int row) const {
-  if (row < 0 || row >= rows_.size())
+  if (row < 0 || row >= rowCount())
     return {};
-  const FolderEntry& entry = rows_[row];
-  if (!entry.targetPath.isEmpty() || !entry.moniker.isEmpty())
-    return entry.targetPath;
+  if (row < virtual_.size())
+    return virtual_[row].path;
   if (listPath_.isEmpty())
     return {};
-  return listPath_ == QLatin1String("/") ? QLatin1Char('/') + entry.name : listPath_ + QLatin1Char('/') + entry.name;
+  const QString& name = Entry(row).name;
+  return listPath_ == QLatin1String("/") ? QLatin1Char('/') + name : listPath_ + QLatin1Char('/') + name;
 }
 
 int FolderModel::RowOfName(const QString& name) const {
-  for (int row = 0; row < rows_.size(); ++row)
-    if (rows_[row].name == name)
+  for (int row = 0; row < rowCount(); ++row)
+    if (Entry(row).name == name)
       return row;
   return -1;
 }
 
 int FolderModel::RowOfPath(const QString& path, Qt::CaseSensitivity cs) const {
-  for (int row = 0; row < rows_.size(); ++row)
+  for (int row = 0; row < rowCount(); ++row)
     if (PathOf(row).compare(path, cs) == 0)
       return row;
   return -1;
 }
 
 QString FolderModel::SizeText(int row) const {
-  const FolderEntry& entry = rows_[row];
+  const FolderEntry& entry = Entry(row);
   return entry.size < 0 ? QString() : KiloBytes(entry.size);
 }
 
 QString FolderModel::TypeText(int row) const {
-  return FolderEntryTypeName(const_cast<FolderEntry&>(rows_[row]));
+  return FolderEntryTypeName(const_cast<FolderEntry&>(Entry(row)));
 }
 
 QString FolderModel::DateText(int row) const {
-  const FolderEntry& entry = rows_[row];
-  if (entry.mtimeSecs == 0 && (!entry.moniker.isEmpty() || !entry.targetPath.isEmpty()))
+  if (row < VirtualCount())
     return {};
-  return QDateTime::fromSecsSinceEpoch(entry.mtimeSecs).toString(QStringLiteral("yyyy/MM/dd H:mm"));
+  return QDateTime::fromSecsSinceEpoch(Entry(row).mtimeSecs).toString(QStringLiteral("yyyy/MM/dd H:mm"));
 }
 
 void FolderModel::SortByColumn(int column) {
@@ -244,20 +261,18 @@ void FolderModel::SetSort(FolderSort sort) {
 
 void FolderModel::ApplySort() {
   listedSort_ = sort_;
-  const int first = virtualCount_;
-  const int count = int(rows_.size()) - first;
+  const int first = VirtualCount();
+  const int count = int(files_.size());
   if (count < 2)
     return;
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  QVector<FolderEntry> files(rows_.begin() + first, rows_.end());
-  sort_.Prepare(files);
-  std::vector<int> order(static_cast<size_t>(count));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return sort_.Less(files[a], files[b]); });
+  QVector<FolderEntry> files = std::exchange(files_, {});
+  const std::vector<int> order = sort_.Order(files);
+  files_.resize(count);
   std::vector<int> newRowOf(static_cast<size_t>(count));
   for (int at = 0; at < count; ++at) {
     newRowOf[size_t(order[size_t(at)])] = first + at;
-    rows_[first + at] = std::move(files[order[size_t(at)]]);
+    files_[at] = std::move(files[order[size_t(at)]]);
   }
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
@@ -271,9 +286,9 @@ void FolderModel::ApplySort() {
 }
 
 void FolderModel::ApplyRename(int row, const QString& newName) {
-  if (row < 0 || row >= rows_.size())
+  if (row < VirtualCount() || row >= rowCount())
     return;
-  FolderEntry& entry = rows_[row];
+  FolderEntry& entry = Entry(row);
   entry.name = newName;
   entry.typeName.clear();
   entry.iconIndex = -1;
@@ -290,11 +305,11 @@ void FolderModel::SetShowFolderSize(bool on) {
     return;
   }
   StopFolderSizes();
-  for (int row = virtualCount_; row < rows_.size(); ++row)
-    if (rows_[row].isDir)
-      rows_[row].size = -1;
-  if (rows_.size() > virtualCount_)
-    Q_EMIT dataChanged(index(virtualCount_, 1), index(int(rows_.size()) - 1, 1));
+  for (FolderEntry& entry : files_)
+    if (entry.isDir)
+      entry.size = -1;
+  if (rowCount() > VirtualCount())
+    Q_EMIT dataChanged(index(VirtualCount(), 1), index(rowCount() - 1, 1));
 }
 
 void FolderModel::StartFolderSizes() {
@@ -302,9 +317,9 @@ void FolderModel::StartFolderSizes() {
   if (!showFolderSize_ || listPath_.isEmpty() || listing_)
     return;
   QVector<QPair<int, QString>> folders;
-  for (int row = virtualCount_; row < rows_.size(); ++row)
-    if (rows_[row].isDir && !rows_[row].isLink)
-      folders.append({row, rows_[row].name});
+  for (int row = VirtualCount(); row < rowCount(); ++row)
+    if (Entry(row).isDir && !Entry(row).isLink)
+      folders.append({row, Entry(row).name});
   if (folders.isEmpty())
     return;
   auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -340,16 +355,16 @@ void FolderModel::OnFolderSize(quint64 generation, int row, const QString& name,
   if (generation != generation_ || !showFolderSize_)
     return;
   // Sorting may have moved the row since the size was asked for.
-  if (row >= rows_.size() || rows_[row].name != name)
+  if (row >= rowCount() || Entry(row).name != name)
     row = RowOfName(name);
   if (row < 0)
     return;
-  rows_[row].size = size;
+  Entry(row).size = size;
   Q_EMIT dataChanged(index(row, 1), index(row, 1));
 }
 
 int FolderModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(rows_.size());
+  return parent.isValid() ? 0 : VirtualCount() + shown_;
 }
 
 int FolderModel::columnCount(const QModelIndex& parent) const {
@@ -357,10 +372,10 @@ int FolderModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant FolderModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rows_.size())
+  if (!index.isValid() || index.row() >= rowCount())
     return {};
   const int row = index.row();
-  const FolderEntry& entry = rows_[row];
+  const FolderEntry& entry = Entry(row);
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
@@ -374,8 +389,8 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole: {
       if (index.column() != 0)
         return {};
-      if (!entry.moniker.isEmpty() || !entry.targetPath.isEmpty())
-        return VirtualIcon(entry);
+      if (row < VirtualCount())
+        return VirtualIcon(virtual_[row]);
       FolderEntry& cached = const_cast<FolderEntry&>(entry);
       if (cached.iconIndex < 0) {
         static const QMimeDatabase database;
@@ -407,10 +422,11 @@ QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
   if (!index.isValid())
     return folder_.isEmpty() ? Qt::NoItemFlags : Qt::ItemIsDropEnabled;
-  const FolderEntry& entry = rows_[index.row()];
+  const FolderEntry& entry = Entry(index.row());
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  const bool plain = entry.moniker.isEmpty() && entry.targetPath.isEmpty() && !listPath_.isEmpty();
-  if (plain || !entry.targetPath.isEmpty())
+  const bool isVirtual = index.row() < VirtualCount();
+  const bool plain = !isVirtual && !listPath_.isEmpty();
+  if (plain || (isVirtual && !virtual_[index.row()].path.isEmpty()))
     flags |= Qt::ItemIsDragEnabled;
   if (plain && index.column() == 0 && kind_ != ShellNamespace::Kind::Trash)
     flags |= Qt::ItemIsEditable;
@@ -423,7 +439,7 @@ bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int r
   if (!index.isValid() || index.column() != 0 || role != Qt::EditRole)
     return false;
   const QString name = value.toString();
-  if (name != rows_[index.row()].name)
+  if (name != Entry(index.row()).name)
     Q_EMIT RenameRequested(index.row(), name);
   return false;
 }
@@ -455,7 +471,7 @@ Qt::DropActions FolderModel::supportedDragActions() const {
 }
 
 QString FolderModel::TargetFolder(const QModelIndex& parent) const {
-  if (parent.isValid() && rows_[parent.row()].isDir)
+  if (parent.isValid() && Entry(parent.row()).isDir)
     return PathOf(parent.row());
   return kind_ == ShellNamespace::Kind::Trash ? QString() : folder_;
 }

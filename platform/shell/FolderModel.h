@@ -39,8 +39,10 @@ public:
   // Why the folder shows empty ("" when it was read).
   QString ErrorText() const { return errorText_; }
 
-  const FolderEntry& Entry(int row) const { return rows_[row]; }
-  FolderEntry& Entry(int row) { return rows_[row]; }
+  const FolderEntry& Entry(int row) const;
+  FolderEntry& Entry(int row);
+  // "::{...}" of a virtual item, "" for files, folders and drives.
+  QString MonikerOf(int row) const;
   QString PathOf(int row) const;
   int RowOfName(const QString& name) const;  // exact; -1 when absent
   int RowOfPath(const QString& path, Qt::CaseSensitivity cs) const;
@@ -55,7 +57,9 @@ public:
   // After a successful rename on disk: the row shows newName at once.
   void ApplyRename(int row, const QString& newName);
   // Rows at the top that are virtual items (Home, My Computer ...).
-  int VirtualCount() const { return virtualCount_; }
+  int VirtualCount() const { return int(virtual_.size()); }
+  // Rows shown per turn of the event loop while a folder fills.
+  void SetChunkSize(int rows) { chunkSize_ = qMax(1, rows); }
 
   // Folder sizes (recursive byte totals) are worked out in the background.
   bool ShowFolderSize() const { return showFolderSize_; }
@@ -87,23 +91,29 @@ Q_SIGNALS:
   void RenameRequested(int row, const QString& newName);
 
 private:
-  void OnChunk(quint64 generation, QVector<FolderEntry> rows);
-  void OnFinished(quint64 generation, int error);
+  void OnListed(quint64 generation, QVector<FolderEntry> rows, int error);
+  void ShowMore(quint64 generation);
+  void Finish();
+  void FinishLater(int error);
   void StartFolderSizes();
   void StopFolderSizes();
   void OnFolderSize(quint64 generation, int row, const QString& name, qint64 size);
   void ApplySort();
   void Begin(const QString& location, const ShellNamespace::Location& where);
-  QVector<FolderEntry> VirtualRows() const;
+  void TakeVirtualRows();
   QString TargetFolder(const QModelIndex& parent) const;
 
   FolderLister lister_;
-  QVector<FolderEntry> rows_;
-  QVector<FolderEntry> incoming_;  // a reload's rows, swapped in when complete
+  // Virtual items first (with what they stand for), then the files; only
+  // the first shown_ files are rows yet while a folder fills.
+  QList<ShellNamespace::VirtualItem> virtual_;
+  QVector<FolderEntry> virtualRows_;
+  QVector<FolderEntry> files_;
+  int shown_ = 0;
+  int chunkSize_ = 50000;
   QString location_;
   QString folder_;
   QString listPath_;  // the folder on disk that is read ("" for none)
-  int virtualCount_ = 0;
   bool listing_ = false;
   FolderSort listedSort_;
   ShellNamespace::Kind kind_ = ShellNamespace::Kind::FileSystem;

@@ -1,51 +1,83 @@
 #include "platform/shell/FolderSort.h"
 
+#include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 
 #include <algorithm>
+#include <string_view>
 
-namespace {
-
-int CompareNames(const QString& a, const QString& b) {
-  const int folded = a.compare(b, Qt::CaseInsensitive);
-  return folded != 0 ? folded : a.compare(b);
-}
-
-}  // namespace
 
 QString FolderEntryTypeName(FolderEntry& entry) {
   if (entry.typeName.isEmpty()) {
     static const QMimeDatabase database;
+    // One string per type, shared by every row of it.
+    static QMutex mutex;
+    static QHash<QString, QString> comments;
     const QMimeType type = entry.isDir ? database.mimeTypeForName(QStringLiteral("inode/directory"))
                                        : database.mimeTypeForFile(entry.name, QMimeDatabase::MatchExtension);
-    entry.typeName = type.comment().isEmpty() ? type.name() : type.comment();
+    const QMutexLocker lock(&mutex);
+    auto found = comments.constFind(type.name());
+    if (found == comments.constEnd())
+      found = comments.insert(type.name(), type.comment().isEmpty() ? type.name() : type.comment());
+    entry.typeName = *found;
   }
   return entry.typeName;
 }
 
-void FolderSort::Prepare(QVector<FolderEntry>& rows) const {
+std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows) const {
   if (column == Type)
     for (FolderEntry& row : rows)
       FolderEntryTypeName(row);
-}
-
-bool FolderSort::Less(const FolderEntry& a, const FolderEntry& b) const {
-  if (a.isDir != b.isDir)
-    return a.isDir;
-  int order = 0;
-  switch (column) {
-    case Size: order = a.size < b.size ? -1 : (a.size > b.size ? 1 : 0); break;
-    case Type: order = a.typeName.compare(b.typeName, Qt::CaseInsensitive); break;
-    case Date: order = a.mtimeSecs < b.mtimeSecs ? -1 : (a.mtimeSecs > b.mtimeSecs ? 1 : 0); break;
-    case Name: break;
+  // Case-folded keys once per row, compared as plain UTF-16 in one compact
+  // array: folding inside every comparison made sorting a large folder
+  // cost as much as reading it.
+  std::vector<QString> folded;
+  folded.reserve(size_t(rows.size()));
+  struct Key {
+    std::u16string_view name;
+    qint64 value;
+    int index;
+    bool dir;
+  };
+  std::vector<Key> keys;
+  keys.reserve(size_t(rows.size()));
+  for (int at = 0; at < rows.size(); ++at) {
+    const FolderEntry& row = rows[at];
+    folded.push_back(row.name.toCaseFolded());
+    const QString& key = folded.back();
+    const qint64 value = column == Size ? row.size : column == Date ? row.mtimeSecs : 0;
+    keys.push_back({std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size())), value,
+                    at, row.isDir});
   }
-  if (order == 0)
-    order = CompareNames(a.name, b.name);
-  return descending ? order > 0 : order < 0;
+  const bool byType = column == Type;
+  const bool down = descending;
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.dir != b.dir)
+      return a.dir;
+    int result = a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+    if (result == 0 && byType)
+      result = rows[a.index].typeName.compare(rows[b.index].typeName, Qt::CaseInsensitive);
+    if (result == 0)
+      result = a.name.compare(b.name);
+    if (result == 0)
+      result = rows[a.index].name.compare(rows[b.index].name);
+    if (result == 0)
+      result = a.index - b.index;
+    return down ? result > 0 : result < 0;
+  });
+  std::vector<int> order;
+  order.reserve(keys.size());
+  for (const Key& key : keys)
+    order.push_back(key.index);
+  return order;
 }
 
 void FolderSort::Apply(QVector<FolderEntry>& rows) const {
-  Prepare(rows);
-  std::stable_sort(rows.begin(), rows.end(),
-                   [this](const FolderEntry& a, const FolderEntry& b) { return Less(a, b); });
+  const std::vector<int> order = Order(rows);
+  QVector<FolderEntry> sorted;
+  sorted.reserve(rows.size());
+  for (int at : order)
+    sorted.append(std::move(rows[at]));
+  rows = std::move(sorted);
 }

@@ -6,6 +6,7 @@
 #include "platform/shell/FolderEntry.h"
 
 #include <QVector>
+#include <vector>
 
 struct FolderSort {
   // The report columns: 0 名前, 1 サイズ, 2 ファイルの種類, 3 更新日時.
@@ -15,9 +16,9 @@ struct FolderSort {
 
   // Folders always come first; ties fall back to the name.
   void Apply(QVector<FolderEntry>& rows) const;
-  // Fills what Less needs (the type names when sorting by type).
-  void Prepare(QVector<FolderEntry>& rows) const;
-  bool Less(const FolderEntry& a, const FolderEntry& b) const;
+  // The sorted order as indexes into rows (fills the type names when
+  // sorting by type).
+  std::vector<int> Order(QVector<FolderEntry>& rows) const;
   bool operator==(const FolderSort&) const = default;
 };
 

@@ -278,8 +278,8 @@ QString ShellListView::ItemPath(int index) const {
 QString ShellListView::ItemLocation(int index) const {
   if (index < 0 || index >= Count())
     return {};
-  const FolderEntry& entry = model_->Entry(index);
-  return entry.moniker.isEmpty() ? model_->PathOf(index) : entry.moniker;
+  const QString moniker = model_->MonikerOf(index);
+  return moniker.isEmpty() ? model_->PathOf(index) : moniker;
 }
 
 QString ShellListView::ItemName(int index) const {

@@ -78,29 +78,23 @@ TEST(FolderLister, SortsFoldersFirstByEachColumn) {
     EXPECT_LE(byType[i - 1].typeName.compare(byType[i].typeName, Qt::CaseInsensitive), 0);
 }
 
-TEST(FolderLister, DeliversSortedRowsInChunksOffTheUiThread) {
+TEST(FolderLister, DeliversSortedRowsOffTheUiThreadAndDropsSupersededOnes) {
   ShellTestFiles files;
-  for (int i = 0; i < 950; ++i)
-    files.Write(QString("f%1.txt").arg(i, 4, 10, QChar('0')), 1);
+  for (int i = 0; i < 300; ++i)
+    files.Write(QString("f%1.txt").arg(299 - i, 4, 10, QChar('0')), 1);
   FolderLister lister;
-  lister.SetChunkSize(300);
-  QSignalSpy chunks(&lister, &FolderLister::Chunk);
-  QSignalSpy finished(&lister, &FolderLister::Finished);
-  lister.Start(files.Path(), FolderSort{}, 7);
-  ASSERT_TRUE(finished.wait(5000));
-  EXPECT_EQ(finished.first().at(0).toULongLong(), 7u);
-  EXPECT_EQ(finished.first().at(1).toInt(), 0);
-  QStringList all;
-  for (const QList<QVariant>& chunk : chunks) {
-    const QVector<FolderEntry> rows = chunk.at(1).value<QVector<FolderEntry>>();
-    EXPECT_LE(rows.size(), 300);
-    all += Names(rows);
-  }
-  EXPECT_GE(chunks.size(), 4);
-  ASSERT_EQ(all.size(), 950);
-  EXPECT_EQ(all.first(), "f0000.txt");
-  EXPECT_EQ(all.last(), "f0949.txt");
-  EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+  QSignalSpy listed(&lister, &FolderLister::Listed);
+  lister.Start("/usr/share", FolderSort{}, 1);
+  lister.Start(files.Path(), FolderSort{FolderSort::Name, true}, 2);
+  ASSERT_TRUE(listed.wait(5000));
+  EXPECT_FALSE(listed.wait(200));
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(listed.first().at(0).toULongLong(), 2u);
+  EXPECT_EQ(listed.first().at(2).toInt(), 0);
+  const QStringList names = Names(listed.first().at(1).value<QVector<FolderEntry>>());
+  ASSERT_EQ(names.size(), 300);
+  EXPECT_EQ(names.first(), "f0299.txt");
+  EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend()));
 }
 
 TEST(FolderLister, SubfoldersAndFolderSize) {

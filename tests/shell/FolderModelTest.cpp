@@ -50,6 +50,25 @@ TEST(FolderModel, ShowsTheFourColumnsWithTextsMadeOnDemand) {
   EXPECT_EQ(model.index(1, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
 }
 
+TEST(FolderModel, FillsInChunksAndAnnouncesTheEnd) {
+  ShellTestFiles files;
+  for (int i = 0; i < 950; ++i)
+    files.Write(QString("f%1.txt").arg(i, 4, 10, QChar('0')), 1);
+  FolderModel model;
+  model.SetChunkSize(300);
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy loaded(&model, &FolderModel::Loaded);
+  ASSERT_TRUE(model.SetFolder(files.Path()));
+  EXPECT_TRUE(model.IsLoading());
+  ASSERT_TRUE(loaded.wait(5000));
+  EXPECT_FALSE(model.IsLoading());
+  ASSERT_EQ(inserted.size(), 4);  // 200, 300, 300, 150
+  EXPECT_EQ(inserted.at(0).at(2).toInt(), 199);
+  EXPECT_EQ(inserted.at(1).at(1).toInt(), 200);
+  EXPECT_EQ(model.rowCount(), 950);
+  EXPECT_EQ(model.Entry(949).name, "f0949.txt");
+}
+
 TEST(FolderModel, SortingTheSameColumnAgainReverses) {
   ShellTestFiles files;
   files.Write("a", 30);
@@ -74,11 +93,12 @@ TEST(FolderModel, VirtualFoldersShowTheirItemsFirst) {
   ASSERT_TRUE(Load(model, ShellMoniker::Desktop));
   ASSERT_GE(model.rowCount(), 4);
   EXPECT_EQ(model.Folder(), ShellNamespace::DesktopPath());
-  EXPECT_EQ(model.Entry(0).moniker, ShellMoniker::MyDocuments);
+  EXPECT_EQ(model.MonikerOf(0), ShellMoniker::MyDocuments);
   EXPECT_EQ(model.PathOf(0), ShellNamespace::HomePath());
-  EXPECT_EQ(model.Entry(1).moniker, ShellMoniker::MyComputer);
-  EXPECT_EQ(model.Entry(2).moniker, ShellMoniker::Network);
-  EXPECT_EQ(model.Entry(3).moniker, ShellMoniker::RecycleBin);
+  EXPECT_EQ(model.MonikerOf(1), ShellMoniker::MyComputer);
+  EXPECT_EQ(model.MonikerOf(2), ShellMoniker::Network);
+  EXPECT_EQ(model.MonikerOf(3), ShellMoniker::RecycleBin);
+  EXPECT_EQ(model.MonikerOf(4), "");
   EXPECT_EQ(model.VirtualCount(), 4);
 
   ASSERT_TRUE(Load(model, ShellMoniker::MyComputer));
