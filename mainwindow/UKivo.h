@@ -41,6 +41,7 @@ class ShellContextMenu;
 class ShellListView;
 class ShellTreeView;
 class TOftenDir;
+class TListColoring;
 class TShComboBox;
 
 class TFKivo : public QMainWindow {
@@ -97,6 +98,8 @@ public:
   const TRecentFolders& Recent() const { return FRecent; }
   const TKvExtColor& ExtColor() const { return FExtColor; }
   TOftenDir* OftenDir() const { return FOftenDir.get(); }
+  // The colour value the list draws row's name in.
+  quint32 ListColor(int row) const;
   QString StatusText(int panel) const;
   bool ListFillsArea() const;
 
@@ -197,9 +200,11 @@ private:
   void HistoryMenuClick(QAction* item);
   void OftenDirClick(QAction* item);
   void ShowListError();
+  static QString ShownPath(const QString& path);
 
   BusEndpoint* FEndpoint = nullptr;
   std::unique_ptr<TOftenDir> FOftenDir;
+  QList<TListColoring*> FColoring;
   TKvStringList FThumbDisable{QStringLiteral("ThumbDisable")};
   THistory FHistory;
   TRecentFolders FRecent;

@@ -488,23 +488,28 @@ int TFKivo::CollectSelection(QStringList& list, bool keepFolders) const {
 
 void TFKivo::CopyToClipboard(int tag, const QStringList& entries) {
   QStringList lines;
-  for (const QString& entry : entries) {
-    if (tag == 6) {
-      lines.append(QFileInfo(entry).fileName());
-    } else if (tag == 7) {
-      lines.append(entry);
-    } else {
-      const QString ext = QFileInfo(entry).suffix().toLower();
-      if (ext == QStringLiteral("lnk") || ext == QStringLiteral("desktop")) {
-        const QString target = ResolveLink(entry);
-        if (target.compare(entry, Qt::CaseInsensitive) != 0)
-          lines.append(target);
-      } else if (ext == QStringLiteral("url")) {
-        const std::optional<ShellLinkInfo> link = ShellLink::Read(entry);
-        if (link)
+  try {
+    for (const QString& entry : entries) {
+      if (tag == 6) {
+        lines.append(QFileInfo(entry).fileName());
+      } else if (tag == 7) {
+        lines.append(entry);
+      } else {
+        const QString ext = QFileInfo(entry).suffix().toLower();
+        if (ext == QStringLiteral("lnk") || ext == QStringLiteral("desktop")) {
+          const QString target = ResolveLink(entry);
+          if (target.compare(entry, Qt::CaseInsensitive) != 0)
+            lines.append(target);
+        } else if (ext == QStringLiteral("url")) {
+          const std::optional<ShellLinkInfo> link = ShellLink::Read(entry);
+          if (!link)
+            return;  // an unreadable shortcut leaves the clipboard as it was
           lines.append(link->url);
+        }
       }
     }
+  } catch (const std::exception&) {
+    return;
   }
   QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n")));
 }

@@ -3,15 +3,19 @@
 
 #include "mainwindow/UKivo.h"
 
+#include "mainwindow/ListColoring.h"
+
 #include "core/Useful_R.h"
 #include "navigation/MenuItemEx.h"
 #include "navigation/ShComboBox.h"
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellTreeView.h"
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -174,6 +178,11 @@ void TFKivo::BuildControls() {
   }
   setStatusBar(StatusBar1);
 
+  // The report and icon views of the list (not the report's header).
+  for (QAbstractItemView* view : ShellListView1->findChildren<QAbstractItemView*>())
+    if (!qobject_cast<QHeaderView*>(view) && view->itemDelegate() && view->model() == ShellListView1->Model())
+      FColoring.append(new TListColoring(view, ShellListView1->Model(), &FExtColor));
+
   ShellTreeView1->SetListView(ShellListView1);
   ShellTreeView1->SetPopupMenu(ShellPopupMenu1);
   ShellListView1->SetTreeView(ShellTreeView1);
@@ -281,7 +290,7 @@ void TFKivo::ShowContents(const QString& path) {
     return;
   setUpdatesEnabled(false);
   const bool paneOn = Command(QStringLiteral("mnContentsView"))->isChecked() || FModes.Mode == 3;
-  const QString shown = paneOn ? ResolveLink(path) : QString();
+  const QString shown = paneOn ? ShownPath(path) : QString();
   // No viewer is connected yet: the pane shows the "No Preview" panel.
   const bool showsSomething = false;
   NoPreviewPanel->setToolTip(shown);
@@ -365,3 +374,5 @@ void TFKivo::ApplyAutoViewStyle() {
     FUserViewStyle = user;
   }
 }
+
+quint32 TFKivo::ListColor(int row) const { return FColoring.isEmpty() ? FExtColor.Normal : FColoring.first()->RowColor(row); }

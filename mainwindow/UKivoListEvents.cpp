@@ -27,6 +27,15 @@
 #include <QTimer>
 
 namespace {
+// A shortcut that cannot be read stands for itself.
+QString ResolvedOrSelf(const QString& path) {
+  try {
+    return ResolveLink(path);
+  } catch (const std::exception&) {
+    return path;
+  }
+}
+
 void SetPanel(QStatusBar* bar, int panel, const QString& text) {
   if (auto* label = bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel)))
     label->setText(text);
@@ -108,7 +117,7 @@ void TFKivo::ShellListView1ShExecute(int index, bool* defaultAction) {
   QStringList others;
   for (int i : ShellListView1->SelectedIndexes()) {
     const QString item = ShellListView1->ItemPath(i);
-    const QString resolved = ResolveLink(item);
+    const QString resolved = ResolvedOrSelf(item);
     if (i == index && ShellListView1->ItemIsFolder(i)) {
       *defaultAction = true;
     } else if (!resolved.isEmpty() && QFileInfo(resolved).isDir()) {
@@ -316,3 +325,5 @@ void TFKivo::UpdateRecentMenu() {
     items[i]->setVisible(false);
   mnSpaRecent->setVisible(FRecent.Items.size() > 1);
 }
+
+QString TFKivo::ShownPath(const QString& path) { return ResolvedOrSelf(path); }

@@ -1,12 +1,16 @@
 #include "mainwindow/UKivo.h"
 
+#include "core/KvInstance.h"
 #include "core/Useful_R.h"
 #include "navigation/MenuItemEx.h"
 #include "navigation/OftenDir.h"
+#include "platform/InstanceBus.h"
 #include "platform/Launch.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramPaths.h"
 #include "platform/Prompt.h"
+#include "platform/ShellLink.h"
+#include "platform/shell/ShellContextMenu.h"
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellNamespace.h"
 #include "platform/shell/ShellTreeView.h"
@@ -363,4 +367,110 @@ TEST_F(WindowTest, LastFolderUnderHomeIsStoredAsMyDocumentsAndRestored) {
     EXPECT_TRUE(Shows(again.get(), pictures));
   }
   qputenv("HOME", previous);
+}
+
+TEST_F(WindowTest, ExecutingFoldersNavigatesOneAndOpensTheOtherInANewWindow) {
+  const QString folder = Folder(QStringLiteral("exec"));
+  const QString target = Folder(QStringLiteral("exec/target"));
+  const QString other = Folder(QStringLiteral("exec/other"));
+  ShellLinkInfo link;
+  link.kind = ShellLinkInfo::DesktopLink;
+  link.target = target;
+  link.name = QStringLiteral("to target");
+  ASSERT_TRUE(ShellLink::WriteDesktopEntry(folder + QStringLiteral("/link.desktop"), link));
+  MakeFile(folder + QStringLiteral("/doc.txt"), 1);
+  Window window = Open({folder});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  ShellListView* list = window->ShellListView1;
+  const int linkRow = list->IndexOfName(QStringLiteral("link.desktop"));
+  const int otherRow = list->IndexOfName(QStringLiteral("other"));
+  const int docRow = list->IndexOfName(QStringLiteral("doc.txt"));
+  ASSERT_GE(linkRow, 0);
+  list->SetSelected(linkRow, true);
+  list->SetSelected(otherRow, true);
+  list->SetSelected(docRow, true);
+  bool defaultAction = true;
+  Q_EMIT list->OnShExecute(linkRow, &defaultAction);
+  EXPECT_FALSE(defaultAction);
+  EXPECT_TRUE(Shows(window.get(), target));
+  ASSERT_EQ(launches.size(), 2);
+  EXPECT_EQ(launches[0].target, ProgramPaths::ExecutablePath());
+  EXPECT_EQ(launches[0].arguments, QStringList{other});
+  EXPECT_EQ(launches[1].kind, LaunchRequest::Document);
+  EXPECT_EQ(launches[1].target, folder + QStringLiteral("/doc.txt"));
+}
+
+TEST_F(WindowTest, ArrowKeysInTheIconStylesStepInListOrderAndStopAtTheEnds) {
+  const QString folder = Folder(QStringLiteral("icons"));
+  for (const char* name : {"a", "b", "c"})
+    MakeFile(folder + QLatin1Char('/') + QLatin1String(name), 1);
+  Window window = Open({folder + QStringLiteral("/b")});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  window->RunCommand(QStringLiteral("Show"), 41);
+  ShellListView* list = window->ShellListView1;
+  ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == 1; }));
+  QTest::keyClick(list->CurrentView(), Qt::Key_Right);
+  EXPECT_EQ(list->FocusedIndex(), 2);
+  EXPECT_EQ(list->SelectedIndexes(), QList<int>{2});
+  QTest::keyClick(list->CurrentView(), Qt::Key_Right);  // the last item: nothing
+  EXPECT_EQ(list->FocusedIndex(), 2);
+  QTest::keyClick(list->CurrentView(), Qt::Key_Down);  // swallowed
+  EXPECT_EQ(list->FocusedIndex(), 2);
+  QTest::keyClick(list->CurrentView(), Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(list->CurrentView(), Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(list->FocusedIndex(), 0);
+  EXPECT_EQ(list->SelectedIndexes(), (QList<int>{0, 1, 2}));
+}
+
+TEST_F(WindowTest, ReloadCodesFromAnotherInstanceReadTheListsAgain) {
+  const QString folder = Folder(QStringLiteral("reload"));
+  Window window = Open({folder});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  Ini().WriteList(QStringLiteral("OftenDir"), {QStringLiteral("/x/often")});
+  const BusWindow own = InstanceBus::FindWindow(kMainWindowClass);
+  ASSERT_FALSE(own.isNull());
+  ASSERT_TRUE(InstanceBus::Post(own, KvCommand(KVC_RELOAD_OFTENDIR)));
+  EXPECT_TRUE(WaitFor([&] { return window->OftenDir()->Folders() == QStringList{QStringLiteral("/x/often")}; }));
+}
+
+TEST_F(WindowTest, TheTreeMenuOffersRecentSubFoldersMostRecentFirst) {
+  const QString a = Folder(QStringLiteral("A")), ab = Folder(QStringLiteral("A/B"));
+  Window window = Open({ab});
+  ASSERT_TRUE(Shows(window.get(), ab));
+  window->NavigateTo(a);
+  ASSERT_TRUE(Shows(window.get(), a));
+  window->NavigateTo(root);
+  ASSERT_TRUE(Shows(window.get(), root));
+  window->show();
+  window->activateWindow();
+  window->ShellTreeView1->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return window->ShellTreeView1->hasFocus(); }));
+  ShellMenuContext context;
+  context.parent = window.get();
+  std::unique_ptr<QMenu> menu(window->ShellPopupMenu1->BuildMenu({root}, context));
+  QAction* recent = window->findChild<QAction*>(QStringLiteral("spRecent"));
+  ASSERT_TRUE(recent->isVisible());
+  QStringList captions;
+  for (QAction* item : recent->menu()->actions())
+    captions.append(item->text());
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("A"), QStringLiteral("A/B")}));
+  recent->menu()->actions().last()->trigger();
+  EXPECT_TRUE(Shows(window.get(), ab));
+}
+
+TEST_F(WindowTest, ListNamesTakeTheirGroupOrAttributeColour) {
+  const QString folder = Folder(QStringLiteral("colours"));
+  Folder(QStringLiteral("colours/sub"));
+  MakeFile(folder + QStringLiteral("/a.TXT"), 1);
+  MakeFile(folder + QStringLiteral("/.hidden.txt"), 1);
+  MakeFile(folder + QStringLiteral("/plain"), 1);
+  Ini().WriteString(QStringLiteral("ListColors.Exts"), QStringLiteral("00AA00"), QStringLiteral(".txt"));
+  Window window = Open({folder});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  ShellListView* list = window->ShellListView1;
+  const auto colorOf = [&](const char* name) { return window->ListColor(list->IndexOfName(QLatin1String(name))); };
+  EXPECT_EQ(colorOf("sub"), 0xFE0000u);
+  EXPECT_EQ(colorOf("a.TXT"), 0x00AA00u);
+  EXPECT_EQ(colorOf(".hidden.txt"), 0x808080u);
+  EXPECT_EQ(colorOf("plain"), 0x80000008u);
 }
