@@ -41,12 +41,30 @@ bool LzhMatcher::Next(const LzhReader& read, std::vector<LzhToken>& out, size_t 
       done_ = true;
       break;
     }
-    if (lookahead >= kMinMatch) Insert(pos_);
+    if (lookahead >= kMinMatch && pos_ > insertedTo_) Insert(pos_);
     int curLen = 0, curDist = 0;
     if (prevLen_ < lazyLimit_ && lookahead >= kMinMatch) {
       FindMatch(pos_, std::min(lookahead, kMaxMatch), prevLen_ >= kGoodLength ? maxChain_ / 4 : maxChain_, curLen,
                 curDist);
       if (curLen == kMinMatch && curDist > kTooFar) curLen = 0;
+    }
+    if (prevLen_ >= kMinMatch && curLen <= prevLen_ && prevLen_ < lazyLimit_ && lookahead > kMinMatch) {
+      // One step further: a match two bytes on that is longer by more than
+      // the two literals it costs beats the one in hand.
+      Insert(pos_ + 1);
+      int nextLen = 0, nextDist = 0;
+      FindMatch(pos_ + 1, std::min(lookahead - 1, kMaxMatch), maxChain_ / 2, nextLen, nextDist);
+      insertedTo_ = pos_ + 1;
+      if (nextLen > prevLen_ + 1) {
+        out.push_back({buffer_[pos_ - 1], 0});
+        out.push_back({buffer_[pos_], 0});
+        added += 2;
+        pos_ += 2;
+        prevLen_ = nextLen;
+        prevDist_ = nextDist;
+        matchAvailable_ = true;
+        continue;
+      }
     }
     if (prevLen_ >= kMinMatch && curLen <= prevLen_) {
       // The match found one position back wins; skip over it.
@@ -54,7 +72,7 @@ bool LzhMatcher::Next(const LzhReader& read, std::vector<LzhToken>& out, size_t 
       ++added;
       const int last = pos_ - 1 + prevLen_;
       for (++pos_; pos_ < last; ++pos_)
-        if (end_ - pos_ >= kMinMatch) Insert(pos_);
+        if (end_ - pos_ >= kMinMatch && pos_ > insertedTo_) Insert(pos_);
       matchAvailable_ = false;
       prevLen_ = 0;
       continue;
@@ -124,6 +142,7 @@ bool LzhMatcher::Fill(const LzhReader& read) {
     std::memmove(buffer_.data(), buffer_.data() + windowSize_, buffer_.size() - windowSize_);
     end_ -= windowSize_;
     pos_ -= windowSize_;
+    insertedTo_ -= windowSize_;
     for (int& h : head_) h = h >= windowSize_ ? h - windowSize_ : -1;
     for (int& p : prev_) p = p >= windowSize_ ? p - windowSize_ : -1;
   }

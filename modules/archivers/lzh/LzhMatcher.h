@@ -1,8 +1,9 @@
 #pragma once
 // Turns input bytes into literals and matches: a sliding window of twice the
-// dictionary, hash chains over three-byte strings and lazy evaluation (a
-// match is taken only when the next position has no longer one). Computes
-// the CRC-16 and size of the input on the way.
+// dictionary, hash chains over three-byte strings and lazy evaluation two
+// positions deep (a match is taken only when none of the next two positions
+// has a clearly longer one). Computes the CRC-16 and size of the input on
+// the way.
 // Threading: one encoder's private object.
 
 #include <cstdint>
@@ -43,6 +44,7 @@ private:
   bool eof_ = false;
   // Parse state between calls.
   int pos_ = 0;
+  int insertedTo_ = -1;  // last position whose string is in the chains
   bool matchAvailable_ = false;
   int prevLen_ = 0;
   int prevDist_ = 0;
