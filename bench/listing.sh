@@ -59,5 +59,7 @@ for name, r in results.items():
     print(f"  {name:14s} {r['median'] * 1000:8.1f} ms {r['median'] / base_t:7.1f}x "
           f"{kb / 1024:7.1f} MB {kb / base_m:7.1f}x")
 PY
+mkdir "$work/empty"
+echo "The file list on an empty folder (the cost of starting Qt): $(peak "$view" "$work/empty") KB peak RSS"
 echo "Responsiveness of the file list while it loads:"
 "$view" "$work/many" --report | sed 's/^/  /'
