@@ -11,6 +11,7 @@
 
 #include "ArchiveTestFiles.h"
 #include "ArchiverLibrary.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -88,6 +89,26 @@ TEST_F(ZipWriter, UpdatesReplacesAndDeletes) {
   EXPECT_EQ(Names(unzip.List(archive)), (std::vector<std::string>{"a.txt", "b.dat"}));
   EXPECT_EQ(UnzipTest(archive), 0);
   EXPECT_EQ(zip.Command("-d " + Q(archive) + Q("absent.txt")), ARC_ERROR_NO_FILES);
+}
+
+TEST_F(ZipWriter, KeepsUntouchedEntriesExactlyAsStored) {
+  // Encrypted entries cannot be decoded without their password; bzip2 ones
+  // would be re-encoded by a rewrite. Both must survive an add unchanged.
+  for (const char* name : {"zip_la_traditional_encryption.zip", "zip_la_bzip2.zipx"}) {
+    const std::string copy = files.Path(std::string("copy-") + name);
+    WriteFile(copy, ReadFile(TestSupport::Fixture(QStringLiteral("archives/") + name).toStdString()));
+    const auto before = unzip.List(copy);
+    ASSERT_EQ(zip.Command("-6 " + Q(copy) + Q(files.src()) + Q("b.dat")), 0) << name;
+    const auto after = unzip.List(copy);
+    ASSERT_EQ(after.size(), before.size() + 1) << name;
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(after[i].name, before[i].name);
+      EXPECT_EQ(after[i].method, before[i].method);
+      EXPECT_EQ(after[i].compressedSize, before[i].compressedSize);
+    }
+    EXPECT_EQ(after.back().name, "b.dat");
+  }
+  EXPECT_EQ(UnzipTest(files.Path("copy-zip_la_bzip2.zipx")), 0);
 }
 
 TEST_F(ZipWriter, AFailedAddOrDeleteLeavesTheArchiveAsItWas) {

@@ -12,6 +12,8 @@
 #include "modules/archivers/support/Progress.h"
 #include "modules/archivers/support/ReplacementFile.h"
 #include "modules/archivers/support/Utf8Locale.h"
+#include "modules/archivers/support/ZipDirectory.h"
+#include "modules/archivers/support/ZipMerge.h"
 
 namespace arc {
 
@@ -89,6 +91,7 @@ public:
       : request_(request), progress_(progress), log_(log) {}
 
   int Run() {
+    if (request_.format.kind == WriteFormat::Kind::Zip) return RunZip();
     const bool haveOld = request_.keepExisting && Exists(request_.archive);
     std::map<std::string, time_t> old;
     if (haveOld) {
@@ -143,6 +146,68 @@ public:
   }
 
 private:
+  // ZIP entries that stay are copied as they are stored; only the new ones
+  // are written (through libarchive, into a file of their own) and then
+  // joined with them.
+  int RunZip() {
+    const bool haveOld = request_.keepExisting && Exists(request_.archive);
+    Listing old;
+    std::map<std::string, time_t> oldTimes;
+    if (haveOld) {
+      old = ReadZipDirectory(request_.archive);
+      if (!old.complete) {
+        log_ += "the archive cannot be read: " + request_.archive + "\n";
+        return ARC_ERROR_NOT_ARCHIVE;
+      }
+      for (const auto& e : old.entries) oldTimes[NormalizeEntryName(e.path)] = FromDosDateTime(e.dosDate, e.dosTime);
+    } else if (request_.deleting) {
+      return ARC_ERROR_NOT_ARCHIVE;
+    }
+    for (const auto& file : request_.additions) {
+      const auto found = oldTimes.find(file.storedName);
+      if (found != oldTimes.end() && request_.replaceOnlyNewer && file.info.st_mtime <= found->second) continue;
+      additions_.push_back(&file);
+      replaced_.insert(file.storedName);
+    }
+    ZipMergeSource kept{request_.archive, {}};
+    size_t deleted = 0;
+    for (const auto& e : old.entries) {
+      const std::string name = NormalizeEntryName(e.path);
+      const bool drop = replaced_.count(name) || (request_.deleting && request_.deletions.Matches(name));
+      if (drop && request_.deleting && !replaced_.count(name)) ++deleted;
+      kept.keep.push_back(!drop);
+    }
+    if (request_.deleting && deleted == 0) {
+      log_ += "no entry matched the names to delete\n";
+      return ARC_ERROR_NO_FILES;
+    }
+    for (const SourceFile* file : additions_)
+      if (progress_ && !progress_->Report(ARC_STATE_ANNOUNCE, file->info.st_size, 0, file->diskPath, file->storedName))
+        return ARC_ERROR_CANCELLED;
+    std::vector<ZipMergeSource> sources;
+    if (haveOld) sources.push_back(std::move(kept));
+    ReplacementFile added(request_.archive);
+    if (!additions_.empty()) {
+      if (!added.ok()) return ARC_ERROR_WRITE;
+      auto writer = OpenWriter(request_.format, added.fd());
+      if (!writer) return ARC_ERROR_WRITE;
+      for (const SourceFile* file : additions_) {
+        const int result = AddFile(writer.get(), *file);
+        if (result != 0) return result;
+      }
+      if (archive_write_close(writer.get()) != ARCHIVE_OK) return WriteFailure(writer.get());
+      sources.push_back({added.path(), std::vector<bool>(additions_.size(), true)});
+    }
+    ReplacementFile output(request_.archive);
+    if (!output.ok()) return ARC_ERROR_WRITE;
+    std::string error;
+    if (!MergeZipArchives(sources, output.fd(), error)) {
+      log_ += error + "\n";
+      return ARC_ERROR_WRITE;
+    }
+    return output.Commit() ? 0 : ARC_ERROR_WRITE;
+  }
+
   int CopyOld(archive* writer) {
     auto reader = OpenOld(request_);
     if (!reader) return ARC_ERROR_NOT_ARCHIVE;

@@ -1,8 +1,9 @@
 #pragma once
 // Writes ZIP and tar-family archives through libarchive: a new archive from
 // files on disk, or a changed copy of an existing one (entries added,
-// replaced or deleted). The result is always written to a new file that is
-// renamed over the old one only when everything succeeded.
+// replaced or deleted; ZIP entries that stay are copied undecoded). The
+// result is always written to a new file that is renamed over the old one
+// only when everything succeeded.
 // Stateless functions; one call runs one command.
 
 #include <string>
