@@ -3,6 +3,7 @@
 // and damaged copies that must end in an error, never a crash or a hang.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -210,13 +211,13 @@ TEST(ArjReader, TruncatedCopiesFail) {
 
 // Finds the local header of TECT.TXT and patches a field, fixing the
 // header CRC so that only the field itself is wrong.
-QByteArray PatchHeader(QByteArray bytes, int fieldOffset, uint32_t value) {
+QByteArray PatchHeader(QByteArray bytes, int fieldOffset, uint32_t value, int width = 4) {
   qsizetype name = bytes.indexOf("TECT.TXT");
   qsizetype start = bytes.lastIndexOf("\x60\xEA", name);
   auto* p = reinterpret_cast<uint8_t*>(bytes.data());
   uint16_t size = static_cast<uint16_t>(p[start + 2] | (p[start + 3] << 8));
   uint8_t* basic = p + start + 4;
-  for (int i = 0; i < 4; ++i) basic[fieldOffset + i] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < width; ++i) basic[fieldOffset + i] = static_cast<uint8_t>(value >> (8 * i));
   uint32_t crc = Crc32::Update(0, basic, size);
   for (int i = 0; i < 4; ++i) basic[size + i] = static_cast<uint8_t>(crc >> (8 * i));
   return bytes;
@@ -264,6 +265,24 @@ TEST(ArjReader, ShiftJisNamesBecomeUtf8) {
   EXPECT_EQ(e.name, "\u8868\u793a.TXT");
   ASSERT_TRUE(reader.ExtractTo(e, dir.path().toStdString()).Ok());
   EXPECT_TRUE(QFileInfo(dir.filePath(QString::fromUtf8("\u8868\u793a.TXT"))).isFile());
+}
+
+// Archives made on Unix keep the permission bits in the attribute word.
+TEST(ArjReader, UnixModesAreKept) {
+  QTemporaryDir dir;
+  QByteArray bytes = PatchHeader(FixtureBytes("arj_sc_store.arj"), 3, 2, 1);
+  bytes = PatchHeader(bytes, 26, 0100750, 2);
+  ArjReader reader;
+  ASSERT_TRUE(reader.Open(WriteTemp(dir, bytes)).Ok());
+  const ArjEntry& e = reader.Entries().front();
+  ASSERT_EQ(e.hostOs, 2);
+  const QString out = dir.filePath("out");
+  ASSERT_TRUE(reader.ExtractTo(e, out.toStdString()).Ok());
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(out + "/TECT.TXT").constData(), &info), 0);
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0750u & ~mask);
 }
 
 TEST(ArjReader, HostileHeadersAndDataFail) {

@@ -23,7 +23,7 @@ struct ArjEntry {
   uint32_t originalSize = 0;
   uint32_t dosDateTime = 0;    // MS-DOS date in the high word, time in the low
   uint32_t crc32 = 0;          // CRC-32 of the original data
-  uint16_t attributes = 0;     // the file access mode word (MS-DOS attributes)
+  uint16_t attributes = 0;     // MS-DOS attributes; the Unix mode when hostOs is 2
   uint8_t method = 0;          // 0 stored, 1-3 compressed, 4 fastest
   uint8_t hostOs = 0;          // 0 MS-DOS, 2 Unix, 10/11 Windows ...
   uint8_t flags = 0;           // header flags; 0x01 encrypted, 0x04/0x08 split across volumes

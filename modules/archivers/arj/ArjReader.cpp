@@ -27,6 +27,7 @@ constexpr size_t kFirstHeaderMin = 30;
 // How far into a file (a self-extracting stub) the main header is looked for.
 constexpr uint64_t kMaxPrefix = 1 << 20;
 constexpr uint8_t kFlagEncrypted = 0x01;
+constexpr uint8_t kHostUnix = 2;
 constexpr uint8_t kFlagVolume = 0x04;     // continues in the next volume
 constexpr uint8_t kFlagContinued = 0x08;  // began in the previous volume
 
@@ -325,7 +326,8 @@ ArjResult ArjReader::ExtractTo(const ArjEntry& entry, const std::string& targetF
   if (entry.fileType != ArjFileType::Binary && entry.fileType != ArjFileType::Text) return {};
 
   // Created with the final mode so that the process umask applies.
-  const mode_t mode = (entry.attributes & 0x01) ? 0444 : 0666;
+  const mode_t mode = entry.hostOs == kHostUnix ? (entry.attributes & 0777) | 0400
+                                                : (entry.attributes & 0x01) ? 0444 : 0666;
   static std::atomic<unsigned> counter{0};
   std::string temp;
   int fd = -1;
