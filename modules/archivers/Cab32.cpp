@@ -246,7 +246,6 @@ protected:
     collect.folderEntries = false;
     int compression = GCAB_COMPRESSION_MSZIP;
     for (const auto& sw : line.switches()) {
-      std::string value;
       if (sw == "-x") mode = Mode::Extract;
       else if (sw == "-t") mode = Mode::Test;
       else if (sw == "-a") mode = Mode::Create;

@@ -58,7 +58,6 @@ protected:
     collect.includeHidden = false;
     collect.recurse = true;
     for (const auto& sw : line.switches()) {
-      std::string rest;
       if (sw == "-x") mode = Mode::Extract;
       else if (sw == "-t") mode = Mode::Test;
       else if (sw == "-c") mode = Mode::Create;

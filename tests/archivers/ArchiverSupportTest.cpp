@@ -24,7 +24,6 @@ TEST(ArchiverCommandLine, SplitsSwitchesArchiveFolderAndQuotedNames) {
   EXPECT_EQ(line.archive(), "/a b/x.lzh");
   EXPECT_EQ(line.folder(), "/dest dir/");
   EXPECT_EQ(line.names(), (std::vector<std::string>{"one \"q\".txt", "-dash"}));
-  EXPECT_TRUE(line.Has("-x1"));
 
   arc::CommandLine noFolder;
   ASSERT_TRUE(noFolder.Parse("-d \"x.zip\" \"a/b\" ", false, "@"));

@@ -103,20 +103,4 @@ bool CommandLine::ReadResponseFile(const std::string& path) {
   return true;
 }
 
-bool CommandLine::Has(const std::string& sw) const {
-  for (const auto& s : switches_)
-    if (s == sw) return true;
-  return false;
-}
-
-bool CommandLine::Value(const std::string& prefix, std::string& rest) const {
-  for (const auto& s : switches_) {
-    if (s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0) {
-      rest = s.substr(prefix.size());
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace arc

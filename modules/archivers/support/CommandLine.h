@@ -25,10 +25,6 @@ public:
   const std::vector<std::string>& names() const { return names_; }
   const std::string& error() const { return error_; }
 
-  bool Has(const std::string& sw) const;
-  // The rest of the first switch that starts with prefix; false when none.
-  bool Value(const std::string& prefix, std::string& rest) const;
-
 private:
   bool ReadResponseFile(const std::string& path);
 
