@@ -2,6 +2,7 @@
 
 #include "contents/BitmapUtils.h"
 #include "contents/BmpReader.h"
+#include "contents/EmfPlayer.h"
 #include "contents/IconReader.h"
 #include "contents/JpegCodec.h"
 #include "contents/MetafileReader.h"
@@ -195,8 +196,7 @@ bool TPlugIn::LoadBuiltIn(const QString& ext, const QString& fileName, QImage& b
   const bool jpeg = ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".jpe");
   const bool known = jpeg || ext == QLatin1String(".bmp") || ext == QLatin1String(".png") ||
                      ext == QLatin1String(".ico") || ext == QLatin1String(".cur") || ext == QLatin1String(".ani") ||
-                     ext == QLatin1String(".wmf");
-  // ".emf" is listed as built-in but has no reader (see MetafileReader.h).
+                     ext == QLatin1String(".wmf") || ext == QLatin1String(".emf");
   if (!known) return false;
   QByteArray data;
   if (!ReadWholeFile(fileName, data)) return false;
@@ -205,6 +205,7 @@ bool TPlugIn::LoadBuiltIn(const QString& ext, const QString& fileName, QImage& b
   if (ext == QLatin1String(".png")) return PngCodec::Decode(data, bitmap);
   if (ext == QLatin1String(".ico")) return IconReader::ReadIcon(data, bitmap);
   if (ext == QLatin1String(".wmf")) return MetafileReader::ReadWmf(data, bitmap);
+  if (ext == QLatin1String(".emf")) return EmfPlayer::Render(data, bitmap);
   return IconReader::ReadCursor(data, ext == QLatin1String(".ani"), bitmap);
 }
 

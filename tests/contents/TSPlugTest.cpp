@@ -231,7 +231,8 @@ TEST(TSPlug, GoodFixturesLoadAtTheirSize) {
       {"ico/pil_python.ico", 16, 16},      {"ico/pil_deerstalker.cur", 32, 32},
       {"ico/katahiromz_wait.ani", 32, 32}, {"gif/pil_hopper.gif", 128, 128},
       {"gif/pil_chi.gif", 320, 240},       {"wmf/pil_drawing.wmf", 109, 109},
-      {"wmf/libwmf_arrow01.wmf", 169, 158},
+      {"wmf/libwmf_arrow01.wmf", 169, 158}, {"wmf/pil_drawing.emf", 110, 110},
+      {"wmf/emf2svg_test-007.emf", 55, 54},
   };
   TPlugIn host;
   for (const Case& c : cases) {
@@ -245,6 +246,12 @@ TEST(TSPlug, GoodFixturesLoadAtTheirSize) {
   EXPECT_EQ(wmf.pixel(3, 3), qRgb(255, 255, 255));
   EXPECT_EQ(qRed(wmf.pixel(54, 54)), 255);
   EXPECT_NEAR(qGreen(wmf.pixel(54, 54)), 128, 2);
+  // The enhanced metafile: a red disc with a white diamond on it.
+  QImage emf;
+  ASSERT_TRUE(host.LoadFromFile(TestSupport::Fixture("wmf/pil_drawing.emf"), emf));
+  EXPECT_EQ(emf.pixel(1, 1), qRgb(255, 255, 255));
+  EXPECT_EQ(emf.pixel(20, 20), qRgb(255, 0, 0));
+  EXPECT_EQ(emf.pixel(55, 55), qRgb(255, 255, 255));
   // CMYK pictures, Adobe-inverted or not, come out in the colours Qt's own reader gives.
   for (const char* file : {"jpeg/pil_sample_cmyk.jpg", "jpeg/moz_jpg-cmyk-1.jpg"}) {
     QImage ours;
@@ -295,7 +302,9 @@ TEST(TSPlug, BrokenFixturesFailCleanly) {
       "jpeg/jd_invalid-dimensions.jpg", "jpeg/jd_null_height.jpg", "jpeg/pil_truncated_jpeg.jpg",
       "png/xc1n0g08.png",      "png/xcsn0g01.png",         "png/xd0n2c08.png", "png/xs1n0g01.png",
       "png/xhdn0g08.png",      "png/xlfn0g04.png",         "png/iphone_basi0g01.png", "gif/pil_zero_width.gif",
-      "ico/pil_no_cursors.cur", "wmf/pil_drawing.emf",
+      "ico/pil_no_cursors.cur",
+      "wmf/emf2svg_bad_corrupted_2014-12-02-215338.emf", "wmf/emf2svg_bad_corrupted_2014-12-02-215425.emf",
+      "wmf/emf2svg_bad_corrupted_2014-12-14-080539.emf",
   };
   TPlugIn host;
   for (const char* name : broken) {
@@ -303,7 +312,7 @@ TEST(TSPlug, BrokenFixturesFailCleanly) {
     EXPECT_FALSE(host.LoadFromFile(TestSupport::Fixture(name), bitmap)) << name;
   }
   // Odd and hostile files may load or not, but never as more than the cap.
-  for (const QString kind : {"bmp", "jpeg", "png", "gif", "ico"}) {
+  for (const QString kind : {"bmp", "jpeg", "png", "gif", "ico", "wmf"}) {
     for (const QFileInfo& f : QDir(TestSupport::Fixture(kind)).entryInfoList(QDir::Files)) {
       QImage bitmap;
       if (host.LoadFromFile(f.filePath(), bitmap)) {
