@@ -337,13 +337,17 @@ private:
       GDateTime* time = g_date_time_new_from_unix_local(file.info.st_mtime);
       gcab_file_set_date_time(entry.get(), time);
       g_date_time_unref(time);
-      gcab_file_set_attributes(entry.get(), ARC_ATTRIBUTE_ARCHIVE);
       GError* gerror = nullptr;
       if (!gcab_folder_add_file(folder.get(), entry.get(), FALSE, nullptr, &gerror)) {
         log += std::string(gerror ? gerror->message : "cannot add") + "\n";
         if (gerror) g_error_free(gerror);
         return ARC_ERROR_WRITE;
       }
+      // Set after adding: libgcab fills in its own attributes when it adds.
+      arc::ArchiveEntry described;
+      described.path = file.storedName;
+      described.unixMode = file.info.st_mode & 07777;
+      gcab_file_set_attributes(entry.get(), arc::DefaultAttributes(described));
     }
     GError* gerror = nullptr;
     if (!gcab_cabinet_add_folder(cabinet.get(), folder.get(), &gerror)) {

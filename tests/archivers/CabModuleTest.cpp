@@ -99,6 +99,16 @@ TEST_F(CabModule, CreatesCabinetsCabextractAccepts) {
     EXPECT_EQ(Names(entries), (std::vector<std::string>{"a.txt", "sub/c.txt"})) << c.switches;
     EXPECT_EQ(entries.at(0).method, c.method);
   }
+  // Attributes come from the files: dot-files are hidden, files without
+  // write permission read-only.
+  const std::string attributes = files.Path("attributes.cab");
+  ASSERT_EQ(RunTool("chmod", {"444", files.src() + "b.dat"}), 0);
+  ASSERT_EQ(cab.Command("-a " + Q(attributes) + Q(files.src()) + Q(".hidden") + Q("b.dat")), 0);
+  const auto entries = cab.List(attributes, 0);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].attributeLetters.substr(0, 4), "A-H-");
+  EXPECT_EQ(entries[1].attributeLetters.substr(0, 4), "A--R");
+  ASSERT_EQ(RunTool("chmod", {"644", files.src() + "b.dat"}), 0);
   EXPECT_EQ(cab.Command("-a -v:1423 " + Q(files.Path("vol.cab")) + Q(files.src()) + Q("a.txt")), ARC_ERROR_COMMAND);
 }
 
