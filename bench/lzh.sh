@@ -47,7 +47,9 @@ echo "jlha start-up on a one-byte file: $(elapsed "$t0" "$t1") s"
 echo
 reps=${REPS:-3}
 echo "best of $reps runs each, ours and jlha alternating"
-printf "%-6s %12s %12s %8s   %8s %8s %8s\n" method ours jlha size-r "ours s" "jlha s" time-r
+# size-r compares whole archives; data-r only the compressed data, without
+# headers (ours carry time stamps and permissions that jlha's do not).
+printf "%-6s %12s %12s %8s %8s   %8s %8s %8s\n" method ours jlha size-r data-r "ours s" "jlha s" time-r
 for m in 5 7; do
   to=; tj=
   for _ in $(seq "$reps"); do
@@ -60,5 +62,8 @@ for m in 5 7; do
   "$lhasa" t "$work/ours.lzh" >/dev/null || { echo "lhasa rejects our lh$m archive" >&2; exit 1; }
   "$lhasa" t "$work/jlha.lzh" >/dev/null || { echo "lhasa rejects the jlha lh$m archive" >&2; exit 1; }
   so=$(stat -c %s "$work/ours.lzh"); sj=$(stat -c %s "$work/jlha.lzh")
-  printf "lh%-4s %12s %12s %8s   %8s %8s %8s\n" "$m" "$so" "$sj" "$(ratio "$so" "$sj")" "$to" "$tj" "$(ratio "$to" "$tj")"
+  po=$("$lhasa" v "$work/ours.lzh" | awk '$1 == "Total" { print $4 }')
+  pj=$("$lhasa" v "$work/jlha.lzh" | awk '$1 == "Total" { print $4 }')
+  printf "lh%-4s %12s %12s %8s %8s   %8s %8s %8s\n" "$m" "$so" "$sj" "$(ratio "$so" "$sj")" "$(ratio "$po" "$pj")" \
+    "$to" "$tj" "$(ratio "$to" "$tj")"
 done
