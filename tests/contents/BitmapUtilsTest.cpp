@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTransform>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -334,4 +335,27 @@ TEST(BitmapUtils, CopyToClipboardPutsThePicture) {
   const QImage picture = Pattern(6, 3, QImage::Format_BGR888);
   CopyToClipboard(picture);
   EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_BGR888), picture);
+}
+
+TEST(BitmapUtils, WallpaperIsHandedToTheRunningDesktop) {
+  QTemporaryDir tools;
+  const QString log = tools.filePath("calls.txt");
+  QFile script(tools.filePath("gsettings"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(("#!/bin/sh\necho \"$@\" >> '" + log + "'\n[ \"$3\" = picture-uri ]\n").toUtf8());
+  script.close();
+  script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+  const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP"), path = qgetenv("PATH");
+  qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+  qputenv("PATH", tools.path().toUtf8() + ":" + path);
+  const bool taken = SetWallpaper(Pattern(4, 4, QImage::Format_BGR888), "wall.bmp");
+  qputenv("XDG_CURRENT_DESKTOP", desktop);
+  qputenv("PATH", path);
+  EXPECT_TRUE(taken);
+  QFile calls(log);
+  ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+  const QString uri = QUrl::fromLocalFile(GetWindowsDir() + "/wall.bmp").toString();
+  EXPECT_EQ(QString::fromUtf8(calls.readAll()),
+            "set org.gnome.desktop.background picture-uri " + uri + "\n"
+            "set org.gnome.desktop.background picture-uri-dark " + uri + "\n");
 }
