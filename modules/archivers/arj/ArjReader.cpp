@@ -194,6 +194,10 @@ ArjResult ArjReader::Open(const std::string& archivePath) {
     if (!ReadAt(f, 0, head.data(), head.size())) return {ArjStatus::OpenError, "cannot read " + archivePath};
     for (size_t at = 0; at + 1 < head.size() && !found; ++at) {
       if (head[at] != kMark0 || head[at + 1] != kMark1) continue;
+      // Cheap checks first, so a stub full of marks costs little.
+      if (at + 11 > head.size() || head[at + 4] < kFirstHeaderMin ||
+          head[at + 10] != static_cast<uint8_t>(ArjFileType::Comment))
+        continue;
       if (ReadHeader(f, at, fileSize_, main).Ok() && !main.basic.empty() &&
           main.basic[6] == static_cast<uint8_t>(ArjFileType::Comment)) {
         offset = at;
