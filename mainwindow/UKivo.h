@@ -167,6 +167,7 @@ private:
   bool ListAligned(int mode) const;
   TBarStates CheckedBars() const;
   void ShowTree(bool on);
+  void SetViewStyle(int style, bool shift);
   void ShowList(bool on);
 
   // Menus and commands.
@@ -199,7 +200,6 @@ private:
   void ShComboBox1ExecEnter(const QString& text);
   void HistoryMenuClick(QAction* item);
   void OftenDirClick(QAction* item);
-  void ShowListError();
   static QString ShownPath(const QString& path);
 
   BusEndpoint* FEndpoint = nullptr;

@@ -378,6 +378,7 @@ void TFKivo::MenuFileClick(QAction* item) {
 }
 
 void TFKivo::MenuShowClick(QAction* item) {
+  const bool shift = IsKeyDown(VK_SHIFT);  // as it was when the command was chosen
   QCoreApplication::processEvents();
   const bool wasRunning = FSlideTimer != nullptr;
   StopSlideShow();
@@ -414,10 +415,10 @@ void TFKivo::MenuShowClick(QAction* item) {
     case 41:
     case 42:
     case 43:
-      SetViewStyle(tag - 40);
+      SetViewStyle(tag - 40, shift);
       break;
     case 100:
-      SetViewStyle(4);
+      SetViewStyle(4, shift);
       break;
     default:
       break;

@@ -348,13 +348,15 @@ void TFKivo::SetToolCaptions(bool on) {
   ToolBar1->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
 }
 
-void TFKivo::SetViewStyle(int s) {
+void TFKivo::SetViewStyle(int s) { SetViewStyle(s, IsKeyDown(VK_SHIFT)); }
+
+void TFKivo::SetViewStyle(int s, bool shift) {
   if (s < 0 || s > 3) {
-    SetViewStyle((FViewStyle + 1) & 3);
+    SetViewStyle((FViewStyle + 1) & 3, shift);
     return;
   }
   FViewStyle = s;
-  if (!IsKeyDown(VK_SHIFT))
+  if (!shift)
     FUserViewStyle = s;
   // Thumbnails and catalog are drawn as tiles; details is the report.
   ShellListView1->SetStyle(s == 0 ? ShellListView::vsIcon : s == 3 ? ShellListView::vsReport : ShellListView::vsTile);

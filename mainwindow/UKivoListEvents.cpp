@@ -58,12 +58,6 @@ void TFKivo::ShellListView1FocusChange(int index) {
   ShowContents(FFocusedFile);
 }
 
-void TFKivo::ShowListError() {
-  const QString error = ShellListView1->ErrorText();
-  if (!error.isEmpty())
-    SetPanel(StatusBar1, 0, error);
-}
-
 void TFKivo::ShellListView1ShListChange() {
   // A fill that finishes after another folder was asked for is no folder change.
   if (FStarting || ShellListView1->IsLoading())
@@ -84,14 +78,17 @@ void TFKivo::ShellListView1ShListChange() {
   UpdateRecentMenu();
   ApplyAutoViewStyle();
   ShellListView1ShSelChange(0);
-  ShowListError();
   Q_EMIT Navigated(FCurrentFolder);
 }
 
 void TFKivo::ShellListView1ShSelChange(quint32 size) {
   Q_UNUSED(size);  // the list's own total is read below, as it stands now
   const int selCount = ShellListView1->SelCount();
-  SetPanel(StatusBar1, 0, TStatusText::ObjectsText(ShellListView1->Count(), selCount, ShellListView1->SelectedSize()));
+  // A folder that could not be read shows empty, with the reason.
+  const QString error = ShellListView1->Count() == 0 ? ShellListView1->ErrorText() : QString();
+  SetPanel(StatusBar1, 0,
+           error.isEmpty() ? TStatusText::ObjectsText(ShellListView1->Count(), selCount, ShellListView1->SelectedSize())
+                           : error);
   const int focused = ShellListView1->FocusedIndex();
   const QStringList sub = focused >= 0 ? ShellListView1->SubItems(focused) : QStringList();
   if (focused >= 0 && sub.size() >= 3 && ShellListView1->ColumnCount() > 3) {

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 class Responder : public PromptResponder {
@@ -420,6 +421,7 @@ TEST_F(WindowTest, ArrowKeysInTheIconStylesStepInListOrderAndStopAtTheEnds) {
   QTest::keyClick(list->CurrentView(), Qt::Key_Left, Qt::ShiftModifier);
   EXPECT_EQ(list->FocusedIndex(), 0);
   EXPECT_EQ(list->SelectedIndexes(), (QList<int>{0, 1, 2}));
+  QTest::keyRelease(list->CurrentView(), Qt::Key_Shift, Qt::NoModifier);
 }
 
 TEST_F(WindowTest, ReloadCodesFromAnotherInstanceReadTheListsAgain) {
@@ -473,4 +475,81 @@ TEST_F(WindowTest, ListNamesTakeTheirGroupOrAttributeColour) {
   EXPECT_EQ(colorOf("a.TXT"), 0x00AA00u);
   EXPECT_EQ(colorOf(".hidden.txt"), 0x808080u);
   EXPECT_EQ(colorOf("plain"), 0x80000008u);
+}
+
+TEST_F(WindowTest, AStyleChosenWithShiftIsShownButNotStored) {
+  const QString folder = Folder(QStringLiteral("shift"));
+  {
+    Window window = Open({folder});
+    ASSERT_TRUE(Shows(window.get(), folder));
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    QTest::keyRelease(handle, Qt::Key_Shift, Qt::NoModifier);
+    ASSERT_FALSE(IsKeyDown(VK_SHIFT));
+    window->RunCommand(QStringLiteral("Show"), 40);
+    QTest::keyPress(handle, Qt::Key_Shift, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(IsKeyDown(VK_SHIFT));
+    window->RunCommand(QStringLiteral("Show"), 43);
+    QTest::keyRelease(handle, Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(window->ViewStyle(), 3);
+    EXPECT_EQ(window->UserViewStyle(), 0);
+  }
+  EXPECT_EQ(Ini().ReadInteger(QStringLiteral("Custom"), QStringLiteral("ViewStyle"), -1), 0);
+}
+
+TEST_F(WindowTest, AltAndADigitOpensTheMoveMenuEntries) {
+  const QString folder = Folder(QStringLiteral("alt"));
+  Window window = Open({folder});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  QTest::keyClick(window->ShellTreeView1, Qt::Key_1, Qt::AltModifier);
+  EXPECT_TRUE(WaitFor([&] { return window->CurrentFolder() == ShellNamespace::DesktopPath(); }));
+  QTest::keyClick(window->ShellTreeView1, Qt::Key_2, Qt::AltModifier);
+  EXPECT_TRUE(Shows(window.get(), ShellNamespace::HomePath()));
+  // The volumes follow: "/" first.
+  QTest::keyClick(window->ShellTreeView1, Qt::Key_3, Qt::AltModifier);
+  EXPECT_TRUE(Shows(window.get(), QStringLiteral("/")));
+}
+
+TEST_F(WindowTest, SlideShowStepsOverArchivesAndFilesWithoutViewerAndWraps) {
+  const QString folder = Folder(QStringLiteral("slides"));
+  for (const char* name : {"1.png", "2.zip", "3.bin", "4.png"})
+    MakeFile(folder + QLatin1Char('/') + QLatin1String(name), 1);
+  Window window = Open({folder + QStringLiteral("/4.png")});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  ASSERT_FALSE(window->Command(QStringLiteral("mnSlideShow"))->isEnabled());
+  window->SetContentClassifier([](const QString& name) {
+    return name.endsWith(QStringLiteral(".png")) ? 1 : name.endsWith(QStringLiteral(".zip")) ? 6 : 0;
+  });
+  ASSERT_TRUE(window->Command(QStringLiteral("mnSlideShow"))->isEnabled());
+  ShellListView* list = window->ShellListView1;
+  ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == list->IndexOfName(QStringLiteral("4.png")); }));
+  // The focused file is selected, so the first step moves on from it.
+  window->RunCommand(QStringLiteral("Show"), 8);
+  EXPECT_TRUE(window->Command(QStringLiteral("mnSlideShow"))->isChecked());
+  EXPECT_EQ(list->ItemName(list->FocusedIndex()), QStringLiteral("1.png"));
+  window->SlideStep();
+  EXPECT_EQ(list->ItemName(list->FocusedIndex()), QStringLiteral("4.png"));
+  window->SlideStep();
+  EXPECT_EQ(list->ItemName(list->FocusedIndex()), QStringLiteral("1.png"));
+  EXPECT_EQ(list->SelCount(), 1);
+  window->RunCommand(QStringLiteral("Show"), 8);  // a running show stays stopped
+  EXPECT_FALSE(window->Command(QStringLiteral("mnSlideShow"))->isChecked());
+}
+
+TEST_F(WindowTest, TheBuiltInViewerOpensOnceForTheExecutedImage) {
+  const QString folder = Folder(QStringLiteral("viewer"));
+  for (const char* name : {"a.png", "b.png", "c.png"})
+    MakeFile(folder + QLatin1Char('/') + QLatin1String(name), 1);
+  Ini().WriteBool(QStringLiteral("Custom"), QStringLiteral("BuildViewer"), true);
+  Window window = Open({folder});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  window->SetContentClassifier([](const QString& name) { return name.endsWith(QStringLiteral(".png")) ? 1 : 0; });
+  ShellListView* list = window->ShellListView1;
+  list->SelectAll();
+  bool defaultAction = false;
+  Q_EMIT list->OnShExecute(list->IndexOfName(QStringLiteral("b.png")), &defaultAction);
+  ASSERT_EQ(launches.size(), 1);
+  EXPECT_EQ(launches[0].target, ProgramPaths::ExecutablePath());
+  EXPECT_EQ(launches[0].arguments, (QStringList{QStringLiteral("/VIEWER"), folder + QStringLiteral("/b.png")}));
 }
