@@ -47,7 +47,7 @@ int ArchiverModule::Command(HWND, const char* line, char* output, uint32_t outpu
   int result;
   // A command may change the archive within the time stamp's resolution.
   cacheKey_ = CacheKey();
-  cache_ = Listing();
+  cache_.reset();
   try {
     CommandLine parsed;
     if (!parsed.Parse(line, commandWord_, markers_)) {
@@ -71,15 +71,15 @@ int ArchiverModule::Command(HWND, const char* line, char* output, uint32_t outpu
   return result;
 }
 
-bool ArchiverModule::Recognizes(const std::string& file) { return CachedList(file, false).complete; }
+bool ArchiverModule::Recognizes(const std::string& file) { return CachedList(file, false)->complete; }
 
-Listing ArchiverModule::CachedList(const std::string& file, bool tolerant) {
+std::shared_ptr<const Listing> ArchiverModule::CachedList(const std::string& file, bool tolerant) {
   struct stat st {};
-  if (stat(file.c_str(), &st) != 0) return {};
+  if (stat(file.c_str(), &st) != 0) return std::make_shared<const Listing>();
   const CacheKey key{file, tolerant, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, static_cast<long long>(st.st_ino)};
-  if (key == cacheKey_) return cache_;
+  if (cache_ && key == cacheKey_) return cache_;
   cacheKey_ = CacheKey();
-  cache_ = List(file, tolerant);
+  cache_ = std::make_shared<const Listing>(List(file, tolerant));
   cacheKey_ = key;
   return cache_;
 }
@@ -88,8 +88,8 @@ int ArchiverModule::CheckArchive(const char* file, int mode) {
   if (!IsRegularFile(file)) return 0;
   try {
     if (mode == 5) {
-      const Listing listing = CachedList(file, true);
-      return listing.complete || !listing.entries.empty() ? 1 : 0;
+      const auto listing = CachedList(file, true);
+      return listing->complete || !listing->entries.empty() ? 1 : 0;
     }
     return Recognizes(file) ? 1 : 0;
   } catch (...) {
@@ -100,9 +100,9 @@ int ArchiverModule::CheckArchive(const char* file, int mode) {
 int ArchiverModule::FileCount(const char* file) {
   if (!IsRegularFile(file)) return -1;
   try {
-    const Listing listing = CachedList(file, false);
-    if (!listing.complete && listing.entries.empty()) return -1;
-    return static_cast<int>(listing.entries.size());
+    const auto listing = CachedList(file, false);
+    if (!listing->complete && listing->entries.empty()) return -1;
+    return static_cast<int>(listing->entries.size());
   } catch (...) {
     return -1;
   }
@@ -121,10 +121,10 @@ int ArchiverModule::KillOwnerWindow(HWND window) {
 HARC ArchiverModule::Open(HWND, const char* file, uint32_t mode) {
   if (!IsRegularFile(file)) return 0;
   try {
-    Listing listing = CachedList(file, (mode & ARC_OPEN_TOLERANT) != 0);
-    if (!listing.complete && listing.entries.empty()) return 0;
+    auto listing = CachedList(file, (mode & ARC_OPEN_TOLERANT) != 0);
+    if (!listing->complete && listing->entries.empty()) return 0;
     auto* open = new OpenListing;
-    open->entries = std::move(listing.entries);
+    open->listing = std::move(listing);
     std::lock_guard<std::mutex> lock(handlesLock_);
     handles_.insert(open);
     return reinterpret_cast<HARC>(open);
@@ -140,11 +140,12 @@ ArchiverModule::OpenListing* ArchiverModule::Find(HARC handle) {
 }
 
 int ArchiverModule::Step(OpenListing* listing, void* record) {
-  while (listing->next < listing->entries.size()) {
+  const std::vector<ArchiveEntry>& entries = listing->listing->entries;
+  while (listing->next < entries.size()) {
     const size_t index = listing->next++;
-    if (!listing->filter.Matches(listing->entries[index].path)) continue;
+    if (!listing->filter.Matches(entries[index].path)) continue;
     listing->last = static_cast<long>(index);
-    if (record) FillEntryInfo(listing->entries[index], record);
+    if (record) FillEntryInfo(entries[index], record);
     return 0;
   }
   listing->last = -1;
@@ -182,7 +183,7 @@ int ArchiverModule::Close(HARC handle) {
 int ArchiverModule::Attribute(HARC handle) {
   OpenListing* listing = Find(handle);
   if (!listing || listing->last < 0) return -1;
-  return static_cast<int>(listing->entries[static_cast<size_t>(listing->last)].attributes);
+  return static_cast<int>(listing->listing->entries[static_cast<size_t>(listing->last)].attributes);
 }
 
 }  // namespace arc

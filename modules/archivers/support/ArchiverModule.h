@@ -66,7 +66,7 @@ protected:
 
 private:
   struct OpenListing {
-    std::vector<ArchiveEntry> entries;
+    std::shared_ptr<const Listing> listing;  // shared with the cache, never copied
     NameFilter filter;
     size_t next = 0;
     long last = -1;
@@ -75,7 +75,7 @@ private:
   int Step(OpenListing* listing, void* record);
   // The listing of file, reused while the file is unchanged: the driver asks
   // for the count and then opens the same archive.
-  Listing CachedList(const std::string& file, bool tolerant);
+  std::shared_ptr<const Listing> CachedList(const std::string& file, bool tolerant);
 
   struct CacheKey {
     std::string file;
@@ -84,7 +84,7 @@ private:
     bool operator==(const CacheKey&) const = default;
   };
   CacheKey cacheKey_;
-  Listing cache_;
+  std::shared_ptr<const Listing> cache_;
 
   uint16_t version_;
   bool commandWord_;
