@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <thread>
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -151,11 +153,85 @@ void FolderLister::Join() {
   cancel_.reset();
 }
 
-void FolderLister::Start(const QString& path, FolderSort sort, quint64 generation) {
+void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 generation,
+                                  const std::atomic<bool>* cancel) {
+  DirHandle dir = OpenFolder(AT_FDCWD, QFile::encodeName(path).constData());
+  if (!dir) {
+    QMetaObject::invokeMethod(this, [this, generation, error = errno] { Q_EMIT Listed(generation, {}, error); },
+                              Qt::QueuedConnection);
+    return;
+  }
+  QVector<FolderEntry> rows;
+  std::vector<QByteArray> raw;
+  while (dirent* entry = readdir(dir.get())) {
+    if (IsDotOrDotDot(entry->d_name))
+      continue;
+    if (Cancelled(cancel))
+      return;
+    FolderEntry row;
+    row.name = QFile::decodeName(entry->d_name);
+    row.isDir = entry->d_type == DT_DIR;
+    row.isLink = entry->d_type == DT_LNK;
+    row.size = -1;
+    rows.append(std::move(row));
+    raw.emplace_back(entry->d_name);
+  }
+  // The stat calls run on a few threads while this one sorts the names:
+  // on a local disk they wait on the kernel, not on each other.
+  std::vector<FolderStat> byReadOrder(raw.size());
+  {
+    const int fd = dirfd(dir.get());
+    const size_t workers = raw.size() < 2000 ? 1 : size_t(qBound(1, QThread::idealThreadCount(), 4));
+    std::vector<std::jthread> statters;
+    for (size_t part = 0; part < workers; ++part)
+      statters.emplace_back([&, part] {
+        const size_t begin = raw.size() * part / workers;
+        const size_t end = raw.size() * (part + 1) / workers;
+        for (size_t at = begin; at < end && !Cancelled(cancel); ++at) {
+          struct stat st;
+          const char* name = raw[at].constData();
+          if (fstatat(fd, name, &st, 0) != 0 && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+          FolderStat& out = byReadOrder[at];
+          out.present = true;
+          out.isDir = S_ISDIR(st.st_mode);
+          out.size = st.st_size;
+          out.mtimeSecs = st.st_mtim.tv_sec;
+          out.mode = st.st_mode;
+        }
+      });
+    const std::vector<int> order = sort.Order(rows);
+    QVector<FolderEntry> sorted;
+    sorted.reserve(rows.size());
+    for (int at : order)
+      sorted.append(std::move(rows[at]));
+    rows = {};
+    QMetaObject::invokeMethod(this, [this, generation, sorted = std::move(sorted)]() mutable {
+      Q_EMIT Named(generation, std::move(sorted));
+    }, Qt::QueuedConnection);
+    statters.clear();  // joins
+    if (Cancelled(cancel))
+      return;
+    QVector<FolderStat> stats;
+    stats.reserve(qsizetype(order.size()));
+    for (int at : order)
+      stats.append(byReadOrder[size_t(at)]);
+    byReadOrder = {};
+    QMetaObject::invokeMethod(this, [this, generation, stats = std::move(stats)]() mutable {
+      Q_EMIT Statted(generation, std::move(stats));
+    }, Qt::QueuedConnection);
+  }
+}
+
+void FolderLister::Start(const QString& path, FolderSort sort, quint64 generation, bool namesFirst) {
   Cancel();
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   cancel_ = cancel;
-  thread_.reset(QThread::create([this, path, sort, generation, cancel] {
+  thread_.reset(QThread::create([this, path, sort, generation, cancel, namesFirst] {
+    if (namesFirst && sort.column == FolderSort::Name) {
+      ListNamesFirst(path, sort, generation, cancel.get());
+      return;
+    }
     Result result = ReadFolder(path, cancel.get());
     if (cancel->load())
       return;

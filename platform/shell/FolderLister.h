@@ -2,9 +2,11 @@
 // Reads a folder with readdir + fstatat in a worker thread, sorts once and
 // hands the rows over to the UI thread in one piece (moved, not copied);
 // the model then shows them in chunks, so the list stays responsive.
+// Sorted by name, the names come first (readdir alone is a fifth of the
+// cost) and the sizes and times follow.
 //
-// Threading: construct, Start() and Cancel() on the UI thread; Listed is
-// emitted on the UI thread (queued from the worker). The destructor
+// Threading: construct, Start() and Cancel() on the UI thread; the signals
+// are emitted on the UI thread (queued from the worker). The destructor
 // cancels and waits for the worker.
 
 #include "platform/shell/FolderEntry.h"
@@ -15,6 +17,15 @@
 #include <QVector>
 #include <atomic>
 #include <memory>
+
+// What fstatat adds to a name, for one row of FolderLister::Named.
+struct FolderStat {
+  qint64 size = 0;
+  qint64 mtimeSecs = 0;
+  mode_t mode = 0;
+  bool isDir = false;
+  bool present = false;  // false: the entry vanished after readdir
+};
 
 class FolderLister : public QObject {
   Q_OBJECT
@@ -39,16 +50,23 @@ public:
 
   // Lists path sorted by sort; generation tags the answers so that a
   // superseded listing is recognised. Cancels a listing still running.
-  void Start(const QString& path, FolderSort sort, quint64 generation);
+  // With namesFirst and a sort by name the answer is Named then Statted
+  // (or Listed when the folder cannot be opened); otherwise Listed.
+  void Start(const QString& path, FolderSort sort, quint64 generation, bool namesFirst = false);
   void Cancel();
   bool IsRunning() const;
 
 Q_SIGNALS:
   // error is the errno of opening the folder, 0 when it was read.
   void Listed(quint64 generation, QVector<FolderEntry> rows, int error);
+  // Names and the kinds readdir knows, sorted; sizes and times unknown.
+  void Named(quint64 generation, QVector<FolderEntry> rows);
+  // One per row of Named, in the same order.
+  void Statted(quint64 generation, QVector<FolderStat> stats);
 
 private:
   void Join();
+  void ListNamesFirst(const QString& path, FolderSort sort, quint64 generation, const std::atomic<bool>* cancel);
 
   std::unique_ptr<QThread> thread_;
   std::shared_ptr<std::atomic<bool>> cancel_;

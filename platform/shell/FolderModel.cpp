@@ -53,6 +53,8 @@ QIcon VirtualIcon(const ShellNamespace::VirtualItem& item) {
 
 FolderModel::FolderModel(QObject* parent) : QAbstractTableModel(parent) {
   connect(&lister_, &FolderLister::Listed, this, &FolderModel::OnListed);
+  connect(&lister_, &FolderLister::Named, this, &FolderModel::OnNamed);
+  connect(&lister_, &FolderLister::Statted, this, &FolderModel::OnStatted);
 }
 
 FolderModel::~FolderModel() {
@@ -77,6 +79,8 @@ void FolderModel::Begin(const QString& location, const ShellNamespace::Location&
   listPath_ = kind_ == ShellNamespace::Kind::Trash ? ShellNamespace::TrashFilesPath() : where.path;
   errorText_.clear();
   reloading_ = false;
+  statsPending_ = false;
+  resort_ = false;
   beginResetModel();
   TakeVirtualRows();
   files_.clear();
@@ -85,7 +89,7 @@ void FolderModel::Begin(const QString& location, const ShellNamespace::Location&
   listing_ = true;
   listedSort_ = sort_;
   if (!listPath_.isEmpty() && (kind_ != ShellNamespace::Kind::Trash || QFileInfo(listPath_).isDir()))
-    lister_.Start(listPath_, sort_, generation_);
+    lister_.Start(listPath_, sort_, generation_, true);
   else
     FinishLater(0);
 }
@@ -98,6 +102,7 @@ void FolderModel::Reload() {
   StopFolderSizes();
   ++generation_;
   reloading_ = true;
+  statsPending_ = false;
   listing_ = true;
   listedSort_ = sort_;
   if (!where) {
@@ -159,6 +164,53 @@ void FolderModel::OnListed(quint64 generation, QVector<FolderEntry> rows, int er
   ShowMore(generation);
 }
 
+void FolderModel::OnNamed(quint64 generation, QVector<FolderEntry> rows) {
+  if (generation != generation_)
+    return;
+  statsPending_ = true;
+  files_ = std::move(rows);
+  shown_ = 0;
+  ShowMore(generation);
+}
+
+void FolderModel::OnStatted(quint64 generation, QVector<FolderStat> stats) {
+  if (generation != generation_ || !statsPending_ || stats.size() != files_.size())
+    return;
+  statsPending_ = false;
+  for (qsizetype at = 0; at < files_.size(); ++at) {
+    const FolderStat& stat = stats[at];
+    FolderEntry& entry = files_[at];
+    if (!stat.present)
+      continue;
+    resort_ = resort_ || entry.isDir != stat.isDir;
+    entry.isDir = stat.isDir;
+    entry.size = stat.isDir ? -1 : stat.size;
+    entry.mtimeSecs = stat.mtimeSecs;
+    entry.mode = stat.mode;
+    entry.typeName.clear();
+    entry.iconIndex = -1;
+  }
+  // Entries gone between readdir and fstatat leave the list.
+  for (qsizetype at = files_.size() - 1; at >= 0; --at) {
+    if (stats[at].present)
+      continue;
+    if (at < shown_) {
+      beginRemoveRows({}, VirtualCount() + int(at), VirtualCount() + int(at));
+      files_.removeAt(at);
+      --shown_;
+      endRemoveRows();
+    } else {
+      files_.removeAt(at);
+    }
+  }
+  if (shown_ > 0)
+    Q_EMIT dataChanged(index(VirtualCount(), 0), index(VirtualCount() + shown_ - 1, 3));
+  if (shown_ == files_.size()) {
+    Finish();
+    Q_EMIT Loaded();
+  }
+}
+
 // Rows join the views a chunk per turn of the event loop, the first chunk
 // small so that the first screen paints at once.
 void FolderModel::ShowMore(quint64 generation) {
@@ -176,13 +228,15 @@ void FolderModel::ShowMore(quint64 generation) {
     QMetaObject::invokeMethod(this, [this, generation] { ShowMore(generation); }, Qt::QueuedConnection);
     return;
   }
+  if (statsPending_)
+    return;
   Finish();
   Q_EMIT Loaded();
 }
 
 void FolderModel::Finish() {
   listing_ = false;
-  if (!(listedSort_ == sort_))
+  if (std::exchange(resort_, false) || !(listedSort_ == sort_))
     ApplySort();
   StartFolderSizes();
 }

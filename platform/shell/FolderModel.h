@@ -92,6 +92,8 @@ Q_SIGNALS:
 
 private:
   void OnListed(quint64 generation, QVector<FolderEntry> rows, int error);
+  void OnNamed(quint64 generation, QVector<FolderEntry> rows);
+  void OnStatted(quint64 generation, QVector<FolderStat> stats);
   void ShowMore(quint64 generation);
   void Finish();
   void FinishLater(int error);
@@ -115,6 +117,8 @@ private:
   QString folder_;
   QString listPath_;  // the folder on disk that is read ("" for none)
   bool listing_ = false;
+  bool statsPending_ = false;  // names are shown, sizes and times still coming
+  bool resort_ = false;        // the stats changed what is a folder
   FolderSort listedSort_;
   ShellNamespace::Kind kind_ = ShellNamespace::Kind::FileSystem;
   QString errorText_;

@@ -109,3 +109,27 @@ TEST(FolderLister, SubfoldersAndFolderSize) {
   EXPECT_EQ(FolderLister::ReadSubfolders(files.Path(), true), (QStringList{".hidden", "A", "b"}));
   EXPECT_EQ(FolderLister::FolderSize(files.Path("b")), 1024);
 }
+
+TEST(FolderLister, NamesComeFirstThenTheirStatsInTheSameOrder) {
+  ShellTestFiles files;
+  for (int i = 0; i < 2500; ++i)
+    files.Write(QString("n%1").arg(2499 - i, 4, 10, QChar('0')), i % 7);
+  files.MakeFolder("zz folder");
+  FolderLister lister;
+  QSignalSpy named(&lister, &FolderLister::Named);
+  QSignalSpy statted(&lister, &FolderLister::Statted);
+  lister.Start(files.Path(), FolderSort{}, 3, true);
+  ASSERT_TRUE(statted.wait(5000));
+  ASSERT_EQ(named.size(), 1);
+  const QVector<FolderEntry> rows = named.first().at(1).value<QVector<FolderEntry>>();
+  const QVector<FolderStat> stats = statted.first().at(1).value<QVector<FolderStat>>();
+  ASSERT_EQ(rows.size(), 2501);
+  ASSERT_EQ(stats.size(), rows.size());
+  EXPECT_EQ(rows.first().name, "zz folder");
+  EXPECT_TRUE(stats.first().isDir);
+  for (int at = 1; at < rows.size(); ++at) {
+    ASSERT_TRUE(stats[at].present);
+    EXPECT_EQ(rows[at].name, QString("n%1").arg(at - 1, 4, 10, QChar('0')));
+    EXPECT_EQ(stats[at].size, (2499 - (at - 1)) % 7) << at;
+  }
+}

@@ -83,7 +83,8 @@ TEST(DesktopApps, OffersShownApplicationsForTheTypeAndItsParents) {
   const QByteArray data = qgetenv("XDG_DATA_HOME");
   const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
   qputenv("XDG_DATA_HOME", files.Path().toUtf8());
-  qputenv("XDG_DATA_DIRS", files.Path("system").toUtf8());
+  // The MIME database stays readable: only our entries come first.
+  qputenv("XDG_DATA_DIRS", files.Path("system").toUtf8() + ":" + (dirs.isEmpty() ? "/usr/local/share:/usr/share" : dirs));
   files.Write("applications/editor.desktop",
               "[Desktop Entry]\nType=Application\nName=Editor\nName[ja]=エディタ\nExec=editor %F\nMimeType=text/plain;\n");
   files.Write("applications/hidden.desktop",
@@ -95,7 +96,12 @@ TEST(DesktopApps, OffersShownApplicationsForTheTypeAndItsParents) {
   const QList<DesktopApp> apps = DesktopApps::ForMimeType("text/x-csrc");
   qputenv("XDG_DATA_HOME", data);
   qputenv("XDG_DATA_DIRS", dirs);
-  ASSERT_EQ(apps.size(), 1);
-  EXPECT_EQ(apps.first().name, "エディタ");
-  EXPECT_EQ(apps.first().exec, "editor %F");
+  QStringList names;
+  for (const DesktopApp& app : apps)
+    names.append(app.name);
+  ASSERT_TRUE(names.contains("エディタ"));
+  EXPECT_EQ(apps[names.indexOf("エディタ")].exec, "editor %F");
+  EXPECT_FALSE(names.contains("Hidden"));
+  EXPECT_FALSE(names.contains("System editor"));
+  EXPECT_FALSE(names.contains("Viewer"));
 }
