@@ -106,6 +106,16 @@ void StretchCopy(QImage& dest, const QRect& to, const QImage& src, const QRect& 
   painter.drawImage(to, src, from);
 }
 
+// An opaque copy for formats without alpha: transparent parts show on
+// white, as the viewers show them.
+QImage OnWhite(const QImage& bitmap) {
+  if (!bitmap.hasAlphaChannel()) return bitmap.convertToFormat(QImage::Format_RGB32);
+  QImage flat(bitmap.size(), QImage::Format_RGB32);
+  flat.fill(Qt::white);
+  QPainter(&flat).drawImage(0, 0, bitmap);
+  return flat;
+}
+
 bool SaveBytes(const QString& path, const QByteArray& bytes) {
   if (bytes.isEmpty()) return false;
   QSaveFile file(path);
@@ -325,19 +335,17 @@ QByteArray EncodeBmp(const QImage& bitmap) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  const QImage& source = bitmap.hasAlphaChannel() || bitmap.depth() == 8 || bitmap.depth() == 1
-                             ? bitmap
-                             : bitmap.convertToFormat(QImage::Format_RGB32);
+  // Palette bitmaps keep their palette; every other layout is written as 24-bit.
+  const bool palette = bitmap.format() == QImage::Format_Indexed8 || bitmap.format() == QImage::Format_Mono ||
+                       bitmap.format() == QImage::Format_MonoLSB;
+  const QImage source = palette ? bitmap : OnWhite(bitmap);
   if (!source.save(&buffer, "BMP")) return {};
   return bytes;
 }
 
 QByteArray EncodeJpeg(const QImage& bitmap, int quality) {
   if (bitmap.isNull()) return {};
-  const QImage bgr = bitmap.hasAlphaChannel()
-                         ? bitmap.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_BGR888)
-                         : bitmap.convertToFormat(QImage::Format_BGR888);
-  return JpegCodec::Encode(bgr, std::clamp(quality, 0, 100));
+  return JpegCodec::Encode(OnWhite(bitmap).convertToFormat(QImage::Format_BGR888), std::clamp(quality, 0, 100));
 }
 
 QByteArray EncodePng(const QImage& bitmap) {

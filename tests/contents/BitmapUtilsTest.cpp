@@ -213,9 +213,24 @@ TEST(BitmapUtils, SaversRoundTripThroughTheLoader) {
   const QImage picture = Pattern(37, 21, QImage::Format_BGR888);
   QImage loaded;
 
-  ASSERT_TRUE(SaveBmp(picture, dir.filePath("a.bmp")));
-  ASSERT_TRUE(host.LoadFromFile(dir.filePath("a.bmp"), loaded));
-  EXPECT_EQ(loaded.convertToFormat(QImage::Format_BGR888), picture);
+  QImage reduced = picture;
+  ReduceColors(reduced, 2);
+  QImage mono = picture;
+  ReduceColors(mono, 0);
+  for (const QImage& image : {picture, picture.convertToFormat(QImage::Format_Grayscale8), reduced, mono}) {
+    ASSERT_TRUE(SaveBmp(image, dir.filePath("a.bmp"))) << image.format();
+    ASSERT_TRUE(host.LoadFromFile(dir.filePath("a.bmp"), loaded)) << image.format();
+    EXPECT_EQ(loaded.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32))
+        << image.format();
+  }
+  // BMP keeps no alpha: a translucent pixel is stored as it shows on white.
+  QImage translucent = picture.convertToFormat(QImage::Format_ARGB32);
+  translucent.setPixel(3, 3, qRgba(10, 20, 30, 40));
+  ASSERT_TRUE(SaveBmp(translucent, dir.filePath("t.bmp")));
+  ASSERT_TRUE(host.LoadFromFile(dir.filePath("t.bmp"), loaded));
+  EXPECT_EQ(loaded.pixel(4, 3), picture.pixel(4, 3));
+  EXPECT_NEAR(qRed(loaded.pixel(3, 3)), 217, 1);
+  EXPECT_NEAR(qBlue(loaded.pixel(3, 3)), 220, 1);
 
   ASSERT_TRUE(SavePng(picture, dir.filePath("a.png")));
   ASSERT_TRUE(host.LoadFromFile(dir.filePath("a.png"), loaded));
