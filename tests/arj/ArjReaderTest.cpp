@@ -245,18 +245,23 @@ TEST(ArjReader, ExtendedHeadersAreCheckedAndSkipped) {
   EXPECT_EQ(OpenAndTest(WriteTemp(dir, WithExtendedHeader(bytes, false))), ArjStatus::BrokenHeader);
 }
 
-// Names are stored in the MS-DOS code page; in Shift-JIS the second byte of
-// a character may be the backslash, which must not split the name.
-TEST(ArjReader, ShiftJisNamesBecomeUtf8) {
-  QTemporaryDir dir;
-  QByteArray bytes = FixtureBytes("arj_sc_store.arj");
-  qsizetype at = bytes.indexOf("TECT.TXT");
-  bytes.replace(at, 8, QByteArray("\x95\x5c\x8e\xa6.TXT", 8));
+// Gives an entry another name of the same length, fixing its header CRC.
+QByteArray Renamed(QByteArray bytes, const QByteArray& from, const QByteArray& to) {
+  qsizetype at = bytes.indexOf(from);
+  bytes.replace(at, from.size(), to);
   qsizetype start = bytes.lastIndexOf("\x60\xEA", at);
   auto* p = reinterpret_cast<uint8_t*>(bytes.data());
   uint16_t size = static_cast<uint16_t>(p[start + 2] | (p[start + 3] << 8));
   uint32_t crc = Crc32::Update(0, p + start + 4, size);
   for (int i = 0; i < 4; ++i) p[start + 4 + size + i] = static_cast<uint8_t>(crc >> (8 * i));
+  return bytes;
+}
+
+// Names are stored in the MS-DOS code page; in Shift-JIS the second byte of
+// a character may be the backslash, which must not split the name.
+TEST(ArjReader, ShiftJisNamesBecomeUtf8) {
+  QTemporaryDir dir;
+  QByteArray bytes = Renamed(FixtureBytes("arj_sc_store.arj"), "TECT.TXT", QByteArray("\x95\x5c\x8e\xa6.TXT", 8));
 
   ArjReader reader;
   ASSERT_TRUE(reader.Open(WriteTemp(dir, bytes)).Ok());
@@ -283,6 +288,27 @@ TEST(ArjReader, UnixModesAreKept) {
   mode_t mask = ::umask(022);
   ::umask(mask);
   EXPECT_EQ(info.st_mode & 0777, 0750u & ~mask);
+}
+
+// A link in the target folder that leads elsewhere is never written
+// through, however deep the entry's path goes.
+TEST(ArjReader, LinksOutOfTheTargetAreNotFollowed) {
+  QTemporaryDir dir, outside;
+  const QString target = dir.filePath("target");
+  QDir().mkpath(target);
+  ASSERT_TRUE(QFile::link(outside.path(), target + "/EXE"));
+  ArjReader reader;
+  ASSERT_TRUE(reader.Open(WriteTemp(dir, Renamed(FixtureBytes("arj_sc_method1.arj"), "EXE/TEST.EXE", "EXE/T/ST.EXE")))
+                  .Ok());
+  for (const ArjEntry& e : reader.Entries()) {
+    ArjResult r = reader.ExtractTo(e, target.toStdString());
+    if (e.name.rfind("EXE", 0) == 0)
+      EXPECT_EQ(r.status, ArjStatus::UnsafePath) << e.name;
+    else
+      EXPECT_TRUE(r.Ok()) << e.name << ": " << r.message;
+  }
+  EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+  EXPECT_TRUE(QFileInfo(target + "/JPG/TEST.JPG").isFile());
 }
 
 TEST(ArjReader, HostileHeadersAndDataFail) {

@@ -165,6 +165,28 @@ bool FillEntry(const std::vector<uint8_t>& b, ArjEntry& e) {
   return true;
 }
 
+bool Within(const fs::path& path, const fs::path& root) {
+  const std::string p = path.string(), r = root.string();
+  return p == r || (p.size() > r.size() && p.compare(0, r.size(), r) == 0 && p[r.size()] == '/');
+}
+
+// Creates the folders of relative below root one level at a time, each
+// checked before the next is made inside it: an existing link that leads
+// out of root stops the walk before anything is created there.
+bool MakeFolders(const fs::path& root, const fs::path& relative, fs::path& real) {
+  real = root;
+  for (const fs::path& part : relative) {
+    if (part.empty()) continue;
+    std::error_code ec;
+    fs::path next = fs::weakly_canonical(real / part, ec);
+    if (ec || !Within(next, root)) return false;
+    if (!fs::exists(next, ec)) fs::create_directory(next, ec);
+    if (ec || !fs::is_directory(next, ec)) return false;
+    real = next;
+  }
+  return true;
+}
+
 }  // namespace
 
 int64_t ArjEntry::ModifiedTime() const {
@@ -317,14 +339,13 @@ ArjResult ArjReader::ExtractTo(const ArjEntry& entry, const std::string& targetF
     relative = fs::path(relative).filename().string();
   }
   std::error_code ec;
-  fs::path root = fs::weakly_canonical(targetFolder, ec);
-  fs::path target = root / relative;
-  fs::path folder = entry.IsFolder() ? target : target.parent_path();
-  fs::create_directories(folder, ec);
-  // A folder that already exists may be a link pointing elsewhere.
-  fs::path real = fs::weakly_canonical(folder, ec);
-  std::string realText = real.string(), rootText = root.string();
-  if (ec || (realText != rootText && realText.compare(0, rootText.size() + 1, rootText + "/") != 0))
+  fs::create_directories(targetFolder, ec);
+  const fs::path root = fs::weakly_canonical(targetFolder, ec);
+  if (ec) return {ArjStatus::WriteError, "no target folder " + targetFolder};
+  const fs::path target = root / relative;
+  fs::path real;
+  if (!MakeFolders(root, fs::path(relative).parent_path() / (entry.IsFolder() ? fs::path(target.filename()) : fs::path()),
+                   real))
     return {ArjStatus::UnsafePath, "target leaves the folder: " + entry.name};
   if (entry.IsFolder()) return {};
   if (entry.fileType != ArjFileType::Binary && entry.fileType != ArjFileType::Text) return {};

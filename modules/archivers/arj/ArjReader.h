@@ -54,7 +54,8 @@ public:
   // sink may receive data before a CrcMismatch result.
   ArjResult Extract(const ArjEntry& entry, const ArjSink& sink);
   // Writes one entry below targetFolder under its stored path (folders are
-  // created); names with "..", absolute names and drive letters are
+  // created, the target folder too); names with "..", absolute names,
+  // drive letters and links leading out of the target folder are
   // refused. The file is written under a temporary name and renamed into
   // place only when its CRC matched; its time is set from the header.
   ArjResult ExtractTo(const ArjEntry& entry, const std::string& targetFolder, bool keepFolders = true);
