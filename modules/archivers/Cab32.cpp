@@ -226,7 +226,7 @@ gboolean OnFileWritten(GCabFile* file, gpointer data) {
 
 class CabModule : public arc::ArchiverModule {
 public:
-  CabModule() : ArchiverModule(100, false, "@", false) {}
+  CabModule() : ArchiverModule(false, "@", false) {}
 
 protected:
   arc::Listing List(const std::string& file, bool) override {

@@ -3,4 +3,4 @@
 
 #include "modules/archivers/support/ArchiverModule.h"
 
-ARC_EXPORT uint16_t IshGetVersion(void) { return 100; }
+ARC_EXPORT uint16_t IshGetVersion(void) { return arc::kModuleVersion; }

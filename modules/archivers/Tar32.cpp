@@ -26,7 +26,7 @@ bool ParseLevel(const std::string& digits, int& level) {
 
 class TarModule : public arc::ArchiverModule {
 public:
-  TarModule() : ArchiverModule(250, false, "@", false) {}
+  TarModule() : ArchiverModule(false, "@", false) {}
 
   int ArchiveType(const char* file) {
     if (!file) return ARC_TAR_TYPE_NONE;

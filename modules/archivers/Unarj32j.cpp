@@ -39,7 +39,7 @@ bool Listed(const arj::ArjEntry& e) {
 
 class UnarjModule : public arc::ArchiverModule {
 public:
-  UnarjModule() : ArchiverModule(300, true, "!", false) {}
+  UnarjModule() : ArchiverModule(true, "!", false) {}
 
 protected:
   arc::Listing List(const std::string& file, bool) override {

@@ -102,7 +102,7 @@ arc::ArchiveEntry EntryOf(const LHAFileHeader* h) {
 
 class UnlhaModule : public arc::ArchiverModule {
 public:
-  UnlhaModule() : ArchiverModule(262, true, "@", false) {}
+  UnlhaModule() : ArchiverModule(true, "@", false) {}
 
 protected:
   // Names, times and attributes as liblhasa decodes them (it knows the

@@ -11,7 +11,7 @@ namespace {
 
 class UnrarModule : public arc::ArchiverModule {
 public:
-  UnrarModule() : ArchiverModule(300, false, "@", false) {}
+  UnrarModule() : ArchiverModule(false, "@", false) {}
 
 protected:
   arc::Listing List(const std::string& file, bool) override {

@@ -15,7 +15,7 @@ namespace {
 
 class UnzipModule : public arc::ArchiverModule {
 public:
-  UnzipModule() : ArchiverModule(600, false, "@", true) {}
+  UnzipModule() : ArchiverModule(false, "@", true) {}
 
 protected:
   arc::Listing List(const std::string& file, bool) override { return arc::ReadZipDirectory(file); }

@@ -17,7 +17,7 @@ namespace {
 
 class ZipModule : public arc::ArchiverModule {
 public:
-  ZipModule() : ArchiverModule(300, false, "@", false) {}
+  ZipModule() : ArchiverModule(false, "@", false) {}
 
 protected:
   // Zip32j has no listing exports; the listing is the reading module's.

@@ -93,7 +93,7 @@ TEST(RarModule, DamagedAndEncryptedArchivesFail) {
 TEST(IshModule, AnswersOnlyItsVersion) {
   ArchiverLibrary ish("Ish32", "Ish");
   ASSERT_TRUE(ish.loaded());
-  EXPECT_GT(ish.Version(), 0);
+  EXPECT_EQ(ish.Version(), 100);
   EXPECT_FALSE(ish.Has(""));
   EXPECT_FALSE(ish.Has("GetRunning"));
 }

@@ -33,7 +33,7 @@ TEST_F(UnzipModule, ExportsTheDesignedFunctionsOnly) {
                            "KillOwnerWindowEx", "OpenArchive", "FindFirst", "FindNext", "CloseArchive", "GetAttribute"})
     EXPECT_TRUE(unzip.Has(name)) << name;
   for (const char* name : {"GetCursorMode", "SetCursorMode", "GetArchiveType"}) EXPECT_FALSE(unzip.Has(name)) << name;
-  EXPECT_GT(unzip.Version(), 100);
+  EXPECT_EQ(unzip.Version(), 100);  // 1.00
 }
 
 TEST_F(UnzipModule, ListsEntriesFromTheCentralDirectory) {

@@ -27,8 +27,8 @@ bool IsRegularFile(const char* file) {
 
 }  // namespace
 
-ArchiverModule::ArchiverModule(uint16_t version, bool commandWord, std::string responseMarkers, bool invertedCancel)
-    : version_(version), commandWord_(commandWord), markers_(std::move(responseMarkers)), progress_(invertedCancel) {}
+ArchiverModule::ArchiverModule(bool commandWord, std::string responseMarkers, bool invertedCancel)
+    : commandWord_(commandWord), markers_(std::move(responseMarkers)), progress_(invertedCancel) {}
 
 ArchiverModule::~ArchiverModule() {
   for (OpenListing* listing : handles_) delete listing;

@@ -30,12 +30,18 @@ struct Listing {
   bool complete = false;
 };
 
+// The version every module of this release answers, times 100.
+constexpr uint16_t kModuleVersion = 100;
+
 class ArchiverModule {
 public:
-  ArchiverModule(uint16_t version, bool commandWord, std::string responseMarkers, bool invertedCancel);
+  // commandWord: the dialect starts with a command word ("e", "x" ...);
+  // responseMarkers: the characters that introduce a response file;
+  // invertedCancel: the progress callback answers nonzero to cancel.
+  ArchiverModule(bool commandWord, std::string responseMarkers, bool invertedCancel);
   virtual ~ArchiverModule();
 
-  uint16_t Version() const { return version_; }
+  uint16_t Version() const { return kModuleVersion; }
   int Running() const { return running_.load() ? 1 : 0; }
   int CursorMode() const { return cursorMode_; }
   int SetCursorMode(int mode);
@@ -86,7 +92,6 @@ private:
   CacheKey cacheKey_;
   std::shared_ptr<const Listing> cache_;
 
-  uint16_t version_;
   bool commandWord_;
   std::string markers_;
   Progress progress_;

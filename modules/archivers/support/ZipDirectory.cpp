@@ -122,7 +122,7 @@ std::string MethodName(uint16_t method, bool encrypted) {
   }
 }
 
-// The Info-ZIP Unicode path (0x7075) when present and matching the name.
+// The Unicode path extra field (0x7075) when present and valid.
 bool UnicodePath(const unsigned char* extra, size_t length, std::string& name) {
   size_t i = 0;
   while (i + 4 <= length) {
