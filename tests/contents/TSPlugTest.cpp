@@ -69,6 +69,11 @@ TEST(TSPlug, StartsWithTheBuiltInExtensions) {
 
 TEST(TSPlug, LoadsOnlyWellFormedPluginsAndTheirPatterns) {
   PluginFolder folder({"testjpeg", "teststar", "testoldapi", "testnoentry", "testhostile"});
+  QFile junk(folder.path() + "/junk.spi");
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not a shared object");
+  junk.close();
+  QDir(folder.path()).mkdir("folder.spi");
   TPlugIn host;
   host.SetPluginPath(folder.path());
   EXPECT_EQ(host.LoadPlugins(), 3);
