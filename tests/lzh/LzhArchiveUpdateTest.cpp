@@ -20,7 +20,6 @@ using namespace lzh;
 
 namespace {
 
-const QString kLhasa = QStringLiteral("/usr/bin/lhasa");
 constexpr qint64 kMay2020 = 1588748889;  // 2020-05-06 07:08:09 UTC
 
 std::vector<LzhEntry> Index(const QString& archive) {
@@ -41,7 +40,7 @@ QString Extract(const QTemporaryDir& dir, const QString& archive, const QString&
   QDir(out).removeRecursively();
   QDir().mkpath(out);
   QByteArray log;
-  EXPECT_EQ(LzhTestFiles::Run(kLhasa, {"xq", archive}, out, &log), 0) << log.constData();
+  EXPECT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"xq", archive}, out, &log), 0) << log.constData();
   return out;
 }
 
@@ -83,7 +82,7 @@ TEST_F(LzhArchiveUpdate, NewEntriesCarryNamesFoldersAndTimes) {
 
   // The reference readers see the same folder and time.
   QByteArray log;
-  ASSERT_EQ(LzhTestFiles::Run(kLhasa, {"l", archive}, dir.path(), &log), 0);
+  ASSERT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"l", archive}, dir.path(), &log), 0);
   EXPECT_TRUE(log.contains("May  6  2020 sub/b.txt")) << log.constData();
   ASSERT_EQ(LzhTestFiles::Run("bsdtar", {"-tvf", archive}, dir.path(), &log), 0);
   EXPECT_TRUE(log.contains("May  6  2020 sub/b.txt")) << log.constData();
@@ -265,7 +264,7 @@ TEST(LzhForeignArchives, AddingKeepsEveryOldEntry) {
                 out.read(static_cast<qint64>(after[i].TotalSize()))) << name << " " << before[i].path;
     }
     QByteArray log;
-    EXPECT_EQ(LzhTestFiles::Run(kLhasa, {"t", copy}, dir.path(), &log), 0) << name << log.constData();
+    EXPECT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"t", copy}, dir.path(), &log), 0) << name << log.constData();
   }
 }
 

@@ -17,8 +17,6 @@ using namespace lzh;
 
 namespace {
 
-const QString kLhasa = QStringLiteral("/usr/bin/lhasa");
-
 struct Sample {
   const char* name;
   QByteArray data;
@@ -79,8 +77,8 @@ TEST_P(LzhRoundTrip, ReferenceReaderExtractsEveryEntry) {
   const QString out = dir.filePath("x");
   QDir().mkpath(out);
   QByteArray log;
-  ASSERT_EQ(LzhTestFiles::Run(kLhasa, {"t", QString::fromStdString(archive)}, out, &log), 0) << log.constData();
-  ASSERT_EQ(LzhTestFiles::Run(kLhasa, {"xq", QString::fromStdString(archive)}, out, &log), 0) << log.constData();
+  ASSERT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"t", QString::fromStdString(archive)}, out, &log), 0) << log.constData();
+  ASSERT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"xq", QString::fromStdString(archive)}, out, &log), 0) << log.constData();
   for (const Sample& s : Samples())
     EXPECT_EQ(LzhTestFiles::Read(out + "/" + s.name), s.data) << s.name;
   EXPECT_TRUE(QFileInfo(out + "/docs/deeper").isDir());
@@ -123,7 +121,7 @@ TEST(LzhEncoderStream, LargeMixedFileRoundTrips) {
     const QString out = dir.filePath("x");
     QDir(out).removeRecursively();
     QDir().mkpath(out);
-    ASSERT_EQ(LzhTestFiles::Run(kLhasa, {"xq", QString::fromStdString(archive)}, out, &log), 0) << log.constData();
+    ASSERT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"xq", QString::fromStdString(archive)}, out, &log), 0) << log.constData();
     EXPECT_TRUE(LzhTestFiles::Read(out + "/big.dat") == data) << static_cast<int>(m);
   }
 }

@@ -8,6 +8,10 @@
 
 namespace LzhTestFiles {
 
+// The reference reader (Debian's lhasa), called by its full path because
+// another package provides a program of the same short name.
+inline const QString kLhasa = QStringLiteral("/usr/bin/lhasa");
+
 void Write(const QString& path, const QByteArray& data, qint64 modifiedTime = 0);
 QByteArray Read(const QString& path);
 // Sets modification and access time of a file or folder (link not followed).
