@@ -213,7 +213,9 @@ void TFKivo::SaveSettings() {
     ini.WriteInteger(kWindow, QStringLiteral("Width"), normal.width());
     ini.WriteInteger(kWindow, QStringLiteral("Height"), normal.height());
     ini.WriteInteger(kWindow, QStringLiteral("State"), isMaximized() ? 2 : isMinimized() ? 1 : 0);
-    ini.WriteInteger(kWindow, QStringLiteral("TreeWidth"), splTree->sizes().value(0, pnlTree->width()));
+    // A hidden tree keeps the width it had.
+    ini.WriteInteger(kWindow, QStringLiteral("TreeWidth"),
+                     pnlTree->isVisibleTo(this) ? splTree->sizes().value(0) : pnlTree->width());
     ini.WriteInteger(kWindow, QStringLiteral("ThumbHeight"), FThumbHeight);
     if (ShellListView1->ColumnCount() == 4)
       for (int i = 0; i < 4; ++i)
@@ -268,8 +270,6 @@ void TFKivo::NavigateTo(const QString& path) {
     return;  // a folder that cannot be reached leaves the window where it was
   }
   ShellTreeView1->scrollToItem(ShellTreeView1->Selected());
-  if (ShellListView1->Location() != folder && ShellListView1->FolderPath() != folder)
-    ShellListView1->SetFolder(folder);
   if (file.isEmpty())
     return;
   const auto focusFile = [this, file] {

@@ -632,7 +632,7 @@ bool TFKivo::FormKeyDown(QKeyEvent* event, QWidget* target) {
                                      ShComboBox1->isAncestorOf(target) || target == ShComboBox1);
   if (!inControls)
     return false;
-  if (event->key() == Qt::Key_F12 && event->modifiers() == Qt::NoModifier) {
+  if (event->key() == Qt::Key_F12 && (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
     SetViewStyle(4);
     return true;
   }

@@ -159,6 +159,9 @@ void TFKivo::BuildControls() {
   contColumn->addWidget(NoPreviewPanel);
   splList->addWidget(pnlList);
   splList->addWidget(pnlCont);
+  // The list keeps its size when the window grows; the pane takes the rest.
+  splList->setStretchFactor(0, 0);
+  splList->setStretchFactor(1, 1);
   splTree->addWidget(pnlTree);
   splTree->addWidget(pnlRight);
   splTree->setStretchFactor(1, 1);

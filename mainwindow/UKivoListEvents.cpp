@@ -68,7 +68,6 @@ void TFKivo::ShellListView1ShListChange() {
   UpdateMoveCommands();
   QTreeWidgetItem* node = ShellTreeView1->Selected();
   setWindowTitle(QStringLiteral("Kivo - ") + (node ? node->text(0) : QString()));
-  QApplication::setApplicationDisplayName(QString());
   if (!FByHistory && node) {
     FHistory.Push(node->text(0), ShellTreeView::NodeLocation(node));
     UpdateMoveCommands();
