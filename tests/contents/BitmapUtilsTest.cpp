@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -373,4 +374,19 @@ TEST(BitmapUtils, WallpaperIsHandedToTheRunningDesktop) {
   EXPECT_EQ(QString::fromUtf8(calls.readAll()),
             "set org.gnome.desktop.background picture-uri " + uri + "\n"
             "set org.gnome.desktop.background picture-uri-dark " + uri + "\n");
+}
+
+TEST(BitmapUtils, StretchDrawDibFillsTheRectangle) {
+  QImage canvas(10, 10, QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  QImage palette = Filled(1, 1, qRgb(255, 0, 0));
+  ReduceColors(palette, 2);
+  {
+    QPainter painter(&canvas);
+    StretchDrawDib(painter, QRect(2, 3, 4, 5), palette);
+  }
+  EXPECT_EQ(canvas.pixel(2, 3), qRgb(255, 0, 0));
+  EXPECT_EQ(canvas.pixel(5, 7), qRgb(255, 0, 0));
+  EXPECT_EQ(canvas.pixel(6, 7), qRgb(255, 255, 255));
+  EXPECT_EQ(canvas.pixel(5, 8), qRgb(255, 255, 255));
 }
