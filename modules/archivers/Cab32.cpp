@@ -179,8 +179,7 @@ arc::ArchiveEntry EntryOf(const mscabd_file* f) {
   // A name marked as UTF-8 that is not (overlong forms hide separators) is
   // read like an unmarked one.
   entry.path = (f->attribs & MSCAB_ATTRIB_UTF_NAME) && arc::IsValidUtf8(raw) ? raw : arc::LegacyNameToSystem(raw);
-  for (char& c : entry.path)
-    if (c == '\\') c = '/';
+  // The path keeps the cabinet's own '\\' separators, as listings show them.
   entry.size = f->length;
   entry.compressedSize = f->length;
   struct tm local {};

@@ -19,17 +19,18 @@ protected:
   ArchiveTestFiles files;
 };
 
+// Paths are listed with the cabinet's own '\\' separators.
 TEST_F(CabModule, ListsCabinetsOfEveryMethod) {
   const struct {
     const char* file;
     std::vector<std::string> names;
     const char* method;
   } cases[] = {
-      {"cab_la_mszip.cab", {"empty", "zero", "dir1/file1", "dir2/file2"}, "mszip"},
-      {"cab_la_lzx.cab", {"empty", "zero", "dir1/file1", "dir2/file2"}, "lzx"},
-      {"cab_la_stored.cab", {"empty", "dir1/file1", "dir2/file2"}, "stored"},
+      {"cab_la_mszip.cab", {"empty", "zero", "dir1\\file1", "dir2\\file2"}, "mszip"},
+      {"cab_la_lzx.cab", {"empty", "zero", "dir1\\file1", "dir2\\file2"}, "lzx"},
+      {"cab_la_stored.cab", {"empty", "dir1\\file1", "dir2\\file2"}, "stored"},
       {"cab_mspack_mszip_lzx_qtm.cab", {"mszip.txt", "lzx.txt", "qtm.txt"}, "mszip"},
-      {"cab_la_filename_cp932.cab", {"表だよ/漢字.txt", "表だよ/一覧表.txt"}, "lzx"},
+      {"cab_la_filename_cp932.cab", {"表だよ\\漢字.txt", "表だよ\\一覧表.txt"}, "lzx"},
   };
   for (const auto& c : cases) {
     const auto entries = cab.List(Fixture(c.file), 0);
@@ -50,7 +51,7 @@ TEST_F(CabModule, ExtractsMsZipLzxAndQuantumData) {
   EXPECT_EQ(ReadFile(dest + "lzx.txt").size(), 187u);
   EXPECT_EQ(ReadFile(dest + "qtm.txt").size(), 59u);
   const std::string lzx = files.Folder("lzx");
-  ASSERT_EQ(cab.Command("-x -j -o " + Q(Fixture("cab_la_lzx.cab")) + Q(lzx) + Q("dir2/file2")), 0);
+  ASSERT_EQ(cab.Command("-x -j -o " + Q(Fixture("cab_la_lzx.cab")) + Q(lzx) + Q("dir2\\file2")), 0);
   EXPECT_EQ(Tree(lzx), std::vector<std::string>{"file2"});
 }
 
@@ -96,7 +97,7 @@ TEST_F(CabModule, CreatesCabinetsCabextractAccepts) {
     std::string output;
     EXPECT_EQ(RunTool("cabextract", {"-t", out}, &output), 0) << output;
     const auto entries = cab.List(out, 0);
-    EXPECT_EQ(Names(entries), (std::vector<std::string>{"a.txt", "sub/c.txt"})) << c.switches;
+    EXPECT_EQ(Names(entries), (std::vector<std::string>{"a.txt", "sub\\c.txt"})) << c.switches;
     EXPECT_EQ(entries.at(0).method, c.method);
   }
   // Attributes come from the files: dot-files are hidden, files without
@@ -117,7 +118,7 @@ TEST_F(CabModule, MakesASelfExtractingProgramInTheDestination) {
   ASSERT_EQ(cab.Command("-a -r -mz " + Q(out) + Q(files.src()) + Q("a.txt") + Q("sub")), 0);
   const std::string dest = files.Folder("sfx");
   ASSERT_EQ(cab.Command("-f " + Q(out) + Q(dest)), 0);
-  EXPECT_EQ(Names(cab.List(dest + "pack.exe", 0)), (std::vector<std::string>{"a.txt", "sub/c.txt"}));
+  EXPECT_EQ(Names(cab.List(dest + "pack.exe", 0)), (std::vector<std::string>{"a.txt", "sub\\c.txt"}));
   const std::string run = files.Folder("run");
   ASSERT_EQ(RunTool(dest + "pack.exe", {run}), 0);
   EXPECT_EQ(ReadFile(run + "sub/c.txt"), "deep file\n");

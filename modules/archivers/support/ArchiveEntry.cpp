@@ -31,7 +31,7 @@ time_t FromDosDateTime(uint16_t date, uint16_t time) {
 
 uint32_t DefaultAttributes(const ArchiveEntry& entry) {
   uint32_t bits = entry.isDirectory ? ARC_ATTRIBUTE_DIRECTORY : ARC_ATTRIBUTE_ARCHIVE;
-  const auto slash = entry.path.rfind('/');
+  const auto slash = entry.path.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? entry.path : entry.path.substr(slash + 1);
   if (name.size() > 1 && name[0] == '.' && name != "..") bits |= ARC_ATTRIBUTE_HIDDEN;
   if (!entry.isDirectory && entry.unixMode != 0 && (entry.unixMode & 0222) == 0) bits |= ARC_ATTRIBUTE_READONLY;

@@ -12,7 +12,7 @@
 namespace arc {
 
 struct ArchiveEntry {
-  std::string path;          // system code page, '/' separators, folders without trailing '/'
+  std::string path;          // system code page, the archive's separators ('/' or '\\'), folders without trailing one
   std::string linkTarget;    // symbolic link target, or hard link target path
   bool isDirectory = false;
   bool isSymlink = false;

@@ -21,7 +21,7 @@ std::string JoinPath(const std::string& folder, const std::string& relative) {
 }
 
 std::string BaseName(const std::string& path) {
-  const auto slash = path.rfind('/');
+  const auto slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 }  // namespace
