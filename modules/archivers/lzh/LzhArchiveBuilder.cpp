@@ -149,6 +149,11 @@ LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, std::FILE* 
   fields.modifiedTime = p.info.st_mtim.tv_sec;
   fields.modifiedNanoseconds = static_cast<uint32_t>(p.info.st_mtim.tv_nsec);
   fields.accessTime = p.info.st_atim.tv_sec;
+  struct statx birth {};
+  if (statx(AT_FDCWD, p.source.c_str(), 0, STATX_BTIME, &birth) == 0 && (birth.stx_mask & STATX_BTIME)) {
+    fields.creationTime = birth.stx_btime.tv_sec;
+    fields.creationNanoseconds = birth.stx_btime.tv_nsec;
+  }
   fields.unixMode = static_cast<uint16_t>(p.info.st_mode);
   const off_t headerAt = ftello(out);
   std::vector<uint8_t> header = LzhHeader::Level2(fields);

@@ -95,7 +95,7 @@ std::vector<uint8_t> LzhHeader::Level2(const LzhHeaderFields& f) {
   }
   std::vector<uint8_t> times;
   uint64_t modified = FileTime(f.modifiedTime, f.modifiedNanoseconds);
-  Put64(times, modified);
+  Put64(times, f.creationTime != 0 ? FileTime(f.creationTime, f.creationNanoseconds) : modified);
   Put64(times, modified);
   Put64(times, FileTime(f.accessTime, 0));
   Extended(out, sizeField, kWindowsTimeHeader, times);

@@ -18,6 +18,8 @@ struct LzhHeaderFields {
   int64_t modifiedTime = 0;     // Unix seconds
   uint32_t modifiedNanoseconds = 0;
   int64_t accessTime = 0;
+  int64_t creationTime = 0;     // 0: unknown, the modification time is written
+  uint32_t creationNanoseconds = 0;
   uint16_t crc = 0;
   uint16_t unixMode = 0;        // permission bits and file type, as st_mode
 };
