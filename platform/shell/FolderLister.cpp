@@ -162,7 +162,9 @@ void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 
     return;
   }
   QVector<FolderEntry> rows;
-  std::vector<QByteArray> raw;
+  // The names as bytes for fstatat, NUL-separated in one buffer.
+  std::string bytes;
+  std::vector<size_t> starts;
   while (dirent* entry = readdir(dir.get())) {
     if (IsDotOrDotDot(entry->d_name))
       continue;
@@ -174,22 +176,24 @@ void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 
     row.isLink = entry->d_type == DT_LNK;
     row.size = -1;
     rows.append(std::move(row));
-    raw.emplace_back(entry->d_name);
+    starts.push_back(bytes.size());
+    bytes.append(entry->d_name);
+    bytes.push_back('\0');
   }
   // The stat calls run on a few threads while this one sorts the names:
   // on a local disk they wait on the kernel, not on each other.
-  std::vector<FolderStat> byReadOrder(raw.size());
+  std::vector<FolderStat> byReadOrder(starts.size());
   {
     const int fd = dirfd(dir.get());
-    const size_t workers = raw.size() < 2000 ? 1 : size_t(qBound(1, QThread::idealThreadCount(), 4));
+    const size_t workers = starts.size() < 2000 ? 1 : size_t(qBound(1, QThread::idealThreadCount(), 4));
     std::vector<std::jthread> statters;
     for (size_t part = 0; part < workers; ++part)
       statters.emplace_back([&, part] {
-        const size_t begin = raw.size() * part / workers;
-        const size_t end = raw.size() * (part + 1) / workers;
+        const size_t begin = starts.size() * part / workers;
+        const size_t end = starts.size() * (part + 1) / workers;
         for (size_t at = begin; at < end && !Cancelled(cancel); ++at) {
           struct stat st;
-          const char* name = raw[at].constData();
+          const char* name = bytes.data() + starts[at];
           if (fstatat(fd, name, &st, 0) != 0 && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
           FolderStat& out = byReadOrder[at];
@@ -201,13 +205,9 @@ void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 
         }
       });
     const std::vector<int> order = sort.Order(rows);
-    QVector<FolderEntry> sorted;
-    sorted.reserve(rows.size());
-    for (int at : order)
-      sorted.append(std::move(rows[at]));
-    rows = {};
-    QMetaObject::invokeMethod(this, [this, generation, sorted = std::move(sorted)]() mutable {
-      Q_EMIT Named(generation, std::move(sorted));
+    FolderSort::Reorder(rows, order);
+    QMetaObject::invokeMethod(this, [this, generation, rows = std::move(rows)]() mutable {
+      Q_EMIT Named(generation, std::move(rows));
     }, Qt::QueuedConnection);
     statters.clear();  // joins
     if (Cancelled(cancel))

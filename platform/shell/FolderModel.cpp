@@ -320,14 +320,11 @@ void FolderModel::ApplySort() {
   if (count < 2)
     return;
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  QVector<FolderEntry> files = std::exchange(files_, {});
-  const std::vector<int> order = sort_.Order(files);
-  files_.resize(count);
+  const std::vector<int> order = sort_.Order(files_);
+  FolderSort::Reorder(files_, order);
   std::vector<int> newRowOf(static_cast<size_t>(count));
-  for (int at = 0; at < count; ++at) {
+  for (int at = 0; at < count; ++at)
     newRowOf[size_t(order[size_t(at)])] = first + at;
-    files_[at] = std::move(files[order[size_t(at)]]);
-  }
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
   after.reserve(before.size());

@@ -29,11 +29,10 @@ std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows) const {
   if (column == Type)
     for (FolderEntry& row : rows)
       FolderEntryTypeName(row);
-  // Case-folded keys once per row, compared as plain UTF-16 in one compact
-  // array: folding inside every comparison made sorting a large folder
-  // cost as much as reading it.
-  std::vector<QString> folded;
-  folded.reserve(size_t(rows.size()));
+  // Case-folded keys once per row, kept in one buffer and compared as
+  // plain UTF-16: folding inside every comparison made sorting a large
+  // folder cost as much as reading it.
+  std::u16string folded;
   struct Key {
     std::u16string_view name;
     qint64 value;
@@ -42,13 +41,18 @@ std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows) const {
   };
   std::vector<Key> keys;
   keys.reserve(size_t(rows.size()));
+  std::vector<std::pair<size_t, size_t>> spans;
+  spans.reserve(size_t(rows.size()));
+  for (const FolderEntry& row : rows) {
+    const QString key = row.name.toCaseFolded();
+    spans.emplace_back(folded.size(), size_t(key.size()));
+    folded.append(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size()));
+  }
   for (int at = 0; at < rows.size(); ++at) {
     const FolderEntry& row = rows[at];
-    folded.push_back(row.name.toCaseFolded());
-    const QString& key = folded.back();
     const qint64 value = column == Size ? row.size : column == Date ? row.mtimeSecs : 0;
-    keys.push_back({std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size())), value,
-                    at, row.isDir});
+    const auto [offset, length] = spans[size_t(at)];
+    keys.push_back({std::u16string_view(folded).substr(offset, length), value, at, row.isDir});
   }
   const bool byType = column == Type;
   const bool down = descending;
@@ -73,11 +77,27 @@ std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows) const {
   return order;
 }
 
+void FolderSort::Reorder(QVector<FolderEntry>& rows, const std::vector<int>& order) {
+  std::vector<bool> placed(order.size());
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (placed[start])
+      continue;
+    // Follow one cycle of the permutation, moving each row once.
+    FolderEntry first = std::move(rows[qsizetype(start)]);
+    size_t at = start;
+    while (true) {
+      placed[at] = true;
+      const size_t from = size_t(order[at]);
+      if (from == start) {
+        rows[qsizetype(at)] = std::move(first);
+        break;
+      }
+      rows[qsizetype(at)] = std::move(rows[qsizetype(from)]);
+      at = from;
+    }
+  }
+}
+
 void FolderSort::Apply(QVector<FolderEntry>& rows) const {
-  const std::vector<int> order = Order(rows);
-  QVector<FolderEntry> sorted;
-  sorted.reserve(rows.size());
-  for (int at : order)
-    sorted.append(std::move(rows[at]));
-  rows = std::move(sorted);
+  Reorder(rows, Order(rows));
 }

@@ -19,6 +19,9 @@ struct FolderSort {
   // The sorted order as indexes into rows (fills the type names when
   // sorting by type).
   std::vector<int> Order(QVector<FolderEntry>& rows) const;
+  // Puts rows into order in place (row i becomes what was row order[i]),
+  // so a large folder is never held twice.
+  static void Reorder(QVector<FolderEntry>& rows, const std::vector<int>& order);
   bool operator==(const FolderSort&) const = default;
 };
 
