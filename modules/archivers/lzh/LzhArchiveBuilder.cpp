@@ -139,8 +139,8 @@ bool CopyRange(std::FILE* from, uint64_t offset, uint64_t size, std::FILE* to) {
 
 // Writes one new entry: header, data, and the header again once sizes and
 // CRC are known. Data that does not shrink is stored instead.
-LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, std::FILE* out, const LzhProgress& progress,
-                        uint64_t& done, uint64_t total) {
+LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, LzhEncoder& encoder, std::FILE* out,
+                        const LzhProgress& progress, uint64_t& done, uint64_t total) {
   const LzhResult writeError{LzhStatus::WriteError, "cannot write the new archive"};
   const LzhResult cancelledResult{LzhStatus::Cancelled, "cancelled"};
   LzhHeaderFields fields;
@@ -192,7 +192,6 @@ LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, std::FILE* 
 
   bool stored = options.method == LzhMethod::Lh0;
   if (!stored) {
-    LzhEncoder encoder(options.method, options.level);
     LzhEncodeResult r = encoder.Encode(read, write);
     if (cancelled || grew || readFailed) return readFailure();
     if (!r.ok) return {LzhStatus::WriteError, "cannot compress " + p.source};
@@ -335,6 +334,7 @@ LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
 
   uint64_t done = 0;
   int64_t newest = 0;
+  LzhEncoder encoder(options_.method, options_.level);
   for (const Planned& p : plan) {
     if (progress && !progress(p.storedPath, done, totalBytes)) return {LzhStatus::Cancelled, "cancelled"};
     if (p.fromOld) {
@@ -344,7 +344,7 @@ LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
       continue;
     }
     newest = std::max<int64_t>(newest, p.info.st_mtime);
-    LzhResult r = WriteNewEntry(p, options_, out.get(), progress, done, totalBytes);
+    LzhResult r = WriteNewEntry(p, options_, encoder, out.get(), progress, done, totalBytes);
     if (!r.Ok()) return r;
   }
   if (progress && !progress({}, done, totalBytes)) return {LzhStatus::Cancelled, "cancelled"};

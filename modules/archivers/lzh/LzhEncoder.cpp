@@ -19,6 +19,8 @@ constexpr size_t kMaxBlockTokens = 65535 - kChunkTokens;
 
 LzhEncoder::LzhEncoder(LzhMethod method, int level) : dictBits_(DictionaryBits(method)), level_(level) {}
 
+LzhEncoder::~LzhEncoder() = default;
+
 int LzhEncoder::DictionaryBits(LzhMethod method) {
   switch (method) {
     case LzhMethod::Lh6: return 15;
@@ -32,7 +34,11 @@ LzhEncodeResult LzhEncoder::Encode(const LzhReader& read, const LzhWriter& write
   const int positionCodes = dictBits_ + 1;
   LzhBitOutput out(write);
   LzhBlockWriter blocks(out, dictBits_);
-  LzhMatcher matcher(dictBits_, level_);
+  if (matcher_)
+    matcher_->Reset();
+  else
+    matcher_ = std::make_unique<LzhMatcher>(dictBits_, level_);
+  LzhMatcher& matcher = *matcher_;
 
   // Tokens wait here until their block is decided: each chunk joins the
   // current block unless coding the two apart is estimated cheaper.

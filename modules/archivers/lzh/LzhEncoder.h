@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "modules/archivers/lzh/LzhOptions.h"
 
 namespace lzh {
+
+class LzhMatcher;
 
 // Fills buffer with up to size bytes; returns the count, 0 at the end,
 // or a negative value on a read error.
@@ -28,6 +31,8 @@ class LzhEncoder {
 public:
   // method must be Lh5, Lh6 or Lh7 (Lh1 is treated as Lh5).
   LzhEncoder(LzhMethod method, int level = 7);
+  ~LzhEncoder();
+  // May be called again for the next file; the window is allocated once.
   LzhEncodeResult Encode(const LzhReader& read, const LzhWriter& write);
 
   static int DictionaryBits(LzhMethod method);
@@ -35,6 +40,7 @@ public:
 private:
   int dictBits_;
   int level_;
+  std::unique_ptr<LzhMatcher> matcher_;
 };
 
 }  // namespace lzh

@@ -31,6 +31,21 @@ LzhMatcher::LzhMatcher(int dictBits, int level)
   lazyLimit_ = level >= 6 ? kMaxMatch : 32;
 }
 
+void LzhMatcher::Reset() {
+  // Chains are reached only through the heads, so stale links are harmless.
+  std::fill(head_.begin(), head_.end(), -1);
+  end_ = 0;
+  eof_ = false;
+  pos_ = 0;
+  insertedTo_ = -1;
+  matchAvailable_ = false;
+  prevLen_ = 0;
+  prevDist_ = 0;
+  done_ = false;
+  crc_ = 0;
+  total_ = 0;
+}
+
 bool LzhMatcher::Next(const LzhReader& read, std::vector<LzhToken>& out, size_t max) {
   for (size_t added = 0; added < max && !done_;) {
     if (!eof_ && end_ - pos_ < kMaxMatch + 2 && !Fill(read)) return false;

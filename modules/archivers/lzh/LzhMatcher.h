@@ -17,6 +17,8 @@ namespace lzh {
 class LzhMatcher {
 public:
   LzhMatcher(int dictBits, int level);
+  // Starts over on new input, keeping the allocations.
+  void Reset();
 
   // Appends up to max tokens; false on a read error. Done() tells when
   // the input is used up and every token was handed out.
