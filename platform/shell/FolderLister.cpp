@@ -3,13 +3,14 @@
 #include <QFile>
 #include <QMetaObject>
 
-#include <thread>
-
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

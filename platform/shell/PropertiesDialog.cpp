@@ -16,7 +16,7 @@ QString DateText(const QDateTime& time) {
 }
 
 QString SizeText(qint64 bytes) {
-  return QLocale(QLocale::C).toString(bytes) + QStringLiteral(" バイト");
+  return QLocale(QLocale::Japanese).toString(bytes) + QStringLiteral(" バイト");
 }
 
 }  // namespace

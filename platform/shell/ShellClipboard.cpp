@@ -6,6 +6,7 @@
 
 namespace {
 const QString kGnomeFiles = QStringLiteral("x-special/gnome-copied-files");
+const QString kKdeCut = QStringLiteral("application/x-kde-cutselection");
 }
 
 QMimeData* ShellClipboard::MakeMimeData(const QStringList& paths, bool cut) {
@@ -19,6 +20,8 @@ QMimeData* ShellClipboard::MakeMimeData(const QStringList& paths, bool cut) {
   }
   data->setUrls(urls);
   data->setData(kGnomeFiles, gnome);
+  if (cut)
+    data->setData(kKdeCut, "1");
   return data;
 }
 
@@ -35,6 +38,7 @@ ShellClipboard::Files ShellClipboard::Read(const QMimeData* data) {
         urls.append(QUrl::fromEncoded(lines[i].trimmed()));
   } else {
     urls = data->urls();
+    files.cut = data->data(kKdeCut).startsWith('1');
   }
   for (const QUrl& url : urls)
     if (url.isLocalFile())

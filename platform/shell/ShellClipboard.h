@@ -1,6 +1,7 @@
 #pragma once
 // File lists on the clipboard as the Linux desktops exchange them:
-// text/uri-list plus x-special/gnome-copied-files ("copy" or "cut").
+// text/uri-list plus x-special/gnome-copied-files ("copy" or "cut"), and
+// the marker KDE programs set on a cut.
 // Pure logic over QMimeData; the caller owns the clipboard.
 
 #include <QMimeData>

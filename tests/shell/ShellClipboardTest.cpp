@@ -27,3 +27,10 @@ TEST(ShellClipboard, PlainUriListIsACopyOfLocalFilesOnly) {
   text.setText("/srv/x");
   EXPECT_FALSE(ShellClipboard::HasFiles(&text));
 }
+
+TEST(ShellClipboard, ACutMarkedTheOtherDesktopsWayIsACut) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/srv/x")});
+  data.setData("application/x-kde-cutselection", "1");
+  EXPECT_TRUE(ShellClipboard::Read(&data).cut);
+}

@@ -1,5 +1,6 @@
 #include "platform/shell/DesktopApps.h"
 #include "platform/shell/FileProperties.h"
+#include "platform/shell/PropertiesDialog.h"
 #include "platform/shell/ShellComboBox.h"
 #include "platform/shell/ShellNamespace.h"
 #include "ShellTestFiles.h"
@@ -76,6 +77,17 @@ TEST(FileProperties, FolderTotalsAndPermissions) {
   const FileProperties missing = FileProperties::Read(files.Path("none"));
   EXPECT_FALSE(missing.ok);
   EXPECT_FALSE(missing.errorText.isEmpty());
+}
+
+TEST(PropertiesDialog, ShowsTheFieldsOfTheFile) {
+  ShellTestFiles files;
+  const QString path = files.Write("notes.txt", 1234);
+  PropertiesDialog dialog(path);
+  EXPECT_EQ(dialog.windowTitle(), "notes.txtのプロパティ");
+  EXPECT_EQ(dialog.FieldText("場所:"), files.Path());
+  EXPECT_EQ(dialog.FieldText("サイズ:"), "1,234 バイト");
+  EXPECT_FALSE(dialog.FieldText("種類:").isEmpty());
+  EXPECT_EQ(dialog.FieldText("アクセス許可:").size(), 9);
 }
 
 TEST(DesktopApps, OffersShownApplicationsForTheTypeAndItsParents) {
