@@ -1,7 +1,8 @@
 #pragma once
-// TPlugIn: the picture loader. Reads BMP, JPEG, PNG, icons and cursors
-// itself and hands every other format to picture plug-ins (".spi" shared
-// objects with the C interface of modules/susie/SusiePlugin.h).
+// TPlugIn: the picture loader. Reads BMP, JPEG, PNG, icons, cursors and
+// metafiles itself and hands every other format to picture plug-ins
+// (".spi" shared objects with the C interface of modules/susie/SusiePlugin.h).
+// What a plug-in hands back is checked against its memory blocks before use.
 //
 // Threading: one host is used by one thread at a time; separate hosts may
 // be used on separate threads (a plug-in library loaded by two hosts is
