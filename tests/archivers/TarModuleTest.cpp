@@ -114,6 +114,20 @@ TEST_F(TarModule, AddsToAnExistingArchiveAndLeavesOutHiddenFilesWithoutAH) {
   EXPECT_EQ(BsdtarList(out), "c.txt\n");
 }
 
+TEST_F(TarModule, AddsToAnArchiveWhoseNamesAreNotUtf8) {
+  // One byte of the pax name changed: the name is neither UTF-8 nor CP932,
+  // which once crashed libarchive's writer when the entry was copied.
+  std::string bytes = ReadFile(Fixture("tar_la_pax_filename_encoding.tar"));
+  ASSERT_GT(bytes.size(), 3698u);
+  bytes[3698] = '\x1e';
+  const std::string out = files.Path("odd.tar");
+  WriteFile(out, bytes);
+  ASSERT_EQ(tar.Command("--use-directory=1 -r -f " + Q(out) + Q(files.src()) + Q("a.txt")), 0);
+  const std::string listing = BsdtarList(out);
+  EXPECT_NE(listing.find("a.txt"), std::string::npos) << listing;
+  EXPECT_EQ(tar.Count(out), 3);
+}
+
 TEST_F(TarModule, TheStubBeforeATarArchiveExtractsIt) {
   const std::string out = files.Path("pack.tgz");
   ASSERT_EQ(tar.Command("--use-directory=1 -z9 -c -f " + Q(out) + Q(files.src()) + Q("a.txt") + Q("sub")), 0);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/Progress.h"
 #include "modules/archivers/support/ReplacementFile.h"
 #include "modules/archivers/support/Utf8Locale.h"
@@ -79,11 +80,15 @@ std::unique_ptr<archive, ReaderCloser> OpenOld(const RewriteRequest& request) {
   return a;
 }
 
+// Names as the reading side lists them, always valid UTF-8: libarchive's
+// writer fails on names it cannot convert.
 std::string EntryName(archive_entry* e) {
-  const char* utf8 = archive_entry_pathname_utf8(e);
-  std::string name = utf8 ? utf8 : (archive_entry_pathname(e) ? archive_entry_pathname(e) : "");
-  return NormalizeEntryName(name);
+  const char* name = archive_entry_pathname(e);
+  if (!name) name = archive_entry_pathname_utf8(e);
+  return NormalizeEntryName(LegacyNameToSystem(name ? name : ""));
 }
+
+std::string LinkName(const char* raw) { return raw ? LegacyNameToSystem(raw) : std::string(); }
 
 class Rewriter {
 public:
@@ -218,8 +223,7 @@ private:
       const std::string name = EntryName(e);
       if (replaced_.count(name)) continue;
       if (request_.deleting && request_.deletions.Matches(name)) continue;
-      std::unique_ptr<archive_entry, EntryCloser> copy(archive_entry_clone(e));
-      archive_entry_set_pathname_utf8(copy.get(), (archive_entry_filetype(e) == AE_IFDIR ? name + "/" : name).c_str());
+      const auto copy = CopyHeader(e, name);
       if (archive_write_header(writer, copy.get()) != ARCHIVE_OK) return WriteFailure(writer);
       while (true) {
         const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());
@@ -236,6 +240,25 @@ private:
       return ARC_ERROR_BROKEN;
     }
     return 0;
+  }
+
+  // A new header with the fields worth keeping. A clone of a header read
+  // from a damaged archive can carry strings libarchive's writer trips on.
+  static std::unique_ptr<archive_entry, EntryCloser> CopyHeader(archive_entry* e, const std::string& name) {
+    std::unique_ptr<archive_entry, EntryCloser> copy(archive_entry_new());
+    const mode_t type = archive_entry_filetype(e);
+    archive_entry_set_pathname_utf8(copy.get(), (type == AE_IFDIR ? name + "/" : name).c_str());
+    archive_entry_set_filetype(copy.get(), type);
+    archive_entry_set_perm(copy.get(), archive_entry_perm(e));
+    archive_entry_set_size(copy.get(), archive_entry_size_is_set(e) ? archive_entry_size(e) : 0);
+    archive_entry_set_mtime(copy.get(), archive_entry_mtime(e), archive_entry_mtime_nsec(e));
+    archive_entry_set_uid(copy.get(), archive_entry_uid(e));
+    archive_entry_set_gid(copy.get(), archive_entry_gid(e));
+    archive_entry_set_rdev(copy.get(), archive_entry_rdev(e));
+    if (archive_entry_symlink(e)) archive_entry_set_symlink_utf8(copy.get(), LinkName(archive_entry_symlink(e)).c_str());
+    if (archive_entry_hardlink(e))
+      archive_entry_set_hardlink_utf8(copy.get(), LinkName(archive_entry_hardlink(e)).c_str());
+    return copy;
   }
 
   int AddFile(archive* writer, const SourceFile& file) {
