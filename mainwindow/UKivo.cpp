@@ -112,6 +112,7 @@ void TFKivo::LoadSettings() {
   int treeWidth = ini.ReadInteger(kWindow, QStringLiteral("TreeWidth"), 200);
   if (treeWidth < 10)
     treeWidth = 200;
+  FTreeWidth = treeWidth;
   FThumbHeight = ini.ReadInteger(kWindow, QStringLiteral("ThumbHeight"), 200);
   const int clientWidth = normal.width();
   splTree->setSizes({treeWidth, qMax(1, clientWidth - treeWidth - splTree->handleWidth())});
@@ -213,9 +214,10 @@ void TFKivo::SaveSettings() {
     ini.WriteInteger(kWindow, QStringLiteral("Width"), normal.width());
     ini.WriteInteger(kWindow, QStringLiteral("Height"), normal.height());
     ini.WriteInteger(kWindow, QStringLiteral("State"), isMaximized() ? 2 : isMinimized() ? 1 : 0);
-    // A hidden tree keeps the width it had.
-    ini.WriteInteger(kWindow, QStringLiteral("TreeWidth"),
-                     pnlTree->isVisibleTo(this) ? splTree->sizes().value(0) : pnlTree->width());
+    // A tree on screen gives its width; a hidden one keeps the width it had.
+    if (pnlTree->isVisible() && splTree->sizes().value(0) > 0)
+      FTreeWidth = splTree->sizes().value(0);
+    ini.WriteInteger(kWindow, QStringLiteral("TreeWidth"), FTreeWidth);
     ini.WriteInteger(kWindow, QStringLiteral("ThumbHeight"), FThumbHeight);
     if (ShellListView1->ColumnCount() == 4)
       for (int i = 0; i < 4; ++i)
@@ -365,6 +367,10 @@ void TFKivo::WMCopyData(const BusMessage& message) {
 }
 
 void TFKivo::FormShow() {
+  if (!FShownOnce) {
+    FShownOnce = true;
+    ApplyStoredSizes();
+  }
   if (FEndpoint) {
     FEndpoint->SetVisible(true);
     FEndpoint->Activated();

@@ -168,6 +168,8 @@ private:
   TBarStates CheckedBars() const;
   void ShowTree(bool on);
   void SetViewStyle(int style, bool shift);
+  // The stored tree width and list size, once the window is laid out.
+  void ApplyStoredSizes();
   void ShowList(bool on);
 
   // Menus and commands.
@@ -226,11 +228,13 @@ private:
   bool FByHistory = false;
   int FLastFocusIndex = -1;
   int FThumbHeight = 200;
+  int FTreeWidth = 200;
   bool AutoThumbnail = false, IncludeDir = true, AutoImage = true, AutoText = false, AutoMovie = false,
        AutoHtml = false;
   int AutoViewStyle = 1;
   bool FDestroyed = false;
   bool FStarting = false;
+  bool FShownOnce = false;
   QMenu* mnMove = nullptr;
   QMenu* mnOftenDir = nullptr;
   QAction* mnSpaRecent = nullptr;

@@ -199,7 +199,8 @@ TBarStates TFKivo::CheckedBars() const {
 }
 
 bool TFKivo::ListAligned(int mode) const {
-  if (!pnlCont->isVisible() && !pnlCont->isVisibleTo(pnlRight))
+  // Sizes of a window not yet on screen are no sizes the user chose.
+  if (!pnlCont->isVisible())
     return false;
   return mode == 0 ? splList->orientation() == Qt::Vertical : splList->orientation() == Qt::Horizontal;
 }
@@ -381,3 +382,15 @@ void TFKivo::ApplyAutoViewStyle() {
 }
 
 quint32 TFKivo::ListColor(int row) const { return FColoring.isEmpty() ? FExtColor.Normal : FColoring.first()->RowColor(row); }
+
+void TFKivo::ApplyStoredSizes() {
+  const int treeTotal = splTree->width();
+  if (pnlTree->isVisibleTo(this) && treeTotal > FTreeWidth)
+    splTree->setSizes({FTreeWidth, treeTotal - FTreeWidth - splTree->handleWidth()});
+  if (pnlCont->isVisibleTo(pnlRight) && pnlList->isVisibleTo(pnlRight)) {
+    const int total = splList->orientation() == Qt::Vertical ? splList->height() : splList->width();
+    const int extent = FModes.ListExtent(FModes.Mode);
+    if (total > extent)
+      splList->setSizes({extent, total - extent - splList->handleWidth()});
+  }
+}

@@ -124,6 +124,9 @@ TEST_F(WindowTest, FirstStartUsesTheDefaultsAndWritesThemBack) {
             QString::fromLatin1(ShellMoniker::MyComputer));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Window"), QStringLiteral("Width"), -1), 776);
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("FileList"), QStringLiteral("ColumnsWidth0"), -1), 194);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("ModeInfo"), QStringLiteral("Width0"), -1), 202);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("ModeInfo"), QStringLiteral("Height"), -1), 146);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Window"), QStringLiteral("TreeWidth"), -1), 200);
 }
 
 TEST_F(WindowTest, UnusableSettingsFallBackAndAGoneLastFolderIsSkipped) {
@@ -183,6 +186,7 @@ TEST_F(WindowTest, ModesRememberTheirBarsAndContentsOnlyIsReadBackAsVertical) {
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Custom"), QStringLiteral("WindowMode"), -1), 3);
   EXPECT_EQ(ini.ReadBool(QStringLiteral("ModeInfo"), QStringLiteral("ToolBar0"), true), false);
   EXPECT_EQ(ini.ReadBool(QStringLiteral("ModeInfo"), QStringLiteral("StatusBar1"), false), true);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Window"), QStringLiteral("TreeWidth"), -1), 200);  // hidden in mode 3
   Window again = Open();
   EXPECT_EQ(again->WindowMode(), 1);
   EXPECT_FALSE(again->Command(QStringLiteral("mnToolBar"))->isChecked());
