@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 // Paints the items of the icon styles: the tile drawer first, the
 // standard look when there is none or it declines.
 class ShellListDelegate : public QStyledItemDelegate {
@@ -40,6 +42,13 @@ public:
         return;
     }
     QStyledItemDelegate::paint(painter, option, index);
+  }
+
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (ShellTileDrawer* drawer = list_->TileDrawer())
+      if (const std::optional<QColor> color = drawer->TextColor(list_, index.row()))
+        option->palette.setColor(QPalette::Text, *color);
   }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -298,6 +307,20 @@ qint64 ShellListView::ItemSize(int index) const {
 
 bool ShellListView::ItemIsFolder(int index) const {
   return index >= 0 && index < Count() && model_->Entry(index).isDir;
+}
+
+int ShellListView::ItemAttributes(int index) const {
+  if (index < model_->VirtualCount() || index >= Count())
+    return 0;
+  const FolderEntry& entry = model_->Entry(index);
+  int attributes = 0;
+  if (entry.mode != 0 && !(entry.mode & S_IWUSR))
+    attributes |= iaReadOnly;
+  if (entry.name.startsWith(QLatin1Char('.')))
+    attributes |= iaHidden;
+  if (entry.mode != 0 && !S_ISREG(entry.mode) && !S_ISDIR(entry.mode) && !S_ISLNK(entry.mode))
+    attributes |= iaSystem;
+  return attributes;
 }
 
 int ShellListView::ItemThumbPos(int index) const {

@@ -54,6 +54,10 @@ public:
   QStringList SubItems(int index) const;
   qint64 ItemSize(int index) const;  // -1 for folders without a known size
   bool ItemIsFolder(int index) const;
+  // The attributes the list colours go by: read-only (no write permission
+  // for the owner), hidden (a leading "."), system (devices, sockets, pipes).
+  enum ItemAttribute { iaReadOnly = 1, iaHidden = 2, iaSystem = 4 };
+  int ItemAttributes(int index) const;
   int ItemThumbPos(int index) const;
   void SetItemThumbPos(int index, int pos);
   int IndexOfPath(const QString& path, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;

@@ -250,6 +250,44 @@ TEST_F(ShellListViewTest, TileStyleIsDrawnByTheDrawer) {
   EXPECT_EQ(shot.pixelColor(list_.ItemRect(0).center()), QColor(Qt::red));
 }
 
+TEST_F(ShellListViewTest, TheDrawerColoursTheTextsInReportStyle) {
+  files_.Write("coloured.txt", 1);
+  files_.Write("plain.txt", 1);
+  Open(files_.Path());
+  class RedFirst : public RecordingDrawer {
+  public:
+    std::optional<QColor> TextColor(ShellListView*, int index) override {
+      return index == 0 ? std::optional<QColor>(Qt::red) : std::nullopt;
+    }
+  } drawer;
+  list_.SetTileDrawer(&drawer);
+  const QImage shot = list_.CurrentView()->viewport()->grab().toImage();
+  auto redPixels = [&](int index) {
+    int count = 0;
+    const QRect row = list_.ItemRect(index);
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        count += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+      }
+    return count;
+  };
+  EXPECT_GT(redPixels(0), 5);
+  EXPECT_EQ(redPixels(1), 0);
+  EXPECT_TRUE(drawer.drawn.isEmpty());  // report style paints the rows itself
+}
+
+TEST_F(ShellListViewTest, AttributesForTheListColours) {
+  files_.Write(".hidden", 1);
+  const QString locked = files_.Write("locked", 1);
+  QFile::setPermissions(locked, QFileDevice::ReadOwner);
+  files_.Write("plain", 1);
+  Open(files_.Path());
+  EXPECT_EQ(list_.ItemAttributes(list_.IndexOfName(".hidden")), ShellListView::iaHidden);
+  EXPECT_EQ(list_.ItemAttributes(list_.IndexOfName("locked")), ShellListView::iaReadOnly);
+  EXPECT_EQ(list_.ItemAttributes(list_.IndexOfName("plain")), 0);
+}
+
 TEST_F(ShellListViewTest, AFolderThatGoesAwayShowsEmptyWithTheReason) {
   const QString folder = files_.MakeFolder("doomed");
   files_.Write("doomed/x", 1);
