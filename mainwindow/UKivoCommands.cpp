@@ -10,7 +10,6 @@
 #include "navigation/OftenDir.h"
 #include "navigation/ShComboBox.h"
 #include "platform/Launch.h"
-#include "platform/ProfileFile.h"
 #include "platform/ProgramPaths.h"
 #include "platform/ShellLink.h"
 #include "platform/SystemInfo.h"
@@ -28,9 +27,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {

@@ -283,15 +283,18 @@ void TFKivo::HistoryMenuClick(QAction* item) {
 }
 
 void TFKivo::OftenDirClick(QAction* item) {
+  // The keys as they were when the item was chosen.
+  const bool shift = IsKeyDown(VK_SHIFT);
+  const bool ctrl = IsKeyDown(VK_CONTROL);
   QCoreApplication::processEvents();
   StopSlideShow();
   const QString folder = item->text();
-  if (IsKeyDown(VK_SHIFT) && MenuTag(item) == 1) {
+  if (shift && MenuTag(item) == 1) {
     FOftenDir->Remove(item);
     FOftenDir->Store(GetIniPath());
     QCoreApplication::processEvents();
     NotifyHiddenInstance(KVC_RELOAD_OFTENDIR);
-  } else if (IsKeyDown(VK_CONTROL)) {
+  } else if (ctrl) {
     QTimer::singleShot(300, this, [this, folder] {
       Launch::StartProgram(ProgramPaths::ExecutablePath(), {folder}, FCurrentFolder);
     });

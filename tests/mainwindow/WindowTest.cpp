@@ -557,3 +557,28 @@ TEST_F(WindowTest, TheBuiltInViewerOpensOnceForTheExecutedImage) {
   EXPECT_EQ(launches[0].target, ProgramPaths::ExecutablePath());
   EXPECT_EQ(launches[0].arguments, (QStringList{QStringLiteral("/VIEWER"), folder + QStringLiteral("/b.png")}));
 }
+
+TEST_F(WindowTest, ShiftClickRemovesAnOftenUsedFolderButOpensARecentOne) {
+  const QString a = Folder(QStringLiteral("often/a")), b = Folder(QStringLiteral("often/b"));
+  Ini().WriteList(QStringLiteral("OftenDir"), {a});
+  Window window = Open({b});
+  ASSERT_TRUE(Shows(window.get(), b));
+  window->NavigateTo(a);
+  ASSERT_TRUE(Shows(window.get(), a));
+  QMenu* often = window->findChild<QMenu*>(QStringLiteral("mnOftenDir"));
+  QAction* recentB = nullptr;
+  for (QAction* item : often->actions())
+    if (MenuTag(item) == 0 && item->text() == b)
+      recentB = item;
+  ASSERT_NE(recentB, nullptr);
+  QWindow* handle = window->windowHandle();
+  QTest::keyPress(handle, Qt::Key_Shift, Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+  recentB->trigger();
+  EXPECT_TRUE(Shows(window.get(), b));
+  often->actions().first()->trigger();  // the often-used a
+  QTest::keyRelease(handle, Qt::Key_Shift, Qt::NoModifier);
+  EXPECT_TRUE(window->OftenDir()->Folders().isEmpty());
+  EXPECT_TRUE(Ini().ReadSection(QStringLiteral("OftenDir")).isEmpty());
+  EXPECT_EQ(window->CurrentFolder(), b);
+}
