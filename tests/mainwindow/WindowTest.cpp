@@ -10,6 +10,8 @@
 #include "platform/ProgramPaths.h"
 #include "platform/Prompt.h"
 #include "platform/ShellLink.h"
+#include "navigation/ShComboBox.h"
+#include "platform/shell/ShellClipboard.h"
 #include "platform/shell/ShellContextMenu.h"
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellNamespace.h"
@@ -581,4 +583,38 @@ TEST_F(WindowTest, ShiftClickRemovesAnOftenUsedFolderButOpensARecentOne) {
   EXPECT_TRUE(window->OftenDir()->Folders().isEmpty());
   EXPECT_TRUE(Ini().ReadSection(QStringLiteral("OftenDir")).isEmpty());
   EXPECT_EQ(window->CurrentFolder(), b);
+}
+
+TEST_F(WindowTest, PasteIsOfferedForCopiedFilesAndCopiesThemIntoTheFolder) {
+  const QString source = Folder(QStringLiteral("paste/source"));
+  const QString target = Folder(QStringLiteral("paste/target"));
+  MakeFile(source + QStringLiteral("/p.txt"), 5);
+  Window window = Open({target});
+  ASSERT_TRUE(Shows(window.get(), target));
+  QApplication::clipboard()->clear();
+  Q_EMIT window->PopupMenu1->aboutToShow();
+  EXPECT_FALSE(window->Command(QStringLiteral("ppPaste"))->isEnabled());
+  ShellClipboard::Put({source + QStringLiteral("/p.txt")}, false);
+  Q_EMIT window->PopupMenu1->aboutToShow();
+  EXPECT_TRUE(window->Command(QStringLiteral("ppPaste"))->isEnabled());
+  window->RunCommand(QStringLiteral("File"), 20);
+  EXPECT_TRUE(WaitFor([&] { return QFileInfo(target + QStringLiteral("/p.txt")).size() == 5; }));
+  EXPECT_TRUE(QFileInfo::exists(source + QStringLiteral("/p.txt")));
+}
+
+TEST_F(WindowTest, EnterInTheAddressBoxNavigatesToAFolderOnly) {
+  const QString start = Folder(QStringLiteral("addr/start"));
+  const QString there = Folder(QStringLiteral("addr/there"));
+  MakeFile(there + QStringLiteral("/f.txt"), 1);
+  Window window = Open({start});
+  ASSERT_TRUE(Shows(window.get(), start));
+  EXPECT_EQ(window->ShComboBox1->Text(), start);
+  window->ShComboBox1->SetText(there + QStringLiteral("/f.txt"));
+  QTest::keyClick(window->ShComboBox1, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->CurrentFolder(), start);
+  window->ShComboBox1->SetText(there);
+  QTest::keyClick(window->ShComboBox1, Qt::Key_Return);
+  EXPECT_TRUE(Shows(window.get(), there));
+  EXPECT_EQ(window->ShComboBox1->Text(), there);
 }
