@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QContextMenuEvent>
 
 namespace {
 
@@ -223,6 +225,34 @@ TEST_F(ShellListViewTest, ExecuteLetsTheOwnerDecideAndOpensFoldersByDefault) {
   QTest::keyClick(list_.CurrentView(), Qt::Key_Return);
   ASSERT_TRUE(filled.wait(5000));
   EXPECT_EQ(list_.FolderPath(), files_.Path("inner"));
+}
+
+TEST_F(ShellListViewTest, RightClickShowsTheShellMenuForTheItemOrLetsTheOwnerShowItsOwn) {
+  files_.Write("a", 1);
+  files_.Write("b", 1);
+  Open(files_.Path());
+  ShellContextMenu menu;
+  list_.SetPopupMenu(&menu);
+  QSignalSpy before(&menu, &ShellContextMenu::OnShBeforPopup);
+  QSignalSpy without(&list_, &ShellListView::ContextMenuWithoutSelection);
+  QWidget* viewport = list_.CurrentView()->viewport();
+  auto rightClick = [viewport](const QPoint& at) {
+    // The menu runs its own loop; close it once it is up.
+    QTimer::singleShot(0, [] {
+      if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+  };
+  rightClick(list_.ItemRect(1).center());
+  ASSERT_EQ(before.size(), 1);
+  EXPECT_EQ(before.first().first().toStringList(), QStringList{files_.Path("b")});
+  EXPECT_EQ(list_.SelectedIndexes(), QList<int>{1});
+  EXPECT_EQ(list_.FocusedIndex(), 1);
+  rightClick(QPoint(5, viewport->height() - 5));
+  EXPECT_EQ(before.size(), 1);
+  EXPECT_EQ(without.size(), 1);
 }
 
 TEST_F(ShellListViewTest, TileStyleIsDrawnByTheDrawer) {

@@ -112,6 +112,17 @@ TEST_F(ShellTreeViewTest, FollowsFoldersMadeAndRemovedByOthers) {
   EXPECT_EQ(list_->Location(), home_.Path("Documents"));
 }
 
+TEST_F(ShellTreeViewTest, AMouseChoiceIsFollowedAtOnce) {
+  ASSERT_TRUE(tree_->NavigateTo(home_.Path("Documents")));
+  tree_->ExpandSelected();
+  QTreeWidgetItem* letters = ChildNamed(tree_->Selected(), "letters");
+  ASSERT_NE(letters, nullptr);
+  QTest::mouseClick(tree_->viewport(), Qt::LeftButton, {}, tree_->visualItemRect(letters).center());
+  EXPECT_EQ(tree_->Selected(), letters);
+  EXPECT_EQ(tree_->PendingFollowInterval(), 0);
+  EXPECT_EQ(list_->Location(), home_.Path("Documents/letters"));
+}
+
 TEST_F(ShellTreeViewTest, CollapseAllKeepsTheDesktopOpen) {
   ASSERT_TRUE(tree_->NavigateTo(home_.Path("Documents/letters/2024")));
   tree_->CollapseAll();
