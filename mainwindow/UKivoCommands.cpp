@@ -41,7 +41,7 @@ const QStringList kLaterCommands = {
     QStringLiteral("mnSerial"),      QStringLiteral("mnToBmp"),      QStringLiteral("mnToJpg"),
     QStringLiteral("mnToPng"),       QStringLiteral("mnBatchPrint"), QStringLiteral("mnCheckUpdate"),
     QStringLiteral("mnBugReport"),   QStringLiteral("mnEnvInfo"),    QStringLiteral("mnVersion"),
-    QStringLiteral("ppThumbDisable"), QStringLiteral("ppThumbPrint"), QStringLiteral("ppThumbHtml"),
+    QStringLiteral("ppThumbPrint"), QStringLiteral("ppThumbHtml"),
     QStringLiteral("spThumbUpdate")};
 
 QString ProgramFile() { return ProgramPaths::ExecutablePath(); }
@@ -365,6 +365,21 @@ void TFKivo::MenuFileClick(QAction* item) {
     case 22:
       ShellListView1->SelectAll();
       break;
+    case 23: {
+      if (FCurrentFolder.isEmpty())
+        break;
+      QAction* command = Command(QStringLiteral("ppThumbDisable"));
+      command->setChecked(FThumbDisable.IndexOf(FCurrentFolder) < 0);
+      const qsizetype listed = FThumbDisable.IndexOf(FCurrentFolder);
+      if (command->isChecked() && listed < 0)
+        FThumbDisable.append(FCurrentFolder);
+      else if (!command->isChecked() && listed >= 0)
+        FThumbDisable.removeAt(listed);
+      FThumbDisable.Store(GetIniPath());
+      ApplyAutoViewStyle();
+      NotifyHiddenInstance(KVC_RELOAD_THUMBDISABLE);
+      break;
+    }
     case 111:
       ShellListView1->InvertSelection();
       break;
@@ -545,6 +560,9 @@ void TFKivo::MenuHelpClick(QAction* item) {
 }
 
 void TFKivo::PopupMenu1Popup() {
+  QAction* thumbDisable = Command(QStringLiteral("ppThumbDisable"));
+  thumbDisable->setEnabled(!FCurrentFolder.isEmpty());
+  thumbDisable->setChecked(!FCurrentFolder.isEmpty() && FThumbDisable.IndexOf(FCurrentFolder) >= 0);
   Command(QStringLiteral("ppPaste"))
       ->setEnabled(QFileInfo(FCurrentFolder).isDir() && ShellClipboard::HasFiles(QApplication::clipboard()->mimeData()));
 }

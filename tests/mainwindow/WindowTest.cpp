@@ -618,3 +618,18 @@ TEST_F(WindowTest, EnterInTheAddressBoxNavigatesToAFolderOnly) {
   EXPECT_TRUE(Shows(window.get(), there));
   EXPECT_EQ(window->ShComboBox1->Text(), there);
 }
+
+TEST_F(WindowTest, TheThumbnailExclusionOfAFolderIsToggledAndStored) {
+  const QString folder = Folder(QStringLiteral("exclude"));
+  Ini().WriteBool(QStringLiteral("Thumbnail"), QStringLiteral("AutoThumbnail"), true);
+  Window window = Open({folder});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  QAction* command = window->Command(QStringLiteral("ppThumbDisable"));
+  EXPECT_TRUE(command->isVisible());
+  window->RunCommand(QStringLiteral("File"), 23);
+  EXPECT_TRUE(command->isChecked());
+  EXPECT_EQ(Ini().ReadSection(QStringLiteral("ThumbDisable")), QStringList{folder});
+  window->RunCommand(QStringLiteral("File"), 23);
+  EXPECT_FALSE(command->isChecked());
+  EXPECT_TRUE(Ini().ReadSection(QStringLiteral("ThumbDisable")).isEmpty());
+}
