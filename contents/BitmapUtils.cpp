@@ -97,6 +97,31 @@ std::vector<Span> SampleSpans(int s0, int sLen, int dLen, int limit) {
   return spans;
 }
 
+// trunc(sum / n + 0.5) for the 1..16 samples of one pixel, by multiplying
+// with a reciprocal instead of dividing; the table is proven exact for
+// every sum of n bytes when it is built.
+constexpr int ReciprocalShift = 24;
+
+constexpr std::array<quint64, 17> MeanReciprocals() {
+  std::array<quint64, 17> m{};
+  for (quint64 n = 1; n <= 16; ++n) m[n] = ((quint64(1) << ReciprocalShift) + 2 * n - 1) / (2 * n);
+  return m;
+}
+
+constexpr std::array<quint64, 17> Reciprocals = MeanReciprocals();
+
+constexpr bool ReciprocalsExact() {
+  for (quint64 n = 1; n <= 16; ++n)
+    for (quint64 sum = 0; sum <= 255 * n; ++sum)
+      if (((2 * sum + n) * Reciprocals[n]) >> ReciprocalShift != (2 * sum + n) / (2 * n)) return false;
+  return true;
+}
+static_assert(ReciprocalsExact());
+
+inline uchar RoundedMean(int sum, int n) {
+  return static_cast<uchar>(((2 * quint64(sum) + n) * Reciprocals[n]) >> ReciprocalShift);
+}
+
 void StretchCopy(QImage& dest, const QRect& to, const QImage& src, const QRect& from) {
   if (dest.format() == QImage::Format_Mono || dest.format() == QImage::Format_MonoLSB ||
       dest.format() == QImage::Format_Indexed8)
@@ -201,11 +226,11 @@ void Resample(QImage& dest, int dx, int dy, int dw, int dh,
           red += p[2];
         }
       }
-      const float n = static_cast<float>((cx.extra + 1) * (ry.extra + 1));
+      const int n = (cx.extra + 1) * (ry.extra + 1);
       uchar* q = out + 3 * tx;
-      q[0] = static_cast<uchar>(static_cast<float>(b) / n + 0.5f);
-      q[1] = static_cast<uchar>(static_cast<float>(g) / n + 0.5f);
-      q[2] = static_cast<uchar>(static_cast<float>(red) / n + 0.5f);
+      q[0] = RoundedMean(b, n);
+      q[1] = RoundedMean(g, n);
+      q[2] = RoundedMean(red, n);
     }
   }
 }
