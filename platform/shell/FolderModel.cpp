@@ -174,8 +174,10 @@ void FolderModel::OnNamed(quint64 generation, QVector<FolderEntry> rows) {
 }
 
 void FolderModel::OnStatted(quint64 generation, QVector<FolderStat> stats) {
-  if (generation != generation_ || !statsPending_ || stats.size() != files_.size())
+  if (generation != generation_ || !statsPending_)
     return;
+  // Rows keep their order (and number) until the stats are in.
+  Q_ASSERT(stats.size() == files_.size());
   statsPending_ = false;
   for (qsizetype at = 0; at < files_.size(); ++at) {
     const FolderStat& stat = stats[at];

@@ -35,8 +35,14 @@ QString TopDir(const QString& path) {
   return top;
 }
 
+// A trash we make is the user's alone: others must not read what was thrown away.
 bool MakeFolders(const QString& trashDir) {
-  return QDir().mkpath(trashDir + QStringLiteral("/files")) && QDir().mkpath(trashDir + QStringLiteral("/info"));
+  const bool existed = QFileInfo(trashDir).isDir();
+  if (!QDir().mkpath(trashDir + QStringLiteral("/files")) || !QDir().mkpath(trashDir + QStringLiteral("/info")))
+    return false;
+  if (!existed)
+    chmod(QFile::encodeName(trashDir).constData(), 0700);
+  return true;
 }
 
 QString ErrorText(int error) {
@@ -47,8 +53,10 @@ QString ErrorText(int error) {
 
 QString Trash::TrashDirFor(const QString& path) {
   const QString home = QFileInfo(ShellNamespace::TrashFilesPath()).absolutePath();
-  QDir().mkpath(home);
-  if (DeviceOf(path) == DeviceOf(home))
+  // The data folder holding the home trash tells its device.
+  const QString data = QFileInfo(home).absolutePath();
+  QDir().mkpath(data);
+  if (DeviceOf(path) == DeviceOf(data))
     return home;
   const QString top = TopDir(path);
   // $topdir/.Trash/$uid is used only when .Trash is a sticky folder and no link.

@@ -31,6 +31,7 @@ TEST_F(TrashTest, MovesFileAndWritesItsInfo) {
   EXPECT_FALSE(QFileInfo::exists(path));
   const QString trash = ShellNamespace::TrashFilesPath();
   EXPECT_EQ(ShellTestFiles::Read(trash + "/my notes.txt"), "notes");
+  EXPECT_EQ(QFileInfo(QFileInfo(trash).absolutePath()).permissions() & 0x0777, 0x0700);
   const QByteArray info = ShellTestFiles::Read(ShellNamespace::TrashInfoPath() + "/my notes.txt.trashinfo");
   ASSERT_TRUE(info.startsWith("[Trash Info]\n"));
   EXPECT_TRUE(info.contains("Path=" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "\n"));
