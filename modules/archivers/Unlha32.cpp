@@ -118,19 +118,6 @@ protected:
     return listing;
   }
 
-private:
-  // The entries exactly as their headers store them.
-  static arc::Listing ListHeaders(const std::string& file) {
-    arc::Listing listing;
-    std::vector<lzh::LzhEntry> entries;
-    const lzh::LzhResult result = lzh::LzhArchiveIndex::Read(file, entries);
-    for (const auto& e : entries) listing.entries.push_back(EntryOf(e));
-    listing.complete = result.Ok();
-    return listing;
-  }
-
-protected:
-
   int Execute(const arc::CommandLine& line, std::string& log) override {
     Switches s;
     if (!Parse(line, s, log)) return ARC_ERROR_COMMAND;
@@ -145,6 +132,16 @@ protected:
   }
 
 private:
+  // The entries exactly as their headers store them.
+  static arc::Listing ListHeaders(const std::string& file) {
+    arc::Listing listing;
+    std::vector<lzh::LzhEntry> entries;
+    const lzh::LzhResult result = lzh::LzhArchiveIndex::Read(file, entries);
+    for (const auto& e : entries) listing.entries.push_back(EntryOf(e));
+    listing.complete = result.Ok();
+    return listing;
+  }
+
   struct Switches {
     int folders = -1;  // -x0/-x1; -1: the command's default
     bool always = false;
