@@ -6,10 +6,12 @@
 #include "platform/shell/ShellClipboard.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -81,6 +83,7 @@ void FolderModel::Begin(const QString& location, const ShellNamespace::Location&
   reloading_ = false;
   statsPending_ = false;
   resort_ = false;
+  ReadTrashNames();
   beginResetModel();
   TakeVirtualRows();
   files_.clear();
@@ -112,6 +115,7 @@ void FolderModel::Reload() {
   }
   kind_ = where->kind;
   folder_ = where->path;
+  ReadTrashNames();
   if (!listPath_.isEmpty() && QFileInfo(listPath_).isDir())
     lister_.Start(listPath_, sort_, generation_);
   else
@@ -128,6 +132,25 @@ void FolderModel::FinishLater(int error) {
 
 bool FolderModel::IsLoading() const {
   return listing_;
+}
+
+void FolderModel::ReadTrashNames() {
+  trashNames_.clear();
+  if (kind_ != ShellNamespace::Kind::Trash)
+    return;
+  const QDir info(ShellNamespace::TrashInfoPath());
+  const QString suffix = QStringLiteral(".trashinfo");
+  for (const QString& file : info.entryList({QLatin1Char('*') + suffix}, QDir::Files)) {
+    QFile entry(info.filePath(file));
+    if (!entry.open(QIODevice::ReadOnly))
+      continue;
+    for (const QByteArray& line : entry.readAll().split('\n'))
+      if (line.startsWith("Path=")) {
+        const QString original = QUrl::fromPercentEncoding(line.mid(5).trimmed());
+        trashNames_.insert(file.chopped(suffix.size()), QFileInfo(original).fileName());
+        break;
+      }
+  }
 }
 
 void FolderModel::TakeVirtualRows() {
@@ -264,6 +287,11 @@ QString FolderModel::PathOf(int row) const {
     return {};
   const QString& name = Entry(row).name;
   return listPath_ == QLatin1String("/") ? QLatin1Char('/') + name : listPath_ + QLatin1Char('/') + name;
+}
+
+QString FolderModel::DisplayName(int row) const {
+  const QString& name = Entry(row).name;
+  return trashNames_.isEmpty() || row < VirtualCount() ? name : trashNames_.value(name, name);
 }
 
 int FolderModel::RowOfName(const QString& name) const {
@@ -432,7 +460,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
-        case 0: return entry.name;
+        case 0: return DisplayName(row);
         case 1: return SizeText(row);
         case 2: return TypeText(row);
         case 3: return DateText(row);

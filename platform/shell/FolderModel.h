@@ -44,6 +44,8 @@ public:
   // "::{...}" of a virtual item, "" for files, folders and drives.
   QString MonikerOf(int row) const;
   QString PathOf(int row) const;
+  // The name shown: in the trash the original name, elsewhere the name.
+  QString DisplayName(int row) const;
   int RowOfName(const QString& name) const;  // exact; -1 when absent
   int RowOfPath(const QString& path, Qt::CaseSensitivity cs) const;
   QString SizeText(int row) const;
@@ -103,6 +105,7 @@ private:
   void ApplySort();
   void Begin(const QString& location, const ShellNamespace::Location& where);
   void TakeVirtualRows();
+  void ReadTrashNames();
   QString TargetFolder(const QModelIndex& parent) const;
 
   FolderLister lister_;
@@ -116,6 +119,7 @@ private:
   QString location_;
   QString folder_;
   QString listPath_;  // the folder on disk that is read ("" for none)
+  QHash<QString, QString> trashNames_;  // name in the trash -> original name
   bool listing_ = false;
   bool statsPending_ = false;  // names are shown, sizes and times still coming
   bool resort_ = false;        // the stats changed what is a folder

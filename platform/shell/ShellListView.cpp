@@ -292,7 +292,7 @@ QString ShellListView::ItemLocation(int index) const {
 }
 
 QString ShellListView::ItemName(int index) const {
-  return index >= 0 && index < Count() ? model_->Entry(index).name : QString();
+  return index >= 0 && index < Count() ? model_->DisplayName(index) : QString();
 }
 
 QStringList ShellListView::SubItems(int index) const {

@@ -49,7 +49,7 @@ public:
   // Items, in display order.
   int Count() const;
   QString ItemPath(int index) const;
-  QString ItemName(int index) const;
+  QString ItemName(int index) const;  // as shown (in the trash: the original name)
   // Report sub-items: size, type, date texts.
   QStringList SubItems(int index) const;
   qint64 ItemSize(int index) const;  // -1 for folders without a known size

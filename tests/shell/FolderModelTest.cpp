@@ -1,5 +1,6 @@
 #include "platform/shell/FolderModel.h"
 
+#include "platform/shell/FileOperations.h"
 #include "platform/shell/ShellClipboard.h"
 #include "ShellTestFiles.h"
 
@@ -132,6 +133,23 @@ TEST(FolderModel, AFolderThatCannotBeReadShowsEmptyWithTheReason) {
     EXPECT_TRUE(model.ErrorText().contains("アクセスが拒否されました")) << model.ErrorText().toStdString();
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
+}
+
+TEST(FolderModel, TheTrashShowsOriginalNames) {
+  ShellTestFiles files;
+  ASSERT_TRUE(FileOperations::MoveToTrash({files.Write("a/report.txt", "1"), files.Write("b/report.txt", "2")}).Ok());
+  FolderModel model;
+  ASSERT_TRUE(Load(model, ShellMoniker::RecycleBin));
+  EXPECT_EQ(model.Folder(), "");
+  QStringList shown;
+  QStringList paths;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    shown.append(model.index(row, 0).data().toString());
+    paths.append(model.PathOf(row));
+  }
+  EXPECT_EQ(shown.count("report.txt"), 2);
+  EXPECT_TRUE(paths.contains(ShellNamespace::TrashFilesPath() + "/report.txt.2"));
+  EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
 }
 
 TEST(FolderModel, FolderSizesAreFilledInTheBackground) {
