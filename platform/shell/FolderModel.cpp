@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <numeric>
 
 namespace {
 

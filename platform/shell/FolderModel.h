@@ -3,6 +3,14 @@
 // raw entries. Texts (size, type, date) are made when a row is asked for,
 // so a folder of 100,000 files costs only what is painted. Virtual folders
 // (Desktop, My Computer, Network, Trash) come from ShellNamespace.
+//
+// A folder fills in phases, what is seen first:
+//   1. the virtual items, at once;
+//   2. the names (sorted by name) in chunks, the first 200 at once;
+//   3. sizes, times and kinds in one update; then Loaded;
+//   4. with ShowFolderSize, the folders' totals in the background.
+// Sorted by another column, phases 2 and 3 arrive together.
+//
 // Threading: UI thread only; the reading is done by FolderLister.
 
 #include "platform/shell/FolderEntry.h"

@@ -4,8 +4,8 @@
 #include "platform/Prompt.h"
 #include "platform/shell/FileOperations.h"
 #include "platform/shell/FolderWatcher.h"
+#include "platform/shell/ShellListDelegate.h"
 #include "platform/shell/ShellClipboard.h"
-#include "platform/shell/ShellTileDrawer.h"
 #include "platform/shell/ShellTimings.h"
 #include "platform/shell/ShellTreeView.h"
 
@@ -15,64 +15,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
-
-// Paints the items of the icon styles: the tile drawer first, the
-// standard look when there is none or it declines.
-class ShellListDelegate : public QStyledItemDelegate {
-public:
-  explicit ShellListDelegate(ShellListView* list) : QStyledItemDelegate(list), list_(list) {}
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    ShellTileDrawer* drawer = list_->TileDrawer();
-    if (drawer && list_->Style() != ShellListView::vsReport) {
-      painter->save();
-      const bool drawn = drawer->DrawItem(list_, painter, option.rect, index.row(),
-                                          option.state.testFlag(QStyle::State_Selected),
-                                          option.state.testFlag(QStyle::State_HasFocus));
-      painter->restore();
-      if (drawn)
-        return;
-    }
-    QStyledItemDelegate::paint(painter, option, index);
-  }
-
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (ShellTileDrawer* drawer = list_->TileDrawer())
-      if (const std::optional<QColor> color = drawer->TextColor(list_, index.row()))
-        option->palette.setColor(QPalette::Text, *color);
-  }
-
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    editing_ = true;
-    return QStyledItemDelegate::createEditor(parent, option, index);
-  }
-
-  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-    editing_ = false;
-    QStyledItemDelegate::destroyEditor(editor, index);
-  }
-
-  bool IsEditing() const { return editing_; }
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (list_->Style() == ShellListView::vsTile)
-      return list_->TileSize() + QSize(0, option.fontMetrics.height() + 4);
-    return QStyledItemDelegate::sizeHint(option, index);
-  }
-
-private:
-  ShellListView* list_;
-  mutable bool editing_ = false;
-};
 
 ShellListView::ShellListView(QWidget* parent) : QWidget(parent) {
   model_ = new FolderModel(this);

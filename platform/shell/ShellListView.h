@@ -23,6 +23,7 @@ class QStackedLayout;
 class QTreeView;
 class FolderWatcher;
 class ShellContextMenu;
+class ShellListDelegate;
 class ShellTileDrawer;
 class ShellTreeView;
 
@@ -177,8 +178,8 @@ private:
   QListView* icons_ = nullptr;
   QStackedLayout* stack_ = nullptr;
   QLabel* message_ = nullptr;
-  class ShellListDelegate* reportDelegate_ = nullptr;
-  class ShellListDelegate* iconDelegate_ = nullptr;
+  ShellListDelegate* reportDelegate_ = nullptr;
+  ShellListDelegate* iconDelegate_ = nullptr;
   FolderWatcher* watcher_ = nullptr;
   QPointer<ShellContextMenu> popup_;
   QPointer<ShellTreeView> tree_;
