@@ -1,6 +1,7 @@
 #include "mainwindow/UKivo.h"
 
 #include "mainwindow/FolderMoniker.h"
+#include "mainwindow/ListColoring.h"
 #include "core/KvInstance.h"
 #include "core/StartupRoles.h"
 #include "core/Useful_R.h"
@@ -85,6 +86,7 @@ void TFKivo::FormDestroy() {
     return;
   FDestroyed = true;
   qApp->removeEventFilter(this);
+  ShellListView1->SetTileDrawer(nullptr);
   SaveSettings();
   StopSlideShow();
   delete FEndpoint;

@@ -206,7 +206,7 @@ private:
 
   BusEndpoint* FEndpoint = nullptr;
   std::unique_ptr<TOftenDir> FOftenDir;
-  QList<TListColoring*> FColoring;
+  std::unique_ptr<TListColoring> FColoring;
   TKvStringList FThumbDisable{QStringLiteral("ThumbDisable")};
   THistory FHistory;
   TRecentFolders FRecent;

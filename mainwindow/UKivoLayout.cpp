@@ -11,11 +11,9 @@
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellTreeView.h"
 
-#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -181,10 +179,8 @@ void TFKivo::BuildControls() {
   }
   setStatusBar(StatusBar1);
 
-  // The report and icon views of the list (not the report's header).
-  for (QAbstractItemView* view : ShellListView1->findChildren<QAbstractItemView*>())
-    if (!qobject_cast<QHeaderView*>(view) && view->itemDelegate() && view->model() == ShellListView1->Model())
-      FColoring.append(new TListColoring(view, ShellListView1->Model(), &FExtColor));
+  FColoring = std::make_unique<TListColoring>(&FExtColor);
+  ShellListView1->SetTileDrawer(FColoring.get());
 
   ShellTreeView1->SetListView(ShellListView1);
   ShellTreeView1->SetPopupMenu(ShellPopupMenu1);
@@ -381,7 +377,7 @@ void TFKivo::ApplyAutoViewStyle() {
   }
 }
 
-quint32 TFKivo::ListColor(int row) const { return FColoring.isEmpty() ? FExtColor.Normal : FColoring.first()->RowColor(row); }
+quint32 TFKivo::ListColor(int row) const { return FColoring->ItemColor(ShellListView1, row); }
 
 void TFKivo::ApplyStoredSizes() {
   const int treeTotal = splTree->width();
