@@ -6,7 +6,8 @@
 // handlers (UKivoCommands.cpp), file-list events, status bar and the
 // navigation aids (UKivoListEvents.cpp). Decisions with rules live in the
 // logic classes it calls (WindowModes, StatusText, CommandRules,
-// FolderMoniker, KvExtColor, and navigation/).
+// FolderMoniker, KvExtColor with ListColoring, and navigation/). The tree,
+// list, shell menu and address-box base come from platform/shell.
 // Threading: UI thread only.
 
 #include "mainwindow/KvExtColor.h"
@@ -28,7 +29,6 @@ class BusEndpoint;
 struct BusMessage;
 class ProfileFile;
 class QAction;
-class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -219,7 +219,6 @@ private:
   QString FCurrentFolder;
   QString FPendingPath;
   QString FGrepExe;
-  QString FMyComputerCaption;
   int FSlideTick = 3;
   bool FBuildViewer = false;
   int FUserViewStyle = 3;
@@ -242,5 +241,4 @@ private:
   QAction* mnRecentFolders = nullptr;
   QMenu* FBackMenu = nullptr;
   QMenu* FForwardMenu = nullptr;
-  QList<QActionGroup*> FStyleGroups;
 };

@@ -140,7 +140,6 @@ void TFKivo::BuildMenus() {
       item->setCheckable(true);
       group->addAction(item);
     }
-    FStyleGroups.append(group);
   };
   QMenu* mnSort = mnShow->addMenu(QStringLiteral("アイコンの整列(&I)"));
   mnSort->menuAction()->setObjectName(QStringLiteral("mnSort"));
@@ -287,7 +286,6 @@ void TFKivo::BuildMoveMenu() {
   setShell(QStringLiteral("mnDesktop"), ShellNamespace::Kind::Desktop, ShellNamespace::DesktopPath());
   setShell(QStringLiteral("mnMyDoc"), ShellNamespace::Kind::Home, ShellNamespace::HomePath());
   setShell(QStringLiteral("mnNetWork"), ShellNamespace::Kind::Network, QStringLiteral("/"));
-  FMyComputerCaption = ShellNamespace::DisplayName(ShellNamespace::Kind::MyComputer);
   // The Windows folder stands for the program's system folder; the start
   // menu, favorites and send-to folders do not exist on this desktop.
   Command(QStringLiteral("mnWindows"))->setIcon(GetShellIcon(GetWindowsDir(), false, false));
