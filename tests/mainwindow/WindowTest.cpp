@@ -633,3 +633,28 @@ TEST_F(WindowTest, TheThumbnailExclusionOfAFolderIsToggledAndStored) {
   EXPECT_FALSE(command->isChecked());
   EXPECT_TRUE(Ini().ReadSection(QStringLiteral("ThumbDisable")).isEmpty());
 }
+
+TEST_F(WindowTest, HistoryDropDownsListNearestFirstAndJumpThere) {
+  const QString a = Folder(QStringLiteral("A")), b = Folder(QStringLiteral("B")), c = Folder(QStringLiteral("C"));
+  Window window = Open({a});
+  ASSERT_TRUE(Shows(window.get(), a));
+  for (const QString& folder : {b, c}) {
+    window->NavigateTo(folder);
+    ASSERT_TRUE(Shows(window.get(), folder));
+  }
+  QMenu* back = window->btnPrev->menu();
+  Q_EMIT back->aboutToShow();
+  QStringList captions;
+  for (QAction* item : back->actions())
+    captions.append(item->text());
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+  back->actions().last()->trigger();
+  ASSERT_TRUE(Shows(window.get(), a));
+  QMenu* forward = window->btnNext->menu();
+  Q_EMIT forward->aboutToShow();
+  captions.clear();
+  for (QAction* item : forward->actions())
+    captions.append(item->text());
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+  EXPECT_EQ(window->History().Entries.size(), 3);
+}
