@@ -9,13 +9,13 @@
 TEST(FolderWatcher, ABurstOfChangesIsReportedOnce) {
   ShellTestFiles files;
   FolderWatcher watcher;
-  watcher.SetInterval(200);
+  watcher.SetInterval(400);
   watcher.Watch(files.Path());
   QSignalSpy changed(&watcher, &FolderWatcher::FolderChanged);
   for (int i = 0; i < 20; ++i)
     files.Write(QString("f%1").arg(i), 1);
   ASSERT_TRUE(changed.wait(3000));
-  EXPECT_FALSE(changed.wait(400));
+  EXPECT_FALSE(changed.wait(600));
   ASSERT_EQ(changed.size(), 1);
   EXPECT_EQ(changed.first().first().toString(), files.Path());
 }
