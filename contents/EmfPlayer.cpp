@@ -293,10 +293,10 @@ private:
     const QTransform total = Total();
     const QPointF at = total.map(reference);
     const qreal scale = std::hypot(total.m12(), total.m22());
-    if (scale <= 0) return;
     QFont font = dc_.font;
     const qreal pixels = std::abs(dc_.fontHeight) * scale;
-    if (pixels < 0.5 || pixels > 4096) return;
+    // Written so that a transform grown to infinity or NaN draws nothing.
+    if (!(pixels >= 0.5 && pixels <= 4096) || !std::isfinite(at.x()) || !std::isfinite(at.y())) return;
     font.setPixelSize(std::max(1, qRound(pixels)));
     painter_.setTransform(QTransform());
     painter_.setFont(font);
