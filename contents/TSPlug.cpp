@@ -25,7 +25,8 @@ constexpr int InfoBufferLength = 261;
 // shorter files are handed over zero-padded to this size.
 constexpr qsizetype MinSignatureBytes = 2048;
 constexpr qint64 MaxPixels = qint64(1) << 26;
-constexpr qint64 MaxFileBytes = qint64(1) << 30;
+// No picture within the pixel cap needs more bytes than this, even uncompressed.
+constexpr qint64 MaxFileBytes = MaxPixels * 4;
 
 QString InfoString(SusieGetPluginInfo info, int number) {
   char buffer[InfoBufferLength + 1] = {};
