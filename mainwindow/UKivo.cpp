@@ -2,6 +2,8 @@
 
 #include "mainwindow/FolderMoniker.h"
 #include "mainwindow/ListColoring.h"
+#include "contents/KvContents.h"
+#include "contents/KvExamine.h"
 #include "core/KvInstance.h"
 #include "core/StartupRoles.h"
 #include "core/Useful_R.h"
@@ -19,6 +21,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QSplitter>
 
@@ -61,6 +64,22 @@ void TFKivo::FormCreate(const QStringList& arguments) {
 
 void TFKivo::CreateHelpers() {
   FOftenDir = std::make_unique<TOftenDir>(mnOftenDir, [this](QAction* item) { OftenDirClick(item); });
+  FExamine = std::make_unique<TKvExamine>();
+  FContents = std::make_unique<TKvContents>(this, pnlCont);
+  FContents->Examine = FExamine.get();
+  QAction* save = Command(QStringLiteral("mnSave"));
+  QAction* saveAs = Command(QStringLiteral("mnSaveAs"));
+  QAction* print = Command(QStringLiteral("mnPrint"));
+  // Nothing is shown yet; the controller enables them for its viewer.
+  for (QAction* item : {save, saveAs, print})
+    item->setEnabled(false);
+  FContents->SetSaveItem(save);
+  FContents->SetSaveAsItem(saveAs);
+  FContents->SetPrintItem(print);
+  FContents->ViewerMenu = findChild<QMenu*>(QStringLiteral("mnContents"));
+  FContents->StatusPanel = StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
+  FContents->ToolBar = ToolBar1;
+  FContents->ToolImages = &TFKivo::ToolImage;
 }
 
 void TFKivo::InitState(const QStringList& arguments) {
@@ -89,6 +108,8 @@ void TFKivo::FormDestroy() {
   ShellListView1->SetTileDrawer(nullptr);
   SaveSettings();
   StopSlideShow();
+  FContents.reset();
+  FExamine.reset();
   delete FEndpoint;
   FEndpoint = nullptr;
   NotifyHiddenInstance(KVC_RELOAD_SETTINGS);
@@ -144,6 +165,7 @@ void TFKivo::LoadSettings() {
   const bool lastAccess = ini.ReadBool(kCustom, QStringLiteral("LastAccess"), true);
   QString initFolder = ini.ReadString(kCustom, QStringLiteral("InitFolder"), QString());
   QString lastFolder = ini.ReadString(kCustom, QStringLiteral("LastFolder"), QString());
+  FContents->SetArchiveHeight(ini.ReadInteger(kCustom, QStringLiteral("ArcHeight"), 200));
   int style = ini.ReadInteger(kCustom, QStringLiteral("InitViewStyle"), ini.ReadInteger(kCustom, QStringLiteral("ViewStyle"), 3));
   if (style < 0 || style > 3)
     style = 3;
@@ -157,7 +179,9 @@ void TFKivo::LoadSettings() {
   Command(QStringLiteral("spSelectChange"))->setEnabled(ini.ReadBool(menuVisible, QStringLiteral("SelectChange"), true));
 
   LoadCustomSettings(ini);
+  FContents->ReadSettings(ini);
   FExtColor.LoadFrom(ini);
+  FExamine->ReadSettings(ini);
   FThumbDisable.LoadFrom(ini);
   FOftenDir->LoadFrom(ini);
 
@@ -238,7 +262,7 @@ void TFKivo::SaveSettings() {
     ini.WriteBool(kCustom, QStringLiteral("ThumbView"), Command(QStringLiteral("mnThumbView"))->isChecked());
     ini.WriteBool(kCustom, QStringLiteral("ToolCaption"), Command(QStringLiteral("mnToolCaption"))->isChecked());
     ini.WriteString(kCustom, QStringLiteral("LastFolder"), FCurrentFolder);
-    ini.WriteInteger(kCustom, QStringLiteral("ArcHeight"), ini.ReadInteger(kCustom, QStringLiteral("ArcHeight"), 200));
+    ini.WriteInteger(kCustom, QStringLiteral("ArcHeight"), FContents->ArchiveHeight());
     ini.WriteInteger(kCustom, QStringLiteral("ViewStyle"), FUserViewStyle);
     ini.WriteInteger(kCustom, QStringLiteral("WindowMode"), FModes.Mode);
   }
@@ -399,7 +423,7 @@ void TFKivo::changeEvent(QEvent* event) {
 }
 
 void TFKivo::closeEvent(QCloseEvent* event) {
-  ShowContents(QString());
+  FContents->ShowFile(QString());
   QMainWindow::closeEvent(event);
 }
 

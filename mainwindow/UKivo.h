@@ -4,7 +4,10 @@
 // split by concern: life cycle, settings and the instance protocol
 // (UKivo.cpp), layout, modes and bars (UKivoLayout.cpp), menus and command
 // handlers (UKivoCommands.cpp), file-list events, status bar and the
-// navigation aids (UKivoListEvents.cpp). Decisions with rules live in the
+// navigation aids (UKivoListEvents.cpp). The contents pane belongs to the
+// contents controller (contents/), which the window feeds the focused file
+// and lends its file items, "コンテンツ(&C)" menu, toolbar and sixth status
+// panel. Decisions with rules live in the
 // logic classes it calls (WindowModes, StatusText, CommandRules,
 // FolderMoniker, KvExtColor with ListColoring, and navigation/). The tree,
 // list, shell menu and address-box base come from platform/shell.
@@ -21,7 +24,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +43,8 @@ class ShellContextMenu;
 class ShellListView;
 class ShellTreeView;
 class TOftenDir;
+class TKvContents;
+class TKvExamine;
 class TListColoring;
 class TShComboBox;
 
@@ -103,10 +107,8 @@ public:
   QString StatusText(int panel) const;
   bool ListFillsArea() const;
 
-  // The content kind of a file name (0 none, 1 image ... 6 archive), given
-  // by the contents subsystem; without it the slide show and the built-in
-  // viewer hand-over stay off.
-  void SetContentClassifier(std::function<int(const QString&)> classify);
+  TKvExamine* Examine() const { return FExamine.get(); }
+  TKvContents* Contents() const { return FContents.get(); }
 
   // Controls, by the names the window's layout gives them.
   QWidget* pnlMenu = nullptr;
@@ -123,7 +125,6 @@ public:
   QWidget* pnlList = nullptr;
   ShellListView* ShellListView1 = nullptr;
   QWidget* pnlCont = nullptr;
-  QLabel* NoPreviewPanel = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QMenu* PopupMenu2 = nullptr;
@@ -161,7 +162,11 @@ private:
   void BuildControls();
   void BuildToolBar();
   QToolButton* AddToolButton(const QString& name, const QString& caption, const QString& hint, int tag,
-                             const QString& handler, const QString& icon);
+                             const QString& handler, int image);
+  // Picture image of the toolbar's image list; the viewers' buttons use it too.
+  static QIcon ToolImage(int image);
+  // The checked "コンテンツ(&C)" choice: 0 by extension, 1 as text, 2 as dump.
+  int ContentsChoice() const;
   void PlaceList(bool withPane);
   int ListExtent() const;
   bool ListAligned(int mode) const;
@@ -211,9 +216,10 @@ private:
   THistory FHistory;
   TRecentFolders FRecent;
   TKvExtColor FExtColor;
+  std::unique_ptr<TKvExamine> FExamine;
+  std::unique_ptr<TKvContents> FContents;
   TWindowModes FModes;
   QPointer<QTimer> FSlideTimer;
-  std::function<int(const QString&)> FClassify;
   QString FExeDir;
   QString FFocusedFile;
   QString FCurrentFolder;

@@ -33,7 +33,6 @@ namespace {
 // Commands whose subsystems are not part of the program yet: shown with
 // caption and Tag, disabled.
 const QStringList kLaterCommands = {
-    QStringLiteral("mnSave"),        QStringLiteral("mnSaveAs"),     QStringLiteral("mnPrint"),
     QStringLiteral("mnFind"),        QStringLiteral("mnCatalog"),    QStringLiteral("mnSetup"),
     QStringLiteral("mnISearchBar"),  QStringLiteral("mnThumbView"),  QStringLiteral("mnCompress"),
     QStringLiteral("mnExtract"),     QStringLiteral("mnFileCut"),    QStringLiteral("mnCaseChange"),

@@ -4,6 +4,7 @@
 #include "mainwindow/UKivo.h"
 
 #include "mainwindow/ListColoring.h"
+#include "contents/KvContents.h"
 
 #include "core/Useful_R.h"
 #include "navigation/MenuItemEx.h"
@@ -25,11 +26,22 @@
 
 namespace {
 constexpr int kStatusWidths[] = {190, 140, 70, 140, 100, 90, 50};
+// The toolbar's image list as theme icons: the window's own buttons, then
+// those of the picture viewer (normal size, keep ratio, fit, wallpaper).
+const char* const kToolImages[] = {"go-previous",     "go-next",       "go-up",          "folder-new",
+                                   "view-list-icons", "view-preview",  "archive-extract", "zoom-original",
+                                   "zoom-fit-best",   "view-fullscreen", "preferences-desktop-wallpaper"};
+}  // namespace
+
+QIcon TFKivo::ToolImage(int image) {
+  if (image < 0 || image >= int(std::size(kToolImages)))
+    return {};
+  return QIcon::fromTheme(QString::fromLatin1(kToolImages[image]));
 }
 
 QToolButton* TFKivo::AddToolButton(const QString& name, const QString& caption, const QString& hint, int tag,
-                                   const QString& handler, const QString& icon) {
-  auto* action = new QAction(QIcon::fromTheme(icon), caption, ToolBar1);
+                                   const QString& handler, int image) {
+  auto* action = new QAction(ToolImage(image), caption, ToolBar1);
   SetMenuTag(action, tag);
   action->setToolTip(hint);
   action->setStatusTip(hint);
@@ -47,24 +59,24 @@ void TFKivo::BuildToolBar() {
   ToolBar1->setIconSize(QSize(26, 20));
   const QString move = QStringLiteral("Move");
   btnPrev = AddToolButton(QStringLiteral("btnPrev"), QStringLiteral("戻る"), QStringLiteral("前に戻る"), 1, move,
-                          QStringLiteral("go-previous"));
+                          0);
   btnNext = AddToolButton(QStringLiteral("btnNext"), QStringLiteral("進む"), QStringLiteral("次に進む"), 2, move,
-                          QStringLiteral("go-next"));
+                          1);
   btnParentDir = AddToolButton(QStringLiteral("btnParentDir"), QStringLiteral("上へ"),
-                               QStringLiteral("１つ上の階層に移動"), 3, move, QStringLiteral("go-up"));
+                               QStringLiteral("１つ上の階層に移動"), 3, move, 2);
   ToolBar1->addSeparator();
   btnNewDir = AddToolButton(QStringLiteral("btnNewDir"), QStringLiteral("新規作成"), QStringLiteral("フォルダの新規作成"),
-                            1, QStringLiteral("File"), QStringLiteral("folder-new"));
+                            1, QStringLiteral("File"), 3);
   ToolBar1->addSeparator();
   btnViewStyle = AddToolButton(QStringLiteral("btnViewStyle"), QStringLiteral("表示"), QStringLiteral("表示スタイルの変更"),
-                               100, QStringLiteral("Show"), QStringLiteral("view-list-icons"));
+                               100, QStringLiteral("Show"), 4);
   btnContents = AddToolButton(QStringLiteral("btnContents"), QStringLiteral("ビュー"),
                               QStringLiteral("コンテンツビューの表示／非表示"), 24, QStringLiteral("Show"),
-                              QStringLiteral("view-preview"));
+                              5);
   btnContents->defaultAction()->setCheckable(true);
   ToolBar1->addSeparator();
   btnExtract = AddToolButton(QStringLiteral("btnExtract"), QStringLiteral("解凍"), QStringLiteral("選択ファイルの解凍"), 2,
-                             QStringLiteral("Tool"), QStringLiteral("archive-extract"));
+                             QStringLiteral("Tool"), 6);
   btnExtract->setEnabled(false);  // the extract tool is not part of the program yet
   ToolBar1->addSeparator();
 
@@ -146,15 +158,6 @@ void TFKivo::BuildControls() {
   listColumn->addWidget(ShellListView1);
   pnlCont = new QWidget(splList);
   pnlCont->setObjectName(QStringLiteral("pnlCont"));
-  auto* contColumn = new QVBoxLayout(pnlCont);
-  contColumn->setContentsMargins(0, 0, 0, 0);
-  NoPreviewPanel = new QLabel(QStringLiteral("No Preview"), pnlCont);
-  NoPreviewPanel->setObjectName(QStringLiteral("NoPreviewPanel"));
-  NoPreviewPanel->setAlignment(Qt::AlignCenter);
-  NoPreviewPanel->setFrameShape(QFrame::Box);
-  NoPreviewPanel->setAutoFillBackground(true);
-  NoPreviewPanel->setBackgroundRole(QPalette::Base);
-  contColumn->addWidget(NoPreviewPanel);
   splList->addWidget(pnlList);
   splList->addWidget(pnlCont);
   // The list keeps its size when the window grows; the pane takes the rest.
@@ -285,15 +288,20 @@ void TFKivo::PlaceList(bool withPane) {
   }
 }
 
+int TFKivo::ContentsChoice() const {
+  for (int i = 1; i < 3; ++i)
+    if (Command(QStringLiteral("mnContMode%1").arg(i))->isChecked())
+      return i;
+  return 0;
+}
+
 void TFKivo::ShowContents(const QString& path) {
-  if (FModeChanging)
+  // The controller goes before the window's widgets when the window is destroyed.
+  if (FModeChanging || !FContents)
     return;
   setUpdatesEnabled(false);
   const bool paneOn = Command(QStringLiteral("mnContentsView"))->isChecked() || FModes.Mode == 3;
-  const QString shown = paneOn ? ShownPath(path) : QString();
-  // No viewer is connected yet: the pane shows the "No Preview" panel.
-  const bool showsSomething = false;
-  NoPreviewPanel->setToolTip(shown);
+  const bool showsSomething = FContents->ShowChoice(paneOn ? ShownPath(path) : QString(), ContentsChoice());
   if (FModes.Mode == 3) {
     pnlCont->show();
   } else if (paneOn && (!Command(QStringLiteral("mnAutoContents"))->isChecked() || showsSomething)) {
@@ -326,7 +334,7 @@ void TFKivo::SetStatusBarVisible(bool on) {
 }
 
 void TFKivo::SetContentsView(bool on) {
-  Command(QStringLiteral("mnSlideShow"))->setEnabled(on && FClassify != nullptr);
+  Command(QStringLiteral("mnSlideShow"))->setEnabled(on);
   Command(QStringLiteral("mnContentsView"))->setChecked(on);
   btnContents->defaultAction()->setChecked(on);
   ShowContents(FFocusedFile);

@@ -5,6 +5,8 @@
 #include "mainwindow/StatusText.h"
 #include "mainwindow/UKivo.h"
 
+#include "contents/KvExamine.h"
+
 #include "core/KvInstance.h"
 #include "core/Useful_R.h"
 #include "navigation/MenuItemEx.h"
@@ -45,12 +47,6 @@ void SetPanel(QStatusBar* bar, int panel, const QString& text) {
 QString TFKivo::StatusText(int panel) const {
   const auto* label = StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel));
   return label ? label->text() : QString();
-}
-
-void TFKivo::SetContentClassifier(std::function<int(const QString&)> classify) {
-  FClassify = std::move(classify);
-  Command(QStringLiteral("mnSlideShow"))
-      ->setEnabled(FClassify != nullptr && Command(QStringLiteral("mnContentsView"))->isChecked());
 }
 
 void TFKivo::ShellListView1FocusChange(int index) {
@@ -108,7 +104,7 @@ void TFKivo::ShellListView1ShSelChange(quint32 size) {
 
 void TFKivo::ShellListView1ShExecute(int index, bool* defaultAction) {
   *defaultAction = false;
-  const bool useViewer = FBuildViewer && FClassify && !IsKeyDown(VK_SHIFT);
+  const bool useViewer = FBuildViewer && !IsKeyDown(VK_SHIFT);
   bool viewerOpened = false;
   QStringList others;
   for (int i : ShellListView1->SelectedIndexes()) {
@@ -121,7 +117,7 @@ void TFKivo::ShellListView1ShExecute(int index, bool* defaultAction) {
         QMetaObject::invokeMethod(this, [this, resolved] { NavigateTo(resolved); }, Qt::QueuedConnection);
       else
         Launch::StartProgram(ProgramPaths::ExecutablePath(), {resolved}, FCurrentFolder);
-    } else if (useViewer && FClassify(item) == 1) {
+    } else if (useViewer && FExamine->Classify(item) == ckImage) {
       if (!viewerOpened)
         OpenInViewer(ShellListView1->ItemPath(index));
       viewerOpened = true;
@@ -209,7 +205,7 @@ void TFKivo::StartSlideShow() {
 }
 
 void TFKivo::SlideStep() {
-  if (!FSlideTimer || !FClassify)
+  if (!FSlideTimer)
     return;
   FSlideTimer->stop();
   const int c = ShellListView1->Count();
@@ -217,8 +213,8 @@ void TFKivo::SlideStep() {
   const int old = index;
   for (int tries = 0; tries < c; ++tries) {
     index = (index + 1) % c;
-    const int kind = FClassify(ShellListView1->ItemName(index));
-    if (kind != 0 && kind != 6) {
+    const ContentKind kind = FExamine->Classify(ShellListView1->ItemName(index));
+    if (kind != ckNone && kind != ckArchive) {
       ShellListView1->ClearSelection();
       ShellListView1->SetSelected(index, true);
       ShellListView1->SetFocused(index);

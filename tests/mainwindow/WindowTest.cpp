@@ -1,5 +1,7 @@
 #include "mainwindow/UKivo.h"
 
+#include "contents/KvContents.h"
+#include "contents/UImageView.h"
 #include "core/KvInstance.h"
 #include "core/Useful_R.h"
 #include "navigation/MenuItemEx.h"
@@ -26,6 +28,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -58,6 +61,26 @@ void MakeFile(const QString& path, int bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(QByteArray(bytes, 'x'));
+}
+
+// Answers the save dialog with a file name and a type.
+class SaveResponder : public Responder {
+public:
+  bool FileDialog(FileDialogRequest& request) override {
+    request.fileName = fileName;
+    request.filterIndex = type;
+    return true;
+  }
+  QString fileName;
+  int type = 0;
+};
+
+// How often an item with caption occurs among actions.
+int Occurrences(const QList<QAction*>& actions, const QString& caption) {
+  int count = 0;
+  for (const QAction* action : actions)
+    count += action->text() == caption;
+  return count;
 }
 
 using Window = std::unique_ptr<TFKivo>;
@@ -117,7 +140,7 @@ TEST_F(WindowTest, FirstStartUsesTheDefaultsAndWritesThemBack) {
     EXPECT_TRUE(window->Command(QStringLiteral("mnStyle3"))->isChecked());
     EXPECT_TRUE(window->Command(QStringLiteral("pp2Style3"))->isChecked());
     EXPECT_FALSE(window->Command(QStringLiteral("mnGrep"))->isEnabled());
-    EXPECT_EQ(window->NoPreviewPanel->text(), QStringLiteral("No Preview"));
+    EXPECT_EQ(window->Contents()->NoPreviewPanel()->text(), QStringLiteral("No Preview"));
   }
   ProfileFile ini = Ini();
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Custom"), QStringLiteral("WindowMode"), -1), 1);
@@ -523,10 +546,6 @@ TEST_F(WindowTest, SlideShowStepsOverArchivesAndFilesWithoutViewerAndWraps) {
     MakeFile(folder + QLatin1Char('/') + QLatin1String(name), 1);
   Window window = Open({folder + QStringLiteral("/4.png")});
   ASSERT_TRUE(Shows(window.get(), folder));
-  ASSERT_FALSE(window->Command(QStringLiteral("mnSlideShow"))->isEnabled());
-  window->SetContentClassifier([](const QString& name) {
-    return name.endsWith(QStringLiteral(".png")) ? 1 : name.endsWith(QStringLiteral(".zip")) ? 6 : 0;
-  });
   ASSERT_TRUE(window->Command(QStringLiteral("mnSlideShow"))->isEnabled());
   ShellListView* list = window->ShellListView1;
   ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == list->IndexOfName(QStringLiteral("4.png")); }));
@@ -541,6 +560,8 @@ TEST_F(WindowTest, SlideShowStepsOverArchivesAndFilesWithoutViewerAndWraps) {
   EXPECT_EQ(list->SelCount(), 1);
   window->RunCommand(QStringLiteral("Show"), 8);  // a running show stays stopped
   EXPECT_FALSE(window->Command(QStringLiteral("mnSlideShow"))->isChecked());
+  window->RunCommand(QStringLiteral("Show"), 24);  // no slide show without the pane
+  EXPECT_FALSE(window->Command(QStringLiteral("mnSlideShow"))->isEnabled());
 }
 
 TEST_F(WindowTest, TheBuiltInViewerOpensOnceForTheExecutedImage) {
@@ -550,7 +571,6 @@ TEST_F(WindowTest, TheBuiltInViewerOpensOnceForTheExecutedImage) {
   Ini().WriteBool(QStringLiteral("Custom"), QStringLiteral("BuildViewer"), true);
   Window window = Open({folder});
   ASSERT_TRUE(Shows(window.get(), folder));
-  window->SetContentClassifier([](const QString& name) { return name.endsWith(QStringLiteral(".png")) ? 1 : 0; });
   ShellListView* list = window->ShellListView1;
   list->SelectAll();
   bool defaultAction = false;
@@ -657,4 +677,102 @@ TEST_F(WindowTest, HistoryDropDownsListNearestFirstAndJumpThere) {
     captions.append(item->text());
   EXPECT_EQ(captions, (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
   EXPECT_EQ(window->History().Entries.size(), 3);
+}
+
+TEST_F(WindowTest, AFocusedPictureShowsInThePaneAndADamagedOneShowsNoPreview) {
+  const QString picture = TestSupport::Fixture(QStringLiteral("png/basn2c08.png"));
+  const QString folder = QFileInfo(picture).absolutePath();
+  const QString damaged = Folder(QStringLiteral("damaged")) + QStringLiteral("/bad.png");
+  MakeFile(damaged, 300);
+  Window window = Open({picture});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  ASSERT_EQ(window->FocusedFile(), picture);
+  TKvContents* contents = window->Contents();
+  auto* viewer = qobject_cast<TFImageView*>(contents->ActiveViewer());
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->isVisibleTo(window->pnlCont));
+  EXPECT_FALSE(contents->NoPreviewPanel()->isVisibleTo(window->pnlCont));
+  EXPECT_EQ(viewer->ImageBox1->Image()->Bitmap().size(), QSize(32, 32));
+  EXPECT_EQ(window->StatusText(5), QStringLiteral("X:  32 / Y:  32"));
+  EXPECT_TRUE(window->Command(QStringLiteral("mnSaveAs"))->isEnabled());
+  EXPECT_TRUE(window->Command(QStringLiteral("mnPrint"))->isEnabled());
+  EXPECT_FALSE(window->Command(QStringLiteral("mnSave"))->isEnabled());
+
+  window->NavigateTo(damaged);
+  ASSERT_TRUE(Shows(window.get(), QFileInfo(damaged).absolutePath()));
+  ASSERT_EQ(window->FocusedFile(), damaged);
+  EXPECT_EQ(contents->ActiveViewer(), nullptr);
+  EXPECT_FALSE(viewer->isVisibleTo(window->pnlCont));
+  EXPECT_TRUE(contents->NoPreviewPanel()->isVisibleTo(window->pnlCont));
+  EXPECT_EQ(window->StatusText(5), QString());
+  for (const char* item : {"mnSave", "mnSaveAs", "mnPrint"})
+    EXPECT_FALSE(window->Command(QString::fromLatin1(item))->isEnabled()) << item;
+}
+
+TEST_F(WindowTest, ViewerItemsJoinTheContentsMenuAndToolbarOnceAndLeaveWithTheViewer) {
+  const QString folder = QFileInfo(TestSupport::Fixture(QStringLiteral("png/basn2c08.png"))).absolutePath();
+  const QString damaged = Folder(QStringLiteral("damaged")) + QStringLiteral("/bad.png");
+  MakeFile(damaged, 300);
+  Window window = Open();
+  QMenu* menu = window->findChild<QMenu*>(QStringLiteral("mnContents"));
+  ASSERT_NE(menu, nullptr);
+  const QString zoomItem = QStringLiteral("通常サイズ(&N)");
+  const QString zoomButton = QStringLiteral("通常");
+  const struct {
+    QString path;
+    int expected;
+  } steps[] = {{folder + QStringLiteral("/basn2c08.png"), 1}, {folder + QStringLiteral("/basn0g08.png"), 1},
+               {damaged, 0},
+               {folder + QStringLiteral("/basn2c08.png"), 1}, {folder + QStringLiteral("/basn6a08.png"), 1}};
+  for (const auto& step : steps) {
+    window->NavigateTo(step.path);
+    ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == step.path; })) << step.path.toStdString();
+    const QList<QAction*> items = menu->actions();
+    EXPECT_EQ(Occurrences(items, zoomItem), step.expected) << step.path.toStdString();
+    EXPECT_EQ(Occurrences(window->ToolBar1->actions(), zoomButton), step.expected);
+    // The three choices and their separator stay on top; the separator shows only above viewer items.
+    EXPECT_EQ(items[0]->objectName(), QStringLiteral("mnContMode0"));
+    EXPECT_EQ(items[2]->objectName(), QStringLiteral("mnContMode2"));
+    ASSERT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[3]->isVisible(), step.expected == 1);
+    if (step.expected) {
+      EXPECT_EQ(items[4]->text(), zoomItem);
+    }
+  }
+}
+
+TEST_F(WindowTest, TheAutomaticPaneHidesForAFileWithoutViewerAndReturnsForAPicture) {
+  const QString folder = Folder(QStringLiteral("auto"));
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(folder + QStringLiteral("/picture.png")));
+  MakeFile(folder + QStringLiteral("/notes.bin"), 10);
+  Ini().WriteBool(QStringLiteral("ModeInfo"), QStringLiteral("AutoCont"), true);
+  Window window = Open({folder + QStringLiteral("/notes.bin")});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  ASSERT_TRUE(window->Command(QStringLiteral("mnAutoContents"))->isChecked());
+  EXPECT_TRUE(window->ListFillsArea());
+  window->NavigateTo(folder + QStringLiteral("/picture.png"));
+  EXPECT_FALSE(window->ListFillsArea());
+  EXPECT_EQ(window->StatusText(5), QStringLiteral("X:  40 / Y:  30"));
+  window->NavigateTo(folder + QStringLiteral("/notes.bin"));
+  EXPECT_TRUE(window->ListFillsArea());
+}
+
+TEST_F(WindowTest, SaveAsThroughTheFileMenuWritesTheShownPicture) {
+  const QString picture = TestSupport::Fixture(QStringLiteral("jpeg/pil_hopper.jpg"));
+  Window window = Open({picture});
+  ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == picture; }));
+  const QString target = Folder(QStringLiteral("saved")) + QStringLiteral("/hopper.png");
+  SaveResponder saver;
+  saver.fileName = target;
+  saver.type = 5;
+  Prompt::SetResponder(&saver);
+  QAction* saveAs = window->Command(QStringLiteral("mnSaveAs"));
+  ASSERT_TRUE(saveAs->isEnabled());
+  saveAs->trigger();
+  Prompt::SetResponder(&responder);
+  const QImage written(target);
+  EXPECT_EQ(written.size(), QSize(128, 128));
+  EXPECT_TRUE(saver.warnings.isEmpty());
 }
