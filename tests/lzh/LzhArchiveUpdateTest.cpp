@@ -269,3 +269,15 @@ TEST(LzhForeignArchives, AddingKeepsEveryOldEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// "表" is 0x95 0x5C in Shift-JIS: its second byte is no folder separator.
+TEST(LzhArchiveIndexNames, ShiftJisSecondBytesAreNotSeparators) {
+  const std::vector<LzhEntry> entries =
+      Index(TestSupport::Fixture("archives/lzh_la_filename_cp932.lzh"));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_NE(Find(entries, "\x95\x5c.txt"), nullptr);
+}
+
+}  // namespace

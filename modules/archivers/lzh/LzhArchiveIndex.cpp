@@ -43,9 +43,30 @@ int64_t DosTime(uint32_t v) {
   return static_cast<int64_t>(std::mktime(&t));
 }
 
+bool ValidUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Names from MS-DOS archivers are Shift-JIS, whose second bytes include "\";
+// those bytes belong to their character and are no separators.
 std::string SlashPath(std::string s) {
-  for (char& c : s)
-    if (c == '\\' || c == '\xFF') c = '/';
+  const bool shiftJis = !ValidUtf8(s);
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (shiftJis && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < s.size()) {
+      ++i;
+      continue;
+    }
+    if (c == '\\' || c == 0xFF) s[i] = '/';
+  }
   while (!s.empty() && s.back() == '/') s.pop_back();
   return s;
 }
