@@ -10,10 +10,12 @@ const char* const TContentsView::ImageIndexProperty = "kivoImageIndex";
 TContentsView::TContentsView(QWidget* parent) : QWidget(parent) {}
 
 QAction* TContentsView::AddMenuItem(const QString& caption, int tag) {
-  auto* item = new QAction(caption, this);
+  auto* item = new QAction(this);
   if (caption == QLatin1String("-")) {
+    // A separator with text is drawn as a labelled section by some styles.
     item->setSeparator(true);
   } else {
+    item->setText(caption);
     item->setData(tag);
     connect(item, &QAction::triggered, this, [this, tag] { ActionClick(tag); });
   }
