@@ -738,6 +738,8 @@ TEST_F(WindowTest, ViewerItemsJoinTheContentsMenuAndToolbarOnceAndLeaveWithTheVi
     if (step.expected) {
       EXPECT_EQ(items[4]->text(), zoomItem);
     }
+    for (const QAction* item : items)
+      EXPECT_TRUE(!item->isSeparator() || item->text().isEmpty()) << item->text().toStdString();
   }
 }
 
