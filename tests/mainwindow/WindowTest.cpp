@@ -464,6 +464,22 @@ TEST_F(WindowTest, ReloadCodesFromAnotherInstanceReadTheListsAgain) {
   EXPECT_TRUE(WaitFor([&] { return window->OftenDir()->Folders() == QStringList{QStringLiteral("/x/often")}; }));
 }
 
+TEST_F(WindowTest, ReloadedSettingsReachTheContentsPaneAndItsExtensionLists) {
+  const QString folder = Folder(QStringLiteral("reload"));
+  Window window = Open({folder});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  ASSERT_EQ(window->Examine()->Classify(QStringLiteral("a.pic")), ckNone);
+  {
+    ProfileFile ini = Ini();
+    const QString images = TKvExamine::ListSection(ckImage);
+    ini.WriteList(images, ini.ReadSection(images) << QStringLiteral(".pic"));
+    ini.WriteBool(QStringLiteral("Custom"), QStringLiteral("ShowFix"), true);
+  }
+  ASSERT_TRUE(InstanceBus::Post(InstanceBus::FindWindow(kMainWindowClass), KvCommand(KVC_RELOAD_SETTINGS)));
+  EXPECT_TRUE(WaitFor([&] { return window->Examine()->Classify(QStringLiteral("a.pic")) == ckImage; }));
+  EXPECT_TRUE(window->Contents()->ShowFix);
+}
+
 TEST_F(WindowTest, TheTreeMenuOffersRecentSubFoldersMostRecentFirst) {
   const QString a = Folder(QStringLiteral("A")), ab = Folder(QStringLiteral("A/B"));
   Window window = Open({ab});
