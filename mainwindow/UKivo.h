@@ -5,12 +5,12 @@
 // (UKivo.cpp), layout, modes and bars (UKivoLayout.cpp), menus and command
 // handlers (UKivoCommands.cpp), file-list events, status bar and the
 // navigation aids (UKivoListEvents.cpp). The contents pane belongs to the
-// contents controller (contents/), which the window feeds the focused file
-// and lends its file items, "コンテンツ(&C)" menu, toolbar and sixth status
-// panel. Decisions with rules live in the
-// logic classes it calls (WindowModes, StatusText, CommandRules,
-// FolderMoniker, KvExtColor with ListColoring, and navigation/). The tree,
-// list, shell menu and address-box base come from platform/shell.
+// contents controller (contents/): the window gives it the focused file and
+// lends it the file items, the "コンテンツ(&C)" menu, the toolbar and the
+// sixth status panel. Decisions with rules live in the logic classes it
+// calls (WindowModes, StatusText, CommandRules, FolderMoniker, KvExtColor
+// with ListColoring, and navigation/). The tree, list, shell menu and
+// address-box base come from platform/shell.
 // Threading: UI thread only.
 
 #include "mainwindow/KvExtColor.h"
@@ -163,7 +163,7 @@ private:
   void BuildToolBar();
   QToolButton* AddToolButton(const QString& name, const QString& caption, const QString& hint, int tag,
                              const QString& handler, int image);
-  // Picture image of the toolbar's image list; the viewers' buttons use it too.
+  // Icon number image of the toolbar's image list; the viewers' buttons use it too.
   static QIcon ToolImage(int image);
   // The checked "コンテンツ(&C)" choice: 0 by extension, 1 as text, 2 as dump.
   int ContentsChoice() const;
