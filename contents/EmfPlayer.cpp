@@ -16,6 +16,8 @@ namespace {
 constexpr double ScreenDpi = 96;
 constexpr quint32 StockBase = 0x80000000u;
 constexpr qint64 MaxPoints = 1 << 20;  // per record
+// How far beyond the picture, in output pixels, shapes are drawn as they are.
+constexpr qreal GuardReach = 8192;
 
 enum Record : quint32 {
   EmrHeader = 1, EmrPolyBezier = 2, EmrPolygon = 3, EmrPolyline = 4, EmrPolyBezierTo = 5,
@@ -151,9 +153,103 @@ private:
       path_.addPath(shape);
       return;
     }
-    Apply();
-    if (fill) painter_.fillPath(shape, dc_.brush);
-    if (stroke) painter_.strokePath(shape, dc_.pen);
+    const QTransform total = Total();
+    const qreal scale = std::hypot(total.m11(), total.m12());
+    const qreal reach = dc_.pen.widthF() * scale + 2;
+    const QRectF device(0, 0, painter_.device()->width(), painter_.device()->height());
+    const QRectF bounds = total.mapRect(shape.controlPointRect()).adjusted(-reach, -reach, reach, reach);
+    if (!bounds.intersects(device) || !std::isfinite(scale))
+      return;
+    const QRectF guard = device.adjusted(-GuardReach - reach, -GuardReach - reach, GuardReach + reach,
+                                         GuardReach + reach);
+    if (guard.contains(bounds)) {
+      Apply();
+      if (fill) painter_.fillPath(shape, dc_.brush);
+      if (stroke) painter_.strokePath(shape, dc_.pen);
+      return;
+    }
+    // Edges far beyond the picture cost the rasteriser seconds and show
+    // nothing: cut the shape to a band around the picture first.
+    const QList<QPolygonF> polygons = shape.toSubpathPolygons(total);
+    painter_.setTransform(QTransform());
+    if (fill) {
+      QPainterPath clipped;
+      clipped.setFillRule(shape.fillRule());
+      for (const QPolygonF& polygon : polygons) {
+        const QPolygonF inside = ClipPolygon(polygon, guard);
+        if (inside.size() >= 3)
+          clipped.addPolygon(inside);
+      }
+      painter_.fillPath(clipped, dc_.brush);
+    }
+    if (stroke) {
+      QPen pen = dc_.pen;
+      if (!pen.isCosmetic())
+        pen.setWidthF(pen.widthF() * scale);
+      QPainterPath lines;
+      for (const QPolygonF& polygon : polygons)
+        ClipPolyline(polygon, guard, lines);
+      painter_.strokePath(lines, pen);
+    }
+  }
+
+  // Sutherland-Hodgman against the four sides; inside the box the clipped
+  // polygon covers what the original covers, whatever the fill rule.
+  static QPolygonF ClipPolygon(const QPolygonF& polygon, const QRectF& box) {
+    QPolygonF current = polygon;
+    for (int side = 0; side < 4 && !current.isEmpty(); ++side) {
+      const auto inside = [&](const QPointF& p) {
+        switch (side) {
+          case 0: return p.x() >= box.left();
+          case 1: return p.x() <= box.right();
+          case 2: return p.y() >= box.top();
+          default: return p.y() <= box.bottom();
+        }
+      };
+      const auto cross = [&](const QPointF& a, const QPointF& b) {
+        const qreal t = side < 2 ? ((side == 0 ? box.left() : box.right()) - a.x()) / (b.x() - a.x())
+                                 : ((side == 2 ? box.top() : box.bottom()) - a.y()) / (b.y() - a.y());
+        return a + (b - a) * t;
+      };
+      QPolygonF next;
+      for (qsizetype i = 0; i < current.size(); ++i) {
+        const QPointF& a = current[i];
+        const QPointF& b = current[(i + 1) % current.size()];
+        if (inside(a)) {
+          next.append(a);
+          if (!inside(b)) next.append(cross(a, b));
+        } else if (inside(b)) {
+          next.append(cross(a, b));
+        }
+      }
+      current = next;
+    }
+    return current;
+  }
+
+  // Each segment cut to the box (Liang-Barsky), added as its own line.
+  static void ClipPolyline(const QPolygonF& line, const QRectF& box, QPainterPath& out) {
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+      const QPointF a = line[i], d = line[i + 1] - line[i];
+      qreal t0 = 0, t1 = 1;
+      const qreal p[4] = {-d.x(), d.x(), -d.y(), d.y()};
+      const qreal q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+      bool visible = true;
+      for (int k = 0; k < 4 && visible; ++k) {
+        if (p[k] == 0) {
+          visible = q[k] >= 0;
+        } else {
+          const qreal t = q[k] / p[k];
+          if (p[k] < 0) t0 = std::max(t0, t);
+          else t1 = std::min(t1, t);
+          visible = t0 <= t1;
+        }
+      }
+      if (visible) {
+        out.moveTo(a + d * t0);
+        out.lineTo(a + d * t1);
+      }
+    }
   }
 
   std::vector<QPointF> Points(const Reader& r, qsizetype at, quint32 count, bool small) {
