@@ -37,6 +37,27 @@ bool IsTga(const unsigned char* h) {
   return colourMapType <= 1 && typeOk && depthOk && width > 0 && height > 0 && (h[17] & 0xC0) == 0;
 }
 
+// Whether the data holds what the TGA header promises. Qt's reader does not
+// check and spins for a long time on a colour map or pixels that run past
+// the end of the data.
+bool TgaFits(const QByteArray& bytes) {
+  const auto* h = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qint64 idLength = h[0];
+  const bool hasMap = h[1] == 1;
+  const qint64 mapLength = h[5] | (h[6] << 8);
+  const int mapEntryBits = h[7];
+  const qint64 pixels = qint64(h[12] | (h[13] << 8)) * (h[14] | (h[15] << 8));
+  const qint64 pixelBytes = (h[16] + 7) / 8;
+  if (hasMap && mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 && mapEntryBits != 32) return false;
+  const qint64 dataStart = 18 + idLength + (hasMap ? mapLength * ((mapEntryBits + 7) / 8) : 0);
+  const qint64 available = bytes.size() - dataStart;
+  if (available <= 0) return false;
+  const bool runLength = h[2] >= 9;
+  // A run-length packet of 1 + pixelBytes bytes stands for at most 128 pixels.
+  const qint64 needed = runLength ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+  return available >= needed;
+}
+
 // The Qt format name for the data's signature; null for data we do not read.
 const char* FormatOf(const unsigned char* h) {
   if (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0) return "gif";
@@ -52,6 +73,7 @@ int Decode(const QByteArray& bytes, HLOCAL* bitmapInfo, HLOCAL* pixels, SusiePro
   if (bytes.size() < 18) return SPI_UNKNOWN_FORMAT;
   const char* format = FormatOf(reinterpret_cast<const unsigned char*>(bytes.constData()));
   if (!format) return SPI_UNKNOWN_FORMAT;
+  if (std::strcmp(format, "tga") == 0 && !TgaFits(bytes)) return SPI_BROKEN_DATA;
   if (progress && progress(0, 1, user)) return SPI_ABORTED;
 
   QByteArray copy = bytes;

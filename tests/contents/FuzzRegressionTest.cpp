@@ -11,8 +11,7 @@
 namespace {
 
 TEST(FuzzRegressions, PictureInputsLoadOrFailCleanly) {
-  TPlugIn host;
-  host.AutoSusie = false;
+  TPlugIn host;  // with the installed plug-ins, which read the formats the built-in readers lack
   int inputs = 0;
   QDirIterator it(QStringLiteral(KIVO_SOURCE_DIR "/fuzz/regressions"), QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
