@@ -315,14 +315,8 @@ private:
   }
 
   int Create(const arc::CommandLine& line, const arc::CollectOptions& collect, int compression, std::string& log) {
-    if (!collect.base.empty() && access(collect.base.c_str(), F_OK) != 0) return ARC_ERROR_FOLDER;
     std::vector<arc::SourceFile> files;
-    std::string error;
-    if (!arc::CollectFiles(line.names(), collect, files, error)) {
-      log += error + "\n";
-      return ARC_ERROR_NO_FILES;
-    }
-    if (files.empty()) return ARC_ERROR_NO_FILES;
+    if (const int failed = arc::CollectAdditions(line.names(), collect, files, log)) return failed;
     GObjectPtr<GCabCabinet> cabinet(gcab_cabinet_new());
     GObjectPtr<GCabFolder> folder(gcab_folder_new(compression));
     for (const auto& file : files) {

@@ -108,16 +108,7 @@ protected:
     }
     collect.keepPaths = keepPaths;
     collect.base = line.folder();
-    if (!collect.base.empty() && access(collect.base.c_str(), F_OK) != 0) return ARC_ERROR_FOLDER;
-    std::string error;
-    if (!arc::CollectFiles(line.names(), collect, request.additions, error)) {
-      log += error + "\n";
-      return ARC_ERROR_NO_FILES;
-    }
-    if (request.additions.empty()) {
-      log += "nothing to add\n";
-      return ARC_ERROR_NO_FILES;
-    }
+    if (const int failed = arc::CollectAdditions(line.names(), collect, request.additions, log)) return failed;
     return arc::RewriteArchive(request, &progress(), log);
   }
 };

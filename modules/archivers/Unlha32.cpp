@@ -246,14 +246,8 @@ private:
     collect.keepPaths = s.folders == 1;
     collect.recurse = s.recurse;
     collect.includeHidden = s.hidden;
-    if (!collect.base.empty() && access(collect.base.c_str(), F_OK) != 0) return ARC_ERROR_FOLDER;
     std::vector<arc::SourceFile> files;
-    std::string error;
-    if (!arc::CollectFiles(line.names(), collect, files, error)) {
-      log += error + "\n";
-      return ARC_ERROR_NO_FILES;
-    }
-    if (files.empty()) return ARC_ERROR_NO_FILES;
+    if (const int failed = arc::CollectAdditions(line.names(), collect, files, log)) return failed;
     lzh::LzhOptions options;
     options.method = s.method;
     options.replaceOnlyNewer = !s.always;

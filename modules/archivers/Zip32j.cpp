@@ -4,7 +4,6 @@
 // replace only with newer files, "-S" include hidden files, "-R" or "-r"
 // recurse into folders, "-0".."-9" compression level (0 stores).
 
-#include <unistd.h>
 
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/FileCollector.h"
@@ -54,16 +53,7 @@ protected:
       case Mode::Add: break;
     }
     collect.base = line.folder();
-    if (!collect.base.empty() && access(collect.base.c_str(), F_OK) != 0) return ARC_ERROR_FOLDER;
-    std::string error;
-    if (!arc::CollectFiles(line.names(), collect, request.additions, error)) {
-      log += error + "\n";
-      return ARC_ERROR_NO_FILES;
-    }
-    if (request.additions.empty()) {
-      log += "nothing to add\n";
-      return ARC_ERROR_NO_FILES;
-    }
+    if (const int failed = arc::CollectAdditions(line.names(), collect, request.additions, log)) return failed;
     return arc::RewriteArchive(request, &progress(), log);
   }
 

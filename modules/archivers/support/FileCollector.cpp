@@ -1,11 +1,13 @@
 #include "modules/archivers/support/FileCollector.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <glob.h>
 
 #include <algorithm>
 #include <set>
 
+#include "modules/archivers/ArchiverApi.h"
 #include "modules/archivers/support/NameFilter.h"
 
 namespace arc {
@@ -137,6 +139,21 @@ bool CollectFiles(const std::vector<std::string>& names, const CollectOptions& o
     globfree(&matches);
   }
   return true;
+}
+
+int CollectAdditions(const std::vector<std::string>& names, const CollectOptions& options,
+                     std::vector<SourceFile>& files, std::string& log) {
+  if (!options.base.empty() && access(options.base.c_str(), F_OK) != 0) return ARC_ERROR_FOLDER;
+  std::string error;
+  if (!CollectFiles(names, options, files, error)) {
+    log += error + "\n";
+    return ARC_ERROR_NO_FILES;
+  }
+  if (files.empty()) {
+    log += "nothing to add\n";
+    return ARC_ERROR_NO_FILES;
+  }
+  return 0;
 }
 
 }  // namespace arc

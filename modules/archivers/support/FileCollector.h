@@ -30,4 +30,9 @@ struct CollectOptions {
 bool CollectFiles(const std::vector<std::string>& names, const CollectOptions& options,
                   std::vector<SourceFile>& files, std::string& error);
 
+// The files an add command stores: 0, or the command's error code with the
+// reason appended to log (missing base folder, unreadable names, nothing found).
+int CollectAdditions(const std::vector<std::string>& names, const CollectOptions& options,
+                     std::vector<SourceFile>& files, std::string& log);
+
 }  // namespace arc
