@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kivo"));
   SystemFonts::InstallJapaneseSubstitutions();
+  // Outside a desktop session the theme is bare; file-type icons still show.
+  QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   QApplication::setWindowIcon(QIcon::fromTheme(
       QStringLiteral("kivo"), QIcon(ProgramPaths::DataDir() + QStringLiteral("/../icons/hicolor/scalable/apps/kivo.svg"))));
 
