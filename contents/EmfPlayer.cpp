@@ -155,14 +155,21 @@ private:
     }
     const QTransform total = Total();
     const qreal scale = std::hypot(total.m11(), total.m12());
-    const qreal reach = dc_.pen.widthF() * scale + 2;
+    if (!std::isfinite(scale))
+      return;
     const QRectF device(0, 0, painter_.device()->width(), painter_.device()->height());
+    // Pens are drawn at most as wide as the band drawn around the picture:
+    // a wider stroke reaches far outside, where the rasteriser spends
+    // seconds on edges that show nothing.
+    const qreal penWidth = dc_.pen.isCosmetic() ? dc_.pen.widthF() : dc_.pen.widthF() * scale;
+    const qreal deviceWidth = std::min(penWidth, 2 * GuardReach);
+    const qreal reach = deviceWidth + 2;
     const QRectF bounds = total.mapRect(shape.controlPointRect()).adjusted(-reach, -reach, reach, reach);
-    if (!bounds.intersects(device) || !std::isfinite(scale))
+    if (!bounds.intersects(device))
       return;
     const QRectF guard = device.adjusted(-GuardReach - reach, -GuardReach - reach, GuardReach + reach,
                                          GuardReach + reach);
-    if (guard.contains(bounds)) {
+    if (guard.contains(bounds) && penWidth == deviceWidth) {
       Apply();
       if (fill) painter_.fillPath(shape, dc_.brush);
       if (stroke) painter_.strokePath(shape, dc_.pen);
@@ -185,7 +192,7 @@ private:
     if (stroke) {
       QPen pen = dc_.pen;
       if (!pen.isCosmetic())
-        pen.setWidthF(pen.widthF() * scale);
+        pen.setWidthF(deviceWidth);
       QPainterPath lines;
       for (const QPolygonF& polygon : polygons)
         ClipPolyline(polygon, guard, lines);
