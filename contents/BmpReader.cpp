@@ -23,7 +23,8 @@ struct Channel {
     shift = std::countr_zero(m);
     max = m >> shift;
   }
-  uchar Of(quint32 v) const { return max ? static_cast<uchar>(((v & mask) >> shift) * 255 / max) : 0; }
+  // 64-bit arithmetic: a mask wider than 24 bits would overflow the product.
+  uchar Of(quint32 v) const { return max ? static_cast<uchar>(quint64((v & mask) >> shift) * 255 / max) : 0; }
 };
 
 bool Contiguous(quint32 mask) {
