@@ -26,7 +26,6 @@ constexpr uint16_t kMaxBasicHeader = 2600;
 constexpr size_t kFirstHeaderMin = 30;
 // How far into a file (a self-extracting stub) the main header is looked for.
 constexpr uint64_t kMaxPrefix = 1 << 20;
-constexpr uint8_t kFlagEncrypted = 0x01;
 constexpr uint8_t kHostUnix = 2;
 constexpr uint8_t kFlagVolume = 0x04;     // continues in the next volume
 constexpr uint8_t kFlagContinued = 0x08;  // began in the previous volume
