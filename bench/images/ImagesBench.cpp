@@ -6,6 +6,7 @@
 //   bench_images resample <kivo|qt> <destW> <destH> <reps>
 //   bench_images thumbfile <file.jpg> <destW> <destH> <out.jpg>
 
+#include "bench/BenchTiming.h"
 #include "contents/BitmapUtils.h"
 #include "contents/JpegCodec.h"
 #include "contents/TSPlug.h"
@@ -21,19 +22,6 @@
 #include <vector>
 
 namespace {
-
-template <typename F>
-double MedianMs(int reps, F job) {
-  std::vector<double> times;
-  for (int i = 0; i < reps; ++i) {
-    QElapsedTimer t;
-    t.start();
-    job();
-    times.push_back(t.nsecsElapsed() / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 QImage Photo(int w, int h) {
   QImage image(w, h, QImage::Format_BGR888);

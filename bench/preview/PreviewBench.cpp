@@ -6,6 +6,7 @@
 //   bench_preview show <file> <ours|qt> <natural|fit> <reps>
 //   bench_preview makejpeg <file.jpg> <width> <height>
 
+#include "bench/BenchTiming.h"
 #include "contents/BitmapUtils.h"
 #include "contents/ImageR.h"
 #include "contents/TSPlug.h"
@@ -26,19 +27,6 @@ namespace {
 
 constexpr int PaneWidth = 1280;
 constexpr int PaneHeight = 960;
-
-template <typename F>
-double MedianMs(int reps, F job) {
-  std::vector<double> times;
-  for (int i = 0; i < reps; ++i) {
-    QElapsedTimer t;
-    t.start();
-    job();
-    times.push_back(t.nsecsElapsed() / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 // Photograph-like content: smooth gradients plus noise, so the JPEG is of
 // realistic size.
