@@ -3,6 +3,7 @@
 #include "contents/JpegCodec.h"
 #include "contents/PngCodec.h"
 #include "core/Useful_R.h"
+#include "platform/CheckedFileWriter.h"
 #include "platform/Desktop.h"
 #include "platform/KvError.h"
 
@@ -18,7 +19,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <libimagequant.h>
@@ -143,13 +143,7 @@ QImage OnWhite(const QImage& bitmap) {
 
 bool SaveBytes(const QString& path, const QByteArray& bytes) {
   if (bytes.isEmpty()) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return CheckedFileWriter::Save(path, bytes);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "navigation/RecentFolders.h"
 
+#include "platform/CheckedFileWriter.h"
 #include "platform/SystemCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 void TRecentFolders::Visit(const QString& folder) {
   if (!Items.isEmpty() && Items.first().isEmpty())
@@ -55,12 +55,8 @@ bool TRecentFolders::LoadFrom(const QString& fileName) {
 }
 
 bool TRecentFolders::SaveTo(const QString& fileName) const {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  for (const QString& item : Items) {
-    file.write(SystemCodec::Encode(item));
-    file.write("\n");
-  }
-  return file.commit();
+  QByteArray text;
+  for (const QString& item : Items)
+    text += SystemCodec::Encode(item) + "\r\n";
+  return CheckedFileWriter::Save(fileName, text);
 }

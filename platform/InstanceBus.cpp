@@ -1,5 +1,6 @@
 #include "InstanceBus.h"
 
+#include "CheckedFileWriter.h"
 #include "SystemCodec.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -294,12 +294,9 @@ void BusEndpoint::Activated() {
 void BusEndpoint::WriteEntry() {
   if (!registered_)
     return;
-  QSaveFile file(EntryPath(InstanceBus::RuntimeFolder(), id_));
-  if (!file.open(QIODevice::WriteOnly))
-    return;
-  file.write(className_.toUtf8() + '\n' + (visible_ ? "1" : "0") + '\n' + QByteArray::number(order_) + '\n' +
-             QByteArray::number(QCoreApplication::applicationPid()) + '\n');
-  file.commit();
+  CheckedFileWriter::Save(EntryPath(InstanceBus::RuntimeFolder(), id_),
+                          className_.toUtf8() + '\n' + (visible_ ? "1" : "0") + '\n' + QByteArray::number(order_) +
+                              '\n' + QByteArray::number(QCoreApplication::applicationPid()) + '\n');
 }
 
 void BusEndpoint::OnConnection() {

@@ -1,11 +1,11 @@
 #include "ProfileFile.h"
 
+#include "CheckedFileWriter.h"
 #include "IniDocument.h"
 #include "SystemCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <mutex>
@@ -136,11 +136,8 @@ bool ProfileFile::EndUpdate() {
     const bool blocked = exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
                                     ::access(native.constData(), W_OK) != 0);
     ok = cache_->lockFd >= 0 && !blocked;
-    if (ok) {
-      QSaveFile file(path_);
-      file.setDirectWriteFallback(false);
-      ok = file.open(QIODevice::WriteOnly) && file.write(cache_->pending->Serialize()) >= 0 && file.commit();
-    }
+    if (ok)
+      ok = CheckedFileWriter::Save(path_, cache_->pending->Serialize());
     if (ok) {
       cache_->document = cache_->pending;
       cache_->identity = Identify(native);

@@ -1,10 +1,10 @@
 #include "ShellLink.h"
 
+#include "CheckedFileWriter.h"
 #include "ProfileFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUuid>
@@ -280,6 +280,5 @@ bool ShellLink::WriteDesktopEntry(const QString& path, const ShellLinkInfo& info
     line("URL", url);
   }
   line("Icon", info.iconLocation);
-  QSaveFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+  return CheckedFileWriter::Save(path, text);
 }

@@ -1,5 +1,6 @@
 #include "platform/shell/Trash.h"
 
+#include "platform/CheckedFileWriter.h"
 #include "platform/shell/FileOperations.h"
 #include "platform/shell/ShellNamespace.h"
 
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,19 +96,17 @@ bool Trash::MoveToTrash(const QString& path, QString* errorText) {
   for (int n = 1; n < 10000; ++n) {
     const QString name = n == 1 ? base : base + QLatin1Char('.') + QString::number(n);
     const QString infoPath = trashDir + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
-    // O_EXCL claims the name: another program trashing the same name at once takes the next.
-    const int fd = open(QFile::encodeName(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST)
+    // Keep claims the name: another program trashing the same name at once takes the next.
+    CheckedFileWriter writer(QFile::encodeName(infoPath), CheckedFileWriter::Existing::Keep);
+    if (!(writer.Open(0600) && writer.Write(info) && writer.Commit())) {
+      if (writer.error() == EEXIST)
         continue;
       if (errorText)
-        *errorText = ErrorText(errno);
+        *errorText = ErrorText(writer.error());
       return false;
     }
-    const bool written = write(fd, info.constData(), size_t(info.size())) == info.size();
-    const bool closed = close(fd) == 0;
     const QString target = trashDir + QStringLiteral("/files/") + name;
-    const int error = written && closed ? FileOperations::RenameNoReplace(absolute, target) : EIO;
+    const int error = FileOperations::RenameNoReplace(absolute, target);
     if (error == 0)
       return true;
     unlink(QFile::encodeName(infoPath).constData());

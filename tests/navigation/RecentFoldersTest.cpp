@@ -1,5 +1,7 @@
 #include "navigation/RecentFolders.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -48,4 +50,26 @@ TEST(RecentFolders, RecentFileRoundTripsAndAMissingFileLeavesTheList) {
   EXPECT_EQ(loaded.Items, recent.Items);
   EXPECT_FALSE(loaded.LoadFrom(dir.filePath(QStringLiteral("none.dat"))));
   EXPECT_EQ(loaded.Items, recent.Items);
+}
+
+TEST(RecentFolders, WritesCrLfAndAFullDiskKeepsThePreviousFile) {
+  TestSupport::SmallDisk disk;
+  if (!disk.available())
+    GTEST_SKIP() << disk.skipReason().toStdString();
+  const QString file = disk.file(QStringLiteral("Recent.dat"));
+  TRecentFolders recent;
+  for (int i = 0; i < 400; ++i)
+    recent.Items.append(QStringLiteral("/home/user/folder%1").arg(i));
+  ASSERT_TRUE(recent.SaveTo(file));
+  QFile saved(file);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray before = saved.readAll();
+  saved.close();
+  EXPECT_TRUE(before.startsWith("/home/user/folder0\r\n/home/user/folder1\r\n"));
+
+  disk.Fill();
+  recent.Items.prepend(QStringLiteral("/new"));
+  EXPECT_FALSE(recent.SaveTo(file));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), before);
 }

@@ -26,4 +26,24 @@ private:
   QByteArray previous_;
 };
 
+// A tiny tmpfs of its own, to run writers into a full disk. Mounting needs
+// root; available() is false (and skipReason() says why) where it is refused.
+class SmallDisk {
+public:
+  explicit SmallDisk(int kilobytes = 256);
+  ~SmallDisk();
+  bool available() const { return mounted_; }
+  QString skipReason() const { return reason_; }
+  QString file(const QString& name) const { return dir_.filePath(name); }
+  // Fills the disk so that only about leaveBytes stay free.
+  void Fill(qint64 leaveBytes = 0);
+  // Frees what Fill took.
+  void Free();
+
+private:
+  QTemporaryDir dir_;
+  bool mounted_ = false;
+  QString reason_;
+};
+
 }  // namespace TestSupport
