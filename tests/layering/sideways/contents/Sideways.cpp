@@ -1,0 +1,2 @@
+#include "archivedriver/ArchiveDriver.h"
+#include "platform/ProfileFile.h"
