@@ -3,15 +3,38 @@
 #include "core/Useful_R.h"
 #include "navigation/AddressCompletion.h"
 
-#include <QFileInfo>
 #include <QAbstractItemView>
+#include <QCompleter>
+#include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStringListModel>
 
-TShComboBox::TShComboBox(QWidget* parent) : ShellComboBox(parent), DriveList(AddressCompletion::Drives()) {
+TShComboBox::TShComboBox(QWidget* parent)
+    : ShellComboBox(parent),
+      DriveList(AddressCompletion::Drives()),
+      FCandidateModel(new QStringListModel(this)),
+      FCandidates(new QCompleter(FCandidateModel, this)) {
   setMaxVisibleItems(16);
   view()->installEventFilter(this);
+  // A completer's popup hands every key it does not use for moving to the
+  // box, so typing goes on while the list is open; the combo box's own
+  // drop-down would take the keyboard instead.
+  FCandidates->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+  FCandidates->setCaseSensitivity(Qt::CaseInsensitive);
+  FCandidates->setMaxVisibleItems(16);
+  FCandidates->setWidget(this);
+  connect(FCandidates, qOverload<const QString&>(&QCompleter::activated), this, &TShComboBox::TakeCandidate);
+}
+
+QAbstractItemView* TShComboBox::CandidateList() const {
+  return FCandidates->popup();
+}
+
+bool TShComboBox::CandidatesShown() const {
+  return FCandidates->popup()->isVisible();
 }
 
 bool TShComboBox::eventFilter(QObject* watched, QEvent* event) {
@@ -32,9 +55,34 @@ bool TShComboBox::eventFilter(QObject* watched, QEvent* event) {
   return ShellComboBox::eventFilter(watched, event);
 }
 
+void TShComboBox::ShowCandidates() {
+  if (count() == 0 || !hasFocus())
+    return;
+  FCandidates->setCompletionPrefix(lineEdit()->text());
+  FCandidates->complete();
+}
+
+void TShComboBox::HideCandidates() {
+  FCandidates->popup()->hide();
+}
+
+QString TShComboBox::PickedCandidate() const {
+  if (!CandidatesShown())
+    return {};
+  const QModelIndexList picked = FCandidates->popup()->selectionModel()->selectedIndexes();
+  return picked.isEmpty() ? QString() : picked.first().data().toString();
+}
+
+void TShComboBox::TakeCandidate(const QString& path) {
+  HideCandidates();
+  lineEdit()->setText(path);
+  lineEdit()->setCursorPosition(static_cast<int>(path.size()));
+}
+
 void TShComboBox::StepIntoFolder() {
   const QString text = lineEdit()->text();
   hidePopup();
+  HideCandidates();
   {
     // An editable combo box clears its text when the index goes to -1.
     QSignalBlocker blocker(this);
@@ -82,8 +130,7 @@ void TShComboBox::ReplaceItems(const QStringList& items) {
   setCurrentIndex(-1);
   RestoreEdit();
   setUpdatesEnabled(true);
-  if (count() > 0 && hasFocus())
-    showPopup();
+  FCandidateModel->setStringList(items);
 }
 
 void TShComboBox::Change() {
@@ -94,8 +141,10 @@ void TShComboBox::Change() {
   const QStringList candidates = AddressCompletion::Candidates(FSavedText, ShowFile, DriveList);
   if (candidates != Items())
     ReplaceItems(candidates);
-  else if (count() > 0 && hasFocus())
-    showPopup();
+  if (count() > 0)
+    ShowCandidates();
+  else
+    HideCandidates();
 }
 
 void TShComboBox::keyPressEvent(QKeyEvent* event) {
@@ -103,8 +152,15 @@ void TShComboBox::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
+      const QString picked = PickedCandidate();
+      if (!picked.isEmpty()) {
+        TakeCandidate(picked);
+        event->accept();
+        return;
+      }
       SaveEdit();
       hidePopup();
+      HideCandidates();
       RestoreEdit();
       if (QFileInfo(text).isDir())
         Q_EMIT OnExecEnter(IncludeBackslash(text));
@@ -113,26 +169,45 @@ void TShComboBox::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     }
+    case Qt::Key_Escape:
+      // The first Escape closes the list, the next one drops the edit.
+      if (CandidatesShown())
+        HideCandidates();
+      else
+        RestorePath();
+      event->accept();
+      return;
     case Qt::Key_Down:
     case Qt::Key_Up:
-      if (count() > 0) {
+      if (count() > 0 && !(event->modifiers() & Qt::AltModifier)) {
         SaveEdit();
         {
           QSignalBlocker blocker(this);
           setCurrentIndex(-1);
         }
-        showPopup();
+        ShowCandidates();
         RestoreEdit();
         event->accept();
         return;
       }
       break;
-    case Qt::Key_Right:
-      if (lineEdit()->cursorPosition() < static_cast<int>(text.size()))
+    case Qt::Key_Left:
+      if (CandidatesShown()) {
+        HideCandidates();
+        event->accept();
+        return;
+      }
+      break;
+    case Qt::Key_Right: {
+      const QString picked = PickedCandidate();
+      if (!picked.isEmpty())
+        lineEdit()->setText(picked);
+      else if (!CandidatesShown() && lineEdit()->cursorPosition() < static_cast<int>(text.size()))
         break;
       StepIntoFolder();
       event->accept();
       return;
+    }
     default:
       break;
   }

@@ -16,6 +16,7 @@ ShellComboBox::ShellComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void ShellComboBox::SetPath(const QString& pathOrMoniker) {
+  set_ = pathOrMoniker;
   moniker_.clear();
   const std::optional<ShellNamespace::Location> where = ShellNamespace::Resolve(pathOrMoniker);
   QString text = pathOrMoniker;
@@ -25,6 +26,11 @@ void ShellComboBox::SetPath(const QString& pathOrMoniker) {
   }
   setCurrentIndex(-1);
   lineEdit()->setText(text);
+}
+
+void ShellComboBox::RestorePath() {
+  SetPath(set_);
+  lineEdit()->selectAll();
 }
 
 QString ShellComboBox::Path() const {

@@ -15,6 +15,8 @@ public:
   void SetPath(const QString& pathOrMoniker);
   // The path shown, or the moniker of the virtual folder shown.
   QString Path() const;
+  // Shows again what the last SetPath showed, dropping the user's edit.
+  void RestorePath();
 
   QString Text() const;
   void SetText(const QString& text);
@@ -29,4 +31,5 @@ protected:
 
 private:
   QString moniker_;
+  QString set_;
 };

@@ -81,3 +81,52 @@ TEST_F(AddressCompletionTest, TypingRebuildsTheListWithoutDisturbingTheText) {
   EXPECT_EQ(box.Items(), In({"readme"}));
   EXPECT_EQ(box.lineEdit()->cursorPosition(), box.Text().size());
 }
+
+// Keys sent to no widget go where the application sends a user's keys: to
+// an open popup first, else to the focused control.
+QWidget* const kFocused = nullptr;
+
+TEST_F(AddressCompletionTest, TypedKeysStayInTheEditWhileTheListIsOpen) {
+  QWidget window;
+  auto* box = new TShComboBox(&window);
+  box->DriveList = drives;
+  box->SetPath(root);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  box->setFocus();
+  box->lineEdit()->selectAll();
+
+  QTest::keyClicks(kFocused, root + QStringLiteral("/pr"));
+  EXPECT_EQ(box->Text(), root + QStringLiteral("/pr"));
+  EXPECT_TRUE(box->CandidatesShown());
+  EXPECT_EQ(box->Items(), In({"program", "Projects"}));
+  EXPECT_TRUE(box->hasFocus());
+
+  QTest::keyClick(kFocused, Qt::Key_Backspace);
+  QTest::keyClick(kFocused, Qt::Key_Backspace);
+  QTest::keyClicks(kFocused, QStringLiteral("re"));
+  EXPECT_EQ(box->Text(), root + QStringLiteral("/re"));
+  EXPECT_EQ(box->Items(), In({"readme"}));
+
+  // Down picks the candidate, Enter puts it into the edit, Right steps in.
+  QTest::keyClick(kFocused, Qt::Key_Down);
+  QTest::keyClick(kFocused, Qt::Key_Return);
+  EXPECT_EQ(box->Text(), root + QStringLiteral("/readme"));
+  EXPECT_FALSE(box->CandidatesShown());
+  QTest::keyClick(kFocused, Qt::Key_Right);
+  EXPECT_EQ(box->Text(), root + QStringLiteral("/readme/"));
+  QTest::keyClicks(kFocused, QStringLiteral("x"));
+  EXPECT_EQ(box->Text(), root + QStringLiteral("/readme/x"));
+
+  // The first Escape closes the list, the second shows the folder again.
+  box->SetText(root + QStringLiteral("/p"));
+  QTest::keyClicks(kFocused, QStringLiteral("r"));
+  ASSERT_TRUE(box->CandidatesShown());
+  QTest::keyClick(kFocused, Qt::Key_Escape);
+  EXPECT_FALSE(box->CandidatesShown());
+  EXPECT_EQ(box->Text(), root + QStringLiteral("/pr"));
+  QTest::keyClick(kFocused, Qt::Key_Escape);
+  EXPECT_EQ(box->Text(), root);
+  EXPECT_TRUE(box->hasFocus());
+}
