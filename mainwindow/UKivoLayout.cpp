@@ -4,6 +4,7 @@
 #include "mainwindow/UKivo.h"
 
 #include "mainwindow/ListColoring.h"
+#include "mainwindow/StatusPanel.h"
 #include "contents/KvContents.h"
 
 #include "core/Useful_R.h"
@@ -173,9 +174,10 @@ void TFKivo::BuildControls() {
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setSizeGripEnabled(true);
   for (int i = 0; i < 7; ++i) {
-    auto* panel = new QLabel(StatusBar1);
+    auto* panel = new TStatusPanel(kStatusWidths[i], StatusBar1);
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    panel->setMinimumWidth(kStatusWidths[i]);
+    // The object count is the one text that must be read whole.
+    panel->SetKeepsWholeText(i == 0);
     if (i == 2)
       panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBar1->addWidget(panel, i == 6 ? 1 : 0);

@@ -1,0 +1,124 @@
+// The explorer window driven as a user drives it: keys, clicks and menu
+// items on a shown window.
+
+#include "mainwindow/StatusPanel.h"
+#include "mainwindow/UKivo.h"
+
+#include "platform/Launch.h"
+#include "platform/Prompt.h"
+#include "platform/shell/ShellListView.h"
+#include "platform/shell/ShellTreeView.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+class Responder : public PromptResponder {
+public:
+  void ShowWarning(const QString& text) override { warnings.append(text); }
+  bool AskYesNo(const QString&) override { return yes; }
+  bool InputBox(const QString&, const QString&, QString& value) override {
+    value = input;
+    return !input.isEmpty();
+  }
+  bool FileDialog(FileDialogRequest&) override { return false; }
+  QStringList warnings;
+  QString input;
+  bool yes = true;
+};
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
+  QDeadlineTimer deadline(ms);
+  while (!condition()) {
+    if (deadline.hasExpired())
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+void MakeFile(const QString& path, int bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(bytes, 'x'));
+}
+
+using Window = std::unique_ptr<TFKivo>;
+}  // namespace
+
+class WindowUseTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Prompt::SetResponder(&responder);
+    Launch::SetInterceptor([this](const LaunchRequest& request) {
+      launches.append(request);
+      return true;
+    });
+    root = QDir(work.path()).canonicalPath();
+  }
+  void TearDown() override {
+    Launch::SetInterceptor(nullptr);
+    Prompt::SetResponder(nullptr);
+  }
+
+  QString Folder(const QString& name) {
+    const QString path = root + QLatin1Char('/') + name;
+    QDir().mkpath(path);
+    return path;
+  }
+  // A shown, active window on start.
+  Window Open(const QString& start) {
+    Window window(new TFKivo({start}));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(Shows(window.get(), start));
+    return window;
+  }
+  bool Shows(TFKivo* window, const QString& folder) {
+    return WaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
+  }
+  TStatusPanel* Panel(TFKivo* window, int i) {
+    return window->StatusBar1->findChild<TStatusPanel*>(QStringLiteral("StatusPanel%1").arg(i));
+  }
+
+  TestSupport::TempHome home;
+  QTemporaryDir work;
+  QString root;
+  Responder responder;
+  QList<LaunchRequest> launches;
+};
+
+TEST_F(WindowUseTest, TheWindowTakesHalfAScreenAndItsStatusPanelsShrinkButTheCountStaysWhole) {
+  const QString folder = Folder(QStringLiteral("a"));
+  for (const char* name : {"x.txt", "y.txt", "a file whose name is far longer than its panel is wide.txt"})
+    MakeFile(folder + QLatin1Char('/') + QLatin1String(name), 1500);
+  Window window = Open(folder);
+  EXPECT_EQ(window->size(), QSize(776, 536));
+  window->resize(683, 536);
+  ASSERT_TRUE(WaitFor([&] { return window->width() == 683; }));
+
+  QAbstractItemView* list = window->ShellListView1->CurrentView();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Home);
+  QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return window->StatusText(0).startsWith(QStringLiteral("3 個のオブジェクトを選択 (")); }));
+  TStatusPanel* count = Panel(window.get(), 0);
+  EXPECT_EQ(count->ShownText(), count->text());
+  EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text()));
+
+  // The focused long name is cut short where the panel ends.
+  ASSERT_TRUE(WaitFor([&] { return window->StatusText(1).startsWith(QStringLiteral("a file")); }));
+  TStatusPanel* name = Panel(window.get(), 1);
+  EXPECT_TRUE(name->ShownText().endsWith(QChar(0x2026))) << name->ShownText().toStdString();
+  EXPECT_LE(window->StatusBar1->width(), 683);
+}
