@@ -1,5 +1,7 @@
 #include "contents/UContentsView.h"
 
+#include "platform/TaggedCommand.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
@@ -16,8 +18,8 @@ QAction* TContentsView::AddMenuItem(const QString& caption, int tag) {
     item->setSeparator(true);
   } else {
     item->setText(caption);
-    item->setData(tag);
-    connect(item, &QAction::triggered, this, [this, tag] { ActionClick(tag); });
+    SetMenuTag(item, tag);
+    ConnectCommand(item, this, &TContentsView::ItemClick);
   }
   FMenuItems.append(item);
   return item;
@@ -27,9 +29,9 @@ QAction* TContentsView::AddToolButton(const QString& caption, const QString& hin
   auto* button = new QAction(caption, this);
   button->setToolTip(hint);
   button->setStatusTip(hint);
-  button->setData(tag);
+  SetMenuTag(button, tag);
   button->setProperty(ImageIndexProperty, imageIndex);
-  connect(button, &QAction::triggered, this, [this, tag] { ActionClick(tag); });
+  ConnectCommand(button, this, &TContentsView::ItemClick);
   FToolButtons.append(button);
   return button;
 }
@@ -40,6 +42,8 @@ QAction* TContentsView::AddToolSeparator() {
   FToolButtons.append(separator);
   return separator;
 }
+
+void TContentsView::ItemClick(QAction* item) { ActionClick(MenuTag(item)); }
 
 void TContentsView::ActionClick(int) {}
 

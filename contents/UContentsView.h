@@ -47,13 +47,15 @@ public:
   static const char* const ImageIndexProperty;
 
 protected:
-  // Items and buttons carry their tag in data(); one handler serves both.
+  // Items and buttons carry their Tag (platform/TaggedCommand.h); one handler serves both.
   QAction* AddMenuItem(const QString& caption, int tag);
   QAction* AddToolButton(const QString& caption, const QString& hint, int imageIndex, int tag);
   QAction* AddToolSeparator();
   virtual void ActionClick(int tag);
 
 private:
+  void ItemClick(QAction* item);
+
   QList<QAction*> FMenuItems;
   QList<QAction*> FToolButtons;
   QPointer<QMenu> FMergedMenu;

@@ -3,14 +3,14 @@
 #include <QFileInfo>
 #include <QProcess>
 
-bool TCommandRules::KeepsFolders(int tag) {
+bool TCommandRules::KeepsFolders(ToolTag tag) {
   switch (tag) {
-    case 1:
-    case 6:
-    case 7:
-    case 11:
-    case 13:
-    case 14:
+    case ToolTag::Compress:
+    case ToolTag::CopyName:
+    case ToolTag::CopyPath:
+    case ToolTag::CaseChange:
+    case ToolTag::AttrChange:
+    case ToolTag::DateChange:
       return true;
     default:
       return false;

@@ -3,12 +3,14 @@
 // folders, the name of a new folder or file, and the grep command line.
 // Pure logic; any thread.
 
+#include "mainwindow/CommandTags.h"
+
 #include <QStringList>
 
 class TCommandRules {
 public:
   // Whether CollectSelection keeps folders for the tool command with tag.
-  static bool KeepsFolders(int tag);
+  static bool KeepsFolders(ToolTag tag);
   // "新しいフォルダ" (kind 0) or "新しいファイル" (kind 1), then " (2)", " (3)" ...:
   // the first not among names (exact comparison).
   static QString NewItemName(int kind, const QStringList& names);

@@ -76,7 +76,7 @@ void TFKivo::CreateHelpers() {
   FContents->SetSaveItem(save);
   FContents->SetSaveAsItem(saveAs);
   FContents->SetPrintItem(print);
-  FContents->ViewerMenu = findChild<QMenu*>(QStringLiteral("mnContents"));
+  FContents->ViewerMenu = Menu(QStringLiteral("mnContents"));
   FContents->StatusPanel = StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
   FContents->ToolBar = ToolBar1;
   FContents->ToolImages = &TFKivo::ToolImage;
@@ -166,10 +166,11 @@ void TFKivo::LoadSettings() {
   QString initFolder = ini.ReadString(kCustom, QStringLiteral("InitFolder"), QString());
   QString lastFolder = ini.ReadString(kCustom, QStringLiteral("LastFolder"), QString());
   FContents->SetArchiveHeight(ini.ReadInteger(kCustom, QStringLiteral("ArcHeight"), 200));
-  int style = ini.ReadInteger(kCustom, QStringLiteral("InitViewStyle"), ini.ReadInteger(kCustom, QStringLiteral("ViewStyle"), 3));
-  if (style < 0 || style > 3)
-    style = 3;
-  const int mode = TWindowModes::StoredMode(ini.ReadInteger(kCustom, QStringLiteral("WindowMode"), 1));
+  const int stored = ini.ReadInteger(kCustom, QStringLiteral("InitViewStyle"), ini.ReadInteger(kCustom, QStringLiteral("ViewStyle"), 3));
+  ViewStyle style = stored >= 0 && stored <= 3 ? ViewStyle(stored) : ViewStyle::Details;
+  if (!StyleBuilt(style))
+    style = ViewStyle::Details;
+  const WindowMode mode = TWindowModes::StoredMode(ini.ReadInteger(kCustom, QStringLiteral("WindowMode"), 1));
 
   const QString menuVisible = QStringLiteral("Menu.Visible");
   Command(QStringLiteral("mnFileCut"))->setVisible(ini.ReadBool(menuVisible, QStringLiteral("FileCut"), true));
@@ -224,12 +225,13 @@ void TFKivo::LoadCustomSettings(const ProfileFile& ini) {
   AutoText = ini.ReadBool(thumbnail, QStringLiteral("AutoText"), false);
   AutoMovie = ini.ReadBool(thumbnail, QStringLiteral("AutoMovie"), false);
   AutoHtml = ini.ReadBool(thumbnail, QStringLiteral("AutoHtml"), false);
-  AutoViewStyle = ini.ReadInteger(thumbnail, QStringLiteral("AutoViewStyle"), 0) + 1;
+  AutoViewStyle = ini.ReadInteger(thumbnail, QStringLiteral("AutoViewStyle"), 0) == 1 ? ViewStyle::Catalog
+                                                                                     : ViewStyle::Thumbnails;
   Command(QStringLiteral("ppThumbDisable"))->setVisible(AutoThumbnail);
 }
 
 void TFKivo::SaveSettings() {
-  SetWindowMode(-1);
+  SetWindowMode(WindowMode::Capture);
   FCurrentFolder = FolderMoniker(ShellTreeView1->Selected());
   ProfileFile ini(GetIniPath());
   {
@@ -263,8 +265,8 @@ void TFKivo::SaveSettings() {
     ini.WriteBool(kCustom, QStringLiteral("ToolCaption"), Command(QStringLiteral("mnToolCaption"))->isChecked());
     ini.WriteString(kCustom, QStringLiteral("LastFolder"), FCurrentFolder);
     ini.WriteInteger(kCustom, QStringLiteral("ArcHeight"), FContents->ArchiveHeight());
-    ini.WriteInteger(kCustom, QStringLiteral("ViewStyle"), FUserViewStyle);
-    ini.WriteInteger(kCustom, QStringLiteral("WindowMode"), FModes.Mode);
+    ini.WriteInteger(kCustom, QStringLiteral("ViewStyle"), int(FUserViewStyle));
+    ini.WriteInteger(kCustom, QStringLiteral("WindowMode"), int(FModes.Mode));
   }
   FRecent.SaveTo(FExeDir + QStringLiteral("Recent.dat"));
 }

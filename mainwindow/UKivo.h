@@ -13,24 +13,27 @@
 // address-box base come from platform/shell.
 // Threading: UI thread only.
 
+#include "mainwindow/CommandTable.h"
 #include "mainwindow/KvExtColor.h"
 #include "mainwindow/WindowModes.h"
 #include "navigation/History.h"
 #include "navigation/KvStringList.h"
 #include "navigation/RecentFolders.h"
 
-#include <QKeySequence>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <span>
 
 class BusEndpoint;
 struct BusMessage;
 class ProfileFile;
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -62,8 +65,8 @@ public:
   void LoadCustomSettings(const ProfileFile& ini);
   QString FolderMoniker(QTreeWidgetItem* node) const;
 
-  void SetWindowMode(int mode);
-  void SetViewStyle(int style);
+  void SetWindowMode(WindowMode mode);
+  void SetViewStyle(ViewStyle style);
   void ShowContents(const QString& path);
   void SetToolBarVisible(bool on);
   void SetAddressBarVisible(bool on);
@@ -85,18 +88,19 @@ public:
   void SlideStep();
   void UpdateRecentMenu();
 
-  // Runs the command with tag through the handler of its menu, as a click
-  // on its item does. Handler: "File", "Show", "Move", "Tool", "Contents", "Help".
-  void RunCommand(const QString& handler, int tag);
-  // The item of a menu command, by its object name (mnXxx).
+  // The item of a command by its object name (mnXxx, ppXxx, spXxx, btnXxx;
+  // a sub-menu's name gives its menu item); null for a name not in the table.
   QAction* Command(const QString& name) const;
+  QAction* Command(const char* name) const { return Command(QString::fromLatin1(name)); }
+  // A menu or popup of the table by its object name.
+  QMenu* Menu(const QString& name) const;
 
   QString CurrentFolder() const { return FCurrentFolder; }
   QString FocusedFile() const { return FFocusedFile; }
   QString PendingPath() const { return FPendingPath; }
-  int WindowMode() const { return FModes.Mode; }
-  int ViewStyle() const { return FViewStyle; }
-  int UserViewStyle() const { return FUserViewStyle; }
+  ::WindowMode Mode() const { return FModes.Mode; }
+  ::ViewStyle Style() const { return FViewStyle; }
+  ::ViewStyle UserStyle() const { return FUserViewStyle; }
   const TWindowModes& Modes() const { return FModes; }
   const THistory& History() const { return FHistory; }
   const TRecentFolders& Recent() const { return FRecent; }
@@ -161,27 +165,30 @@ private:
   // Layout.
   void BuildControls();
   void BuildToolBar();
-  QToolButton* AddToolButton(const QString& name, const QString& caption, const QString& hint, int tag,
-                             const QString& handler, int image);
   // Icon number image of the toolbar's image list; the viewers' buttons use it too.
   static QIcon ToolImage(int image);
-  // The checked "コンテンツ(&C)" choice: 0 by extension, 1 as text, 2 as dump.
-  int ContentsChoice() const;
+  // The checked "コンテンツ(&C)" choice.
+  ContentChoice ContentsChoice() const;
   void PlaceList(bool withPane);
   int ListExtent() const;
-  bool ListAligned(int mode) const;
+  bool ListAligned(::WindowMode mode) const;
   TBarStates CheckedBars() const;
   void ShowTree(bool on);
-  void SetViewStyle(int style, bool shift);
+  void SetViewStyle(::ViewStyle style, bool shift);
+  // Thumbnails and catalog wait for the thumbnail view; the others are built.
+  static bool StyleBuilt(::ViewStyle style);
   // The stored tree width and list size, once the window is laid out.
   void ApplyStoredSizes();
   void ShowList(bool on);
 
   // Menus and commands.
+  // Every menu item, sub-menu, separator and tool button of the window, in
+  // menu order.
+  static std::span<const TCommandRow> CommandTable();
+  static const TCommandRow* CommandRow(const char* name);
+  void AddCommand(const TCommandRow& row);
+  // The menu bar and the popups; the toolbar's rows follow in BuildToolBar.
   void BuildMenus();
-  QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, int tag, const QString& handler,
-                   const QKeySequence& shortcut = {});
-  void DisableLater(const QStringList& names);
   void BuildMoveMenu();
   void MenuFileClick(QAction* item);
   void MenuShowClick(QAction* item);
@@ -189,8 +196,7 @@ private:
   void MenuToolClick(QAction* item);
   void MenuContentsClick(QAction* item);
   void MenuHelpClick(QAction* item);
-  void Dispatch(const QString& handler, QAction* item);
-  void CopyToClipboard(int tag, const QStringList& entries);
+  void CopyToClipboard(ToolTag tag, const QStringList& entries);
   void PopupMenu1Popup();
   bool FormKeyDown(QKeyEvent* event, QWidget* target);
   bool SelectHistory(const std::optional<THistory::Entry>& entry, int previousIndex);
@@ -227,8 +233,8 @@ private:
   QString FGrepExe;
   int FSlideTick = 3;
   bool FBuildViewer = false;
-  int FUserViewStyle = 3;
-  int FViewStyle = 3;
+  ::ViewStyle FUserViewStyle = ViewStyle::Details;
+  ::ViewStyle FViewStyle = ViewStyle::Details;
   bool FModeChanging = false;
   bool FByHistory = false;
   int FLastFocusIndex = -1;
@@ -236,10 +242,13 @@ private:
   int FTreeWidth = 200;
   bool AutoThumbnail = false, IncludeDir = true, AutoImage = true, AutoText = false, AutoMovie = false,
        AutoHtml = false;
-  int AutoViewStyle = 1;
+  ::ViewStyle AutoViewStyle = ViewStyle::Thumbnails;
   bool FDestroyed = false;
   bool FStarting = false;
   bool FShownOnce = false;
+  QHash<QString, QAction*> FCommands;
+  QHash<QString, QMenu*> FMenus;
+  QHash<int, QActionGroup*> FRadioGroups;
   QMenu* mnMove = nullptr;
   QMenu* mnOftenDir = nullptr;
   QAction* mnSpaRecent = nullptr;

@@ -1,5 +1,5 @@
-// The command table of the explorer window: menus, popups, shortcuts and
-// the six handlers that dispatch on a command's Tag.
+// The command table of the explorer window, the menus, popups and tool
+// buttons built from it, and the six handlers that dispatch on a command's Tag.
 
 #include "mainwindow/CommandRules.h"
 #include "mainwindow/UKivo.h"
@@ -30,249 +30,309 @@
 #include <QToolButton>
 
 namespace {
-// Commands whose subsystems are not part of the program yet: shown with
-// caption and Tag, disabled.
-const QStringList kLaterCommands = {
-    QStringLiteral("mnFind"),        QStringLiteral("mnCatalog"),    QStringLiteral("mnSetup"),
-    QStringLiteral("mnISearchBar"),  QStringLiteral("mnThumbView"),  QStringLiteral("mnCompress"),
-    QStringLiteral("mnExtract"),     QStringLiteral("mnFileCut"),    QStringLiteral("mnCaseChange"),
-    QStringLiteral("mnReExt"),       QStringLiteral("mnAttrChange"), QStringLiteral("mnDateChange"),
-    QStringLiteral("mnSerial"),      QStringLiteral("mnToBmp"),      QStringLiteral("mnToJpg"),
-    QStringLiteral("mnToPng"),       QStringLiteral("mnBatchPrint"), QStringLiteral("mnCheckUpdate"),
-    QStringLiteral("mnBugReport"),   QStringLiteral("mnEnvInfo"),    QStringLiteral("mnVersion"),
-    QStringLiteral("ppThumbPrint"), QStringLiteral("ppThumbHtml"),
-    QStringLiteral("spThumbUpdate")};
-
 QString ProgramFile() { return ProgramPaths::ExecutablePath(); }
+
+// Radio groups of the table.
+enum RadioGroup : int { kModes = 1, kMenuStyles, kPopupStyles, kButtonStyles, kContentChoices };
 }  // namespace
 
-QAction* TFKivo::AddItem(QMenu* menu, const QString& name, const QString& caption, int tag, const QString& handler,
-                         const QKeySequence& shortcut) {
-  auto* item = new QAction(caption, menu);
-  item->setObjectName(name);
-  SetMenuTag(item, tag);
-  if (!shortcut.isEmpty()) {
-    item->setShortcut(shortcut);
-    item->setShortcutContext(Qt::WindowShortcut);
-  }
-  menu->addAction(item);
-  if (!handler.isEmpty())
-    connect(item, &QAction::triggered, this, [this, handler, item] { Dispatch(handler, item); });
-  return item;
+std::span<const TCommandRow> TFKivo::CommandTable() {
+  using namespace CommandRows;
+  using F = FileTag;
+  using S = ShowTag;
+  using M = MoveTag;
+  using T = ToolTag;
+  using H = HelpTag;
+  constexpr TCommandHandler file = &TFKivo::MenuFileClick, show = &TFKivo::MenuShowClick,
+                            move = &TFKivo::MenuMoveClick, tool = &TFKivo::MenuToolClick,
+                            contents = &TFKivo::MenuContentsClick, help = &TFKivo::MenuHelpClick;
+  constexpr auto later = TCommandRow::Later, checkable = TCommandRow::Checkable, modal = TCommandRow::Modal,
+                 hidden = TCommandRow::Hidden;
+  // The four view styles, as the main menu, the list's popup and the style button's drop-down list them.
+  // Thumbnails and catalog wait for the thumbnail view.
+#define KIVO_STYLES(parent, prefix, group)                                                            \
+  Item(parent, prefix "0", "大きいアイコン(&G)", S::StyleLargeIcons, show).Radio(group),             \
+      Item(parent, prefix "1", "サムネイル(&T)", S::StyleThumbnails, show).Radio(group).With(later), \
+      Item(parent, prefix "2", "カタログ(&C)", S::StyleCatalog, show).Radio(group).With(later),      \
+      Item(parent, prefix "3", "詳細(&D)", S::StyleDetails, show).Radio(group)
+#define KIVO_SORTS(parent, prefix)                                         \
+  Item(parent, prefix "0", "名前順(&N)", S::SortByName, show),             \
+      Item(parent, prefix "1", "種類順(&T)", S::SortByType, show),         \
+      Item(parent, prefix "2", "サイズ順(&Z)", S::SortBySize, show),       \
+      Item(parent, prefix "3", "日付順(&D)", S::SortByDate, show)
+  static constexpr TCommandRow kRows[] = {
+      SubMenu("MenuBar1", "mnFile", "ファイル(&F)"),
+      SubMenu("mnFile", "mnNew", "新規作成(&W)"),
+      Item("mnNew", "mnNewFolder", "フォルダ(&F)", F::NewFolder, file),
+      Item("mnNew", "mnNewFile", "ファイル(&N)", F::NewFile, file),
+      // The contents controller connects saving and printing to the active viewer.
+      Item("mnFile", "mnSave", "上書き保存(&S)", F::Save, nullptr).Key(Qt::CTRL | Qt::Key_S),
+      Item("mnFile", "mnSaveAs", "名前をつけて保存(&A)...", F::SaveAs, nullptr),
+      Item("mnFile", "mnPrint", "印刷(&P)...", 0, nullptr).Key(Qt::CTRL | Qt::Key_P),
+      Separator("mnFile"),
+      Item("mnFile", "mnNewWindow", "新しいウインドウ(&N)", F::NewWindow, file).Key(Qt::CTRL | Qt::Key_N),
+      Item("mnFile", "mnFind", "検索(&E)...", F::Find, file).With(later),
+      Item("mnFile", "mnGrep", "Grep(&G)...", F::Grep, file),
+      Separator("mnFile"),
+      Item("mnFile", "mnAddOften", "よく使うフォルダに登録(&L)", F::AddOftenDir, file).Key(Qt::CTRL | Qt::Key_L),
+      Item("mnFile", "mnCatalog", "カタログの整理(&C)...", F::Catalog, file).With(later).With(modal),
+      Item("mnFile", "mnSetup", "設定(&T)...", F::Setup, file).With(later).With(modal),
+      Separator("mnFile"),
+      Item("mnFile", "mnExit", "終了(&X)", F::Exit, file),
+
+      SubMenu("MenuBar1", "mnShow", "表示(&V)"),
+      SubMenu("mnShow", "mnWindowMode", "ウインドウモード(&W)"),
+      Item("mnWindowMode", "mnMode0", "通常表示（横）(&H)", S::ModeHorizontal, show).Radio(kModes).Key(Qt::Key_F6),
+      Item("mnWindowMode", "mnMode1", "通常表示（縦）(&V)", S::ModeVertical, show).Radio(kModes).Key(Qt::Key_F7),
+      Item("mnWindowMode", "mnMode2", "リスト＆コンテンツ(&L)", S::ModeListAndContents, show)
+          .Radio(kModes)
+          .Key(Qt::Key_F8),
+      Item("mnWindowMode", "mnMode3", "コンテンツのみ(&C)", S::ModeContentsOnly, show).Radio(kModes).Key(Qt::Key_F9),
+      SubMenu("mnShow", "mnArrange", "配置(&A)"),
+      Item("mnArrange", "mnToolBar", "ツールバー(&T)", S::ToolBar, show).With(checkable),
+      Item("mnArrange", "mnAddressBar", "アドレスバー(&A)", S::AddressBar, show).With(checkable),
+      Item("mnArrange", "mnISearchBar", "インターネット検索バー(&I)", S::ISearchBar, show).With(checkable).With(later),
+      Item("mnArrange", "mnStatusBar", "ステータスバー(&S)", S::StatusBar, show).With(checkable),
+      Separator("mnArrange"),
+      Item("mnArrange", "mnContentsView", "コンテンツビュー(&C)", S::ContentsView, show)
+          .With(checkable)
+          .Key(Qt::Key_F10),
+      Item("mnArrange", "mnThumbView", "サムネイルビュー(&H)", S::ThumbView, show).With(checkable).With(later),
+      Separator("mnArrange"),
+      Item("mnArrange", "mnAutoContents", "コンテンツの自動表示(&U)", S::AutoContents, show).With(checkable),
+      Item("mnArrange", "mnToolCaption", "ボタンの文字列(&B)", S::ToolCaptions, show).With(checkable),
+      SubMenu("mnShow", "mnSort", "アイコンの整列(&I)"),
+      KIVO_SORTS("mnSort", "mnSort"),
+      Separator("mnShow"),
+      KIVO_STYLES("mnShow", "mnStyle", kMenuStyles),
+      Separator("mnShow"),
+      Item("mnShow", "mnSlideShow", "スライドショー(&S)", S::SlideShow, show).With(checkable).Key(Qt::Key_F4),
+      Separator("mnShow"),
+      Item("mnShow", "mnRefresh", "最新の情報に更新(&R)", S::Refresh, show).Key(Qt::Key_F5),
+
+      SubMenu("MenuBar1", "mnMove", "移動(&G)"),
+      Item("mnMove", "mnBack", "前に戻る(&B)", M::Back, move).Key(Qt::ALT | Qt::Key_Left),
+      Item("mnMove", "mnForward", "次に進む(&F)", M::Forward, move).Key(Qt::ALT | Qt::Key_Right),
+      Item("mnMove", "mnUp", "１つ上の階層へ(&U)", M::Up, move),
+      Separator("mnMove"),
+      Item("mnMove", "mnDesktop", "ﾃﾞｽｸﾄｯﾌﾟ", M::Desktop, move),
+      Item("mnMove", "mnMyDoc", "ﾏｲ ﾄﾞｷｭﾒﾝﾄ", M::MyDocuments, move),
+      Item("mnMove", "mnNetWork", "ﾈｯﾄﾜｰｸ ｺﾝﾋﾟｭｰﾀ", M::Network, move),
+      Separator("mnMove"),
+      Item("mnMove", "mnWindows", "Windowsﾌｫﾙﾀﾞ", M::Windows, move),
+      Item("mnMove", "mnPrograms", "ﾌﾟﾛｸﾞﾗﾑ", M::Programs, move),
+      Item("mnMove", "mnFavorites", "お気に入り", M::Favorites, move),
+      Item("mnMove", "mnSendTo", "送る", M::SendTo, move),
+
+      SubMenu("MenuBar1", "mnOftenDir", "よく使うフォルダ(&A)"),
+      Separator("mnOftenDir", "mnSpaRecent").With(hidden),
+      // The launcher enables its button once it has items.
+      SubMenu("MenuBar1", "mnLancher", "ランチャー(&L)").With(later),
+
+      SubMenu("MenuBar1", "mnContents", "コンテンツ(&C)"),
+      Item("mnContents", "mnContMode0", "拡張子で判別(&C)", ContentChoice::ByExtension, contents).Radio(kContentChoices),
+      Item("mnContents", "mnContMode1", "テキストで表示(&T)", ContentChoice::AsText, contents).Radio(kContentChoices),
+      Item("mnContents", "mnContMode2", "16進ダンプで表示(&D)", ContentChoice::AsDump, contents)
+          .Radio(kContentChoices),
+      Separator("mnContents"),
+
+      SubMenu("MenuBar1", "mnTool", "ツール(&T)"),
+      Item("mnTool", "mnCompress", "圧縮(&C)...", T::Compress, tool).With(later).With(modal),
+      Item("mnTool", "mnExtract", "解凍(&E)...", T::Extract, tool).With(later).With(modal),
+      Item("mnTool", "mnFileCut", "分割(&V)...", T::FileCut, tool).With(later).With(modal),
+      Separator("mnTool"),
+      Item("mnTool", "mnCopyName", "ファイル名をコピー(&F)", T::CopyName, tool).With(modal),
+      Item("mnTool", "mnCopyPath", "フルパスをコピー(&U)", T::CopyPath, tool).With(modal),
+      Item("mnTool", "mnCopyLink", "リンク先をコピー(&L)", T::CopyLink, tool).With(modal),
+      Separator("mnTool"),
+      Item("mnTool", "mnCaseChange", "ファイル名大小変更(&N)...", T::CaseChange, tool).With(later).With(modal),
+      Item("mnTool", "mnReExt", "ファイル拡張子変更(&X)...", T::ReExt, tool).With(later).With(modal),
+      Item("mnTool", "mnAttrChange", "ファイル属性変更(&A)...", T::AttrChange, tool).With(later).With(modal),
+      Item("mnTool", "mnDateChange", "ファイル日付変更(&D)...", T::DateChange, tool).With(later).With(modal),
+      Item("mnTool", "mnSerial", "ファイル名連番化(&S)...", T::Serial, tool).With(later).With(modal),
+      Separator("mnTool"),
+      Item("mnTool", "mnToBmp", "画像Bmp変換(&B)...", T::ToBmp, tool).With(later).With(modal),
+      Item("mnTool", "mnToJpg", "画像Jpg変換(&J)...", T::ToJpg, tool).With(later).With(modal),
+      Item("mnTool", "mnToPng", "画像Png変換(&P)...", T::ToPng, tool).With(later).With(modal),
+      Separator("mnTool"),
+      Item("mnTool", "mnBatchPrint", "画像一括印刷(&R)...", T::BatchPrint, tool).With(later).With(modal),
+
+      SubMenu("MenuBar1", "mnHelp", "ヘルプ(&H)"),
+      Item("mnHelp", "mnHelpTopic", "トピックの検索(&S)", H::Topics, help),
+      Separator("mnHelp"),
+      Item("mnHelp", "mnCheckUpdate", "最新版をチェック(&C)", H::CheckUpdate, help).With(later),
+      Item("mnHelp", "mnBugReport", "不具合報告をする(&R)", H::BugReport, help).With(later),
+      Separator("mnHelp"),
+      Item("mnHelp", "mnEnvInfo", "環境情報(&E)...", H::EnvInfo, help).With(later).With(modal),
+      Item("mnHelp", "mnVersion", "バージョン情報(&A)...", H::Version, help).With(later).With(modal),
+
+      SubMenu("PopupMenu1", "ppNew", "新規作成(&W)"),
+      Item("ppNew", "ppNewFolder", "フォルダ(&F)", F::NewFolder, file),
+      Item("ppNew", "ppNewFile", "ファイル(&N)", F::NewFile, file),
+      Separator("PopupMenu1"),
+      Item("PopupMenu1", "ppPaste", "貼り付け(&P)", F::Paste, file),
+      Separator("PopupMenu1"),
+      SubMenu("PopupMenu1", "ppShow", "表示(&V)"),
+      KIVO_STYLES("ppShow", "ppStyle", kPopupStyles),
+      SubMenu("PopupMenu1", "ppSort", "アイコンの整列(&I)"),
+      KIVO_SORTS("ppSort", "ppSort"),
+      Separator("PopupMenu1"),
+      Item("PopupMenu1", "ppAddOften", "よく使うフォルダに登録(&L)", F::AddOftenDir, file),
+      Item("PopupMenu1", "ppThumbDisable", "自動サムネイルを無効(&U)", F::ThumbDisable, file).With(checkable),
+      Separator("PopupMenu1", "ppThumbSeparator"),
+      Item("PopupMenu1", "ppThumbPrint", "サムネイルの印刷(&T)...", F::ThumbPrint, file).With(later).With(modal),
+      Item("PopupMenu1", "ppThumbHtml", "サムネイルのHTML化(&H)", F::ThumbHtml, file).With(later),
+      Separator("PopupMenu1"),
+      Item("PopupMenu1", "ppSelectAll", "すべて選択(&A)", F::SelectAll, file),
+      Item("PopupMenu1", "ppRefresh", "最新の情報に更新(&R)", S::Refresh, show),
+
+      KIVO_STYLES("PopupMenu2", "pp2Style", kButtonStyles),
+
+      // The program's items at the top of the shell's own menu.
+      SubMenu("ShellPopupMenu1", "spRecent", "最近使ったフォルダ(&I)"),
+      Item("ShellPopupMenu1", "spThumbUpdate", "サムネイルの更新(&U)", S::ThumbUpdate, show).With(later),
+      Separator("ShellPopupMenu1", "spSeparator"),
+      Item("ShellPopupMenu1", "spSelectChange", "選択の切り替え(&I)", F::SelectChange, file),
+
+      Button("btnPrev", "戻る", "前に戻る", M::Back, move, 0),
+      Button("btnNext", "進む", "次に進む", M::Forward, move, 1),
+      Button("btnParentDir", "上へ", "１つ上の階層に移動", M::Up, move, 2),
+      Separator("ToolBar1"),
+      Button("btnNewDir", "新規作成", "フォルダの新規作成", F::NewFolder, file, 3),
+      Separator("ToolBar1"),
+      Button("btnViewStyle", "表示", "表示スタイルの変更", S::NextStyle, show, 4),
+      Button("btnContents", "ビュー", "コンテンツビューの表示／非表示", S::ContentsView, show, 5).With(checkable),
+      Separator("ToolBar1"),
+      Button("btnExtract", "解凍", "選択ファイルの解凍", T::Extract, tool, 6).With(later).With(modal),
+      Separator("ToolBar1"),
+  };
+#undef KIVO_STYLES
+#undef KIVO_SORTS
+  return kRows;
 }
 
-QAction* TFKivo::Command(const QString& name) const { return findChild<QAction*>(name); }
+const TCommandRow* TFKivo::CommandRow(const char* name) {
+  for (const TCommandRow& row : CommandTable())
+    if (row.name && qstrcmp(row.name, name) == 0)
+      return &row;
+  return nullptr;
+}
 
-void TFKivo::DisableLater(const QStringList& names) {
-  for (const QString& name : names)
-    if (QAction* item = Command(name))
-      item->setEnabled(false);
+QAction* TFKivo::Command(const QString& name) const { return FCommands.value(name); }
+
+QMenu* TFKivo::Menu(const QString& name) const { return FMenus.value(name); }
+
+void TFKivo::AddCommand(const TCommandRow& row) {
+  const QString parent = QString::fromLatin1(row.parent);
+  const QString name = row.name ? QString::fromLatin1(row.name) : QString();
+  const QString caption = QString::fromUtf8(row.caption);
+  QAction* item = nullptr;
+  switch (row.kind) {
+    case TCommandRow::Menu: {
+      QMenu* menu = nullptr;
+      if (parent == QLatin1String("MenuBar1")) {
+        menu = menuBar()->addMenu(caption);
+      } else if (parent == QLatin1String("ShellPopupMenu1")) {
+        menu = new QMenu(caption, FMenus.value(parent));
+        ShellPopupMenu1->AddItem(menu->menuAction());
+      } else {
+        menu = FMenus.value(parent)->addMenu(caption);
+      }
+      menu->setObjectName(name);
+      FMenus.insert(name, menu);
+      item = menu->menuAction();
+      break;
+    }
+    case TCommandRow::Separator:
+      if (parent == QLatin1String("ToolBar1")) {
+        item = ToolBar1->addSeparator();
+      } else {
+        item = FMenus.value(parent)->addSeparator();
+        if (parent == QLatin1String("ShellPopupMenu1"))
+          ShellPopupMenu1->AddItem(item);
+      }
+      break;
+    case TCommandRow::Item:
+    case TCommandRow::Button: {
+      QWidget* owner = parent == QLatin1String("ToolBar1") ? static_cast<QWidget*>(ToolBar1) : FMenus.value(parent);
+      item = new QAction(caption, owner);
+      SetMenuTag(item, row.tag);
+      if (row.shortcut.key() != Qt::Key_unknown) {
+        item->setShortcut(row.shortcut);
+        item->setShortcutContext(Qt::WindowShortcut);
+      }
+      if (row.hint) {
+        item->setToolTip(QString::fromUtf8(row.hint));
+        item->setStatusTip(QString::fromUtf8(row.hint));
+      }
+      if (row.image >= 0)
+        item->setIcon(ToolImage(row.image));
+      item->setCheckable(row.Has(TCommandRow::Checkable));
+      if (row.group != 0) {
+        QActionGroup*& group = FRadioGroups[row.group];
+        if (!group)
+          group = new QActionGroup(this);
+        group->addAction(item);
+      }
+      if (row.handler) {
+        const TCommandHandler handler = row.handler;
+        if (row.Has(TCommandRow::Modal))
+          connect(item, &QAction::triggered, this, [this, handler, item] {
+            QMetaObject::invokeMethod(this, [this, handler, item] { (this->*handler)(item); }, Qt::QueuedConnection);
+          });
+        else
+          ConnectCommand(item, this, handler);
+      }
+      if (row.kind == TCommandRow::Button) {
+        ToolBar1->addAction(item);
+        ToolBar1->widgetForAction(item)->setObjectName(name);
+      } else {
+        FMenus.value(parent)->addAction(item);
+        if (parent == QLatin1String("ShellPopupMenu1"))
+          ShellPopupMenu1->AddItem(item);
+      }
+      break;
+    }
+  }
+  if (!name.isEmpty()) {
+    item->setObjectName(name);
+    FCommands.insert(name, item);
+  }
+  if (row.Has(TCommandRow::Later))
+    item->setEnabled(false);
+  if (row.Has(TCommandRow::Hidden))
+    item->setVisible(false);
 }
 
 void TFKivo::BuildMenus() {
-  QMenuBar* bar = menuBar();
-  bar->setObjectName(QStringLiteral("MenuBar1"));
-  const QString file = QStringLiteral("File"), show = QStringLiteral("Show"), move = QStringLiteral("Move"),
-                tool = QStringLiteral("Tool"), contents = QStringLiteral("Contents"), help = QStringLiteral("Help");
-
-  QMenu* mnFile = bar->addMenu(QStringLiteral("ファイル(&F)"));
-  mnFile->setObjectName(QStringLiteral("mnFile"));
-  QMenu* mnNew = mnFile->addMenu(QStringLiteral("新規作成(&W)"));
-  mnNew->menuAction()->setObjectName(QStringLiteral("mnNew"));
-  AddItem(mnNew, QStringLiteral("mnNewFolder"), QStringLiteral("フォルダ(&F)"), 1, file);
-  AddItem(mnNew, QStringLiteral("mnNewFile"), QStringLiteral("ファイル(&N)"), 2, file);
-  AddItem(mnFile, QStringLiteral("mnSave"), QStringLiteral("上書き保存(&S)"), 3, {}, QKeySequence(Qt::CTRL | Qt::Key_S));
-  AddItem(mnFile, QStringLiteral("mnSaveAs"), QStringLiteral("名前をつけて保存(&A)..."), 4, {});
-  AddItem(mnFile, QStringLiteral("mnPrint"), QStringLiteral("印刷(&P)..."), 0, {}, QKeySequence(Qt::CTRL | Qt::Key_P));
-  mnFile->addSeparator();
-  AddItem(mnFile, QStringLiteral("mnNewWindow"), QStringLiteral("新しいウインドウ(&N)"), 5, file,
-          QKeySequence(Qt::CTRL | Qt::Key_N));
-  AddItem(mnFile, QStringLiteral("mnFind"), QStringLiteral("検索(&E)..."), 6, file);
-  AddItem(mnFile, QStringLiteral("mnGrep"), QStringLiteral("Grep(&G)..."), 7, file);
-  mnFile->addSeparator();
-  AddItem(mnFile, QStringLiteral("mnAddOften"), QStringLiteral("よく使うフォルダに登録(&L)"), 8, file,
-          QKeySequence(Qt::CTRL | Qt::Key_L));
-  AddItem(mnFile, QStringLiteral("mnCatalog"), QStringLiteral("カタログの整理(&C)..."), 9, file);
-  AddItem(mnFile, QStringLiteral("mnSetup"), QStringLiteral("設定(&T)..."), 10, file);
-  mnFile->addSeparator();
-  AddItem(mnFile, QStringLiteral("mnExit"), QStringLiteral("終了(&X)"), 11, file);
-
-  QMenu* mnShow = bar->addMenu(QStringLiteral("表示(&V)"));
-  mnShow->setObjectName(QStringLiteral("mnShow"));
-  QMenu* mnWindowMode = mnShow->addMenu(QStringLiteral("ウインドウモード(&W)"));
-  auto* modes = new QActionGroup(this);
-  const char* modeCaptions[] = {"通常表示（横）(&H)", "通常表示（縦）(&V)", "リスト＆コンテンツ(&L)", "コンテンツのみ(&C)"};
-  const Qt::Key modeKeys[] = {Qt::Key_F6, Qt::Key_F7, Qt::Key_F8, Qt::Key_F9};
-  for (int m = 0; m < 4; ++m) {
-    QAction* item = AddItem(mnWindowMode, QStringLiteral("mnMode%1").arg(m), QString::fromUtf8(modeCaptions[m]),
-                            10 + m, show, QKeySequence(modeKeys[m]));
-    item->setCheckable(true);
-    modes->addAction(item);
-  }
-  QMenu* mnArrange = mnShow->addMenu(QStringLiteral("配置(&A)"));
-  mnArrange->menuAction()->setObjectName(QStringLiteral("mnArrange"));
-  AddItem(mnArrange, QStringLiteral("mnToolBar"), QStringLiteral("ツールバー(&T)"), 20, show)->setCheckable(true);
-  AddItem(mnArrange, QStringLiteral("mnAddressBar"), QStringLiteral("アドレスバー(&A)"), 21, show)->setCheckable(true);
-  AddItem(mnArrange, QStringLiteral("mnISearchBar"), QStringLiteral("インターネット検索バー(&I)"), 22, show)
-      ->setCheckable(true);
-  AddItem(mnArrange, QStringLiteral("mnStatusBar"), QStringLiteral("ステータスバー(&S)"), 23, show)->setCheckable(true);
-  mnArrange->addSeparator();
-  AddItem(mnArrange, QStringLiteral("mnContentsView"), QStringLiteral("コンテンツビュー(&C)"), 24, show,
-          QKeySequence(Qt::Key_F10))
-      ->setCheckable(true);
-  AddItem(mnArrange, QStringLiteral("mnThumbView"), QStringLiteral("サムネイルビュー(&H)"), 25, show)->setCheckable(true);
-  mnArrange->addSeparator();
-  AddItem(mnArrange, QStringLiteral("mnAutoContents"), QStringLiteral("コンテンツの自動表示(&U)"), 26, show)
-      ->setCheckable(true);
-  AddItem(mnArrange, QStringLiteral("mnToolCaption"), QStringLiteral("ボタンの文字列(&B)"), 27, show)->setCheckable(true);
-
-  const char* sortCaptions[] = {"名前順(&N)", "種類順(&T)", "サイズ順(&Z)", "日付順(&D)"};
-  const char* styleCaptions[] = {"大きいアイコン(&G)", "サムネイル(&T)", "カタログ(&C)", "詳細(&D)"};
-  const auto addSort = [&](QMenu* menu, const QString& prefix) {
-    for (int i = 0; i < 4; ++i)
-      AddItem(menu, prefix + QString::number(i), QString::fromUtf8(sortCaptions[i]), 30 + i, show);
-  };
-  const auto addStyles = [&](QMenu* menu, const QString& prefix) {
-    auto* group = new QActionGroup(this);
-    for (int i = 0; i < 4; ++i) {
-      QAction* item = AddItem(menu, prefix + QString::number(i), QString::fromUtf8(styleCaptions[i]), 40 + i, show);
-      item->setCheckable(true);
-      group->addAction(item);
-    }
-  };
-  QMenu* mnSort = mnShow->addMenu(QStringLiteral("アイコンの整列(&I)"));
-  mnSort->menuAction()->setObjectName(QStringLiteral("mnSort"));
-  addSort(mnSort, QStringLiteral("mnSort"));
-  mnShow->addSeparator();
-  addStyles(mnShow, QStringLiteral("mnStyle"));
-  mnShow->addSeparator();
-  AddItem(mnShow, QStringLiteral("mnSlideShow"), QStringLiteral("スライドショー(&S)"), 8, show, QKeySequence(Qt::Key_F4))
-      ->setCheckable(true);
-  mnShow->addSeparator();
-  AddItem(mnShow, QStringLiteral("mnRefresh"), QStringLiteral("最新の情報に更新(&R)"), 9, show, QKeySequence(Qt::Key_F5));
-
-  mnMove = bar->addMenu(QStringLiteral("移動(&G)"));
-  mnMove->setObjectName(QStringLiteral("mnMove"));
-  AddItem(mnMove, QStringLiteral("mnBack"), QStringLiteral("前に戻る(&B)"), 1, move, QKeySequence(Qt::ALT | Qt::Key_Left));
-  AddItem(mnMove, QStringLiteral("mnForward"), QStringLiteral("次に進む(&F)"), 2, move,
-          QKeySequence(Qt::ALT | Qt::Key_Right));
-  AddItem(mnMove, QStringLiteral("mnUp"), QStringLiteral("１つ上の階層へ(&U)"), 3, move);
-  mnMove->addSeparator();
-  AddItem(mnMove, QStringLiteral("mnDesktop"), QStringLiteral("ﾃﾞｽｸﾄｯﾌﾟ"), 4, move);
-  AddItem(mnMove, QStringLiteral("mnMyDoc"), QStringLiteral("ﾏｲ ﾄﾞｷｭﾒﾝﾄ"), 5, move);
-  AddItem(mnMove, QStringLiteral("mnNetWork"), QStringLiteral("ﾈｯﾄﾜｰｸ ｺﾝﾋﾟｭｰﾀ"), 6, move);
-  mnMove->addSeparator();
-  AddItem(mnMove, QStringLiteral("mnWindows"), QStringLiteral("Windowsﾌｫﾙﾀﾞ"), 7, move);
-  AddItem(mnMove, QStringLiteral("mnPrograms"), QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ"), 8, move);
-  AddItem(mnMove, QStringLiteral("mnFavorites"), QStringLiteral("お気に入り"), 9, move);
-  AddItem(mnMove, QStringLiteral("mnSendTo"), QStringLiteral("送る"), 10, move);
-
-  mnOftenDir = bar->addMenu(QStringLiteral("よく使うフォルダ(&A)"));
-  mnOftenDir->setObjectName(QStringLiteral("mnOftenDir"));
-  mnSpaRecent = mnOftenDir->addSeparator();
-  mnSpaRecent->setObjectName(QStringLiteral("mnSpaRecent"));
-  mnSpaRecent->setVisible(false);
-
-  QMenu* mnLancher = bar->addMenu(QStringLiteral("ランチャー(&L)"));
-  mnLancher->setObjectName(QStringLiteral("mnLancher"));
-  mnLancher->menuAction()->setEnabled(false);  // an empty launcher leaves its button disabled
-
-  QMenu* mnContents = bar->addMenu(QStringLiteral("コンテンツ(&C)"));
-  mnContents->setObjectName(QStringLiteral("mnContents"));
-  auto* contentModes = new QActionGroup(this);
-  const char* contentCaptions[] = {"拡張子で判別(&C)", "テキストで表示(&T)", "16進ダンプで表示(&D)"};
-  for (int i = 0; i < 3; ++i) {
-    QAction* item = AddItem(mnContents, QStringLiteral("mnContMode%1").arg(i), QString::fromUtf8(contentCaptions[i]), i,
-                            contents);
-    item->setCheckable(true);
-    item->setChecked(i == 0);
-    contentModes->addAction(item);
-  }
-  mnContents->addSeparator();
-
-  QMenu* mnTool = bar->addMenu(QStringLiteral("ツール(&T)"));
-  mnTool->setObjectName(QStringLiteral("mnTool"));
-  AddItem(mnTool, QStringLiteral("mnCompress"), QStringLiteral("圧縮(&C)..."), 1, tool);
-  AddItem(mnTool, QStringLiteral("mnExtract"), QStringLiteral("解凍(&E)..."), 2, tool);
-  AddItem(mnTool, QStringLiteral("mnFileCut"), QStringLiteral("分割(&V)..."), 3, tool);
-  mnTool->addSeparator();
-  AddItem(mnTool, QStringLiteral("mnCopyName"), QStringLiteral("ファイル名をコピー(&F)"), 6, tool);
-  AddItem(mnTool, QStringLiteral("mnCopyPath"), QStringLiteral("フルパスをコピー(&U)"), 7, tool);
-  AddItem(mnTool, QStringLiteral("mnCopyLink"), QStringLiteral("リンク先をコピー(&L)"), 8, tool);
-  mnTool->addSeparator();
-  AddItem(mnTool, QStringLiteral("mnCaseChange"), QStringLiteral("ファイル名大小変更(&N)..."), 11, tool);
-  AddItem(mnTool, QStringLiteral("mnReExt"), QStringLiteral("ファイル拡張子変更(&X)..."), 12, tool);
-  AddItem(mnTool, QStringLiteral("mnAttrChange"), QStringLiteral("ファイル属性変更(&A)..."), 13, tool);
-  AddItem(mnTool, QStringLiteral("mnDateChange"), QStringLiteral("ファイル日付変更(&D)..."), 14, tool);
-  AddItem(mnTool, QStringLiteral("mnSerial"), QStringLiteral("ファイル名連番化(&S)..."), 15, tool);
-  mnTool->addSeparator();
-  AddItem(mnTool, QStringLiteral("mnToBmp"), QStringLiteral("画像Bmp変換(&B)..."), 16, tool);
-  AddItem(mnTool, QStringLiteral("mnToJpg"), QStringLiteral("画像Jpg変換(&J)..."), 17, tool);
-  AddItem(mnTool, QStringLiteral("mnToPng"), QStringLiteral("画像Png変換(&P)..."), 18, tool);
-  mnTool->addSeparator();
-  AddItem(mnTool, QStringLiteral("mnBatchPrint"), QStringLiteral("画像一括印刷(&R)..."), 19, tool);
-
-  QMenu* mnHelp = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
-  mnHelp->setObjectName(QStringLiteral("mnHelp"));
-  AddItem(mnHelp, QStringLiteral("mnHelpTopic"), QStringLiteral("トピックの検索(&S)"), 1, help);
-  mnHelp->addSeparator();
-  AddItem(mnHelp, QStringLiteral("mnCheckUpdate"), QStringLiteral("最新版をチェック(&C)"), 4, help);
-  AddItem(mnHelp, QStringLiteral("mnBugReport"), QStringLiteral("不具合報告をする(&R)"), 2, help);
-  mnHelp->addSeparator();
-  AddItem(mnHelp, QStringLiteral("mnEnvInfo"), QStringLiteral("環境情報(&E)..."), 3, help);
-  AddItem(mnHelp, QStringLiteral("mnVersion"), QStringLiteral("バージョン情報(&A)..."), 5, help);
-
+  menuBar()->setObjectName(QStringLiteral("MenuBar1"));
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  QMenu* ppNew = PopupMenu1->addMenu(QStringLiteral("新規作成(&W)"));
-  ppNew->menuAction()->setObjectName(QStringLiteral("ppNew"));
-  AddItem(ppNew, QStringLiteral("ppNewFolder"), QStringLiteral("フォルダ(&F)"), 1, file);
-  AddItem(ppNew, QStringLiteral("ppNewFile"), QStringLiteral("ファイル(&N)"), 2, file);
-  PopupMenu1->addSeparator();
-  AddItem(PopupMenu1, QStringLiteral("ppPaste"), QStringLiteral("貼り付け(&P)"), 20, file);
-  PopupMenu1->addSeparator();
-  addStyles(PopupMenu1->addMenu(QStringLiteral("表示(&V)")), QStringLiteral("ppStyle"));
-  QMenu* ppSort = PopupMenu1->addMenu(QStringLiteral("アイコンの整列(&I)"));
-  ppSort->menuAction()->setObjectName(QStringLiteral("ppSort"));
-  addSort(ppSort, QStringLiteral("ppSort"));
-  PopupMenu1->addSeparator();
-  AddItem(PopupMenu1, QStringLiteral("ppAddOften"), QStringLiteral("よく使うフォルダに登録(&L)"), 8, file);
-  AddItem(PopupMenu1, QStringLiteral("ppThumbDisable"), QStringLiteral("自動サムネイルを無効(&U)"), 23, file)
-      ->setCheckable(true);
-  QAction* thumbSeparator = PopupMenu1->addSeparator();
-  thumbSeparator->setObjectName(QStringLiteral("ppThumbSeparator"));
-  AddItem(PopupMenu1, QStringLiteral("ppThumbPrint"), QStringLiteral("サムネイルの印刷(&T)..."), 21, file);
-  AddItem(PopupMenu1, QStringLiteral("ppThumbHtml"), QStringLiteral("サムネイルのHTML化(&H)"), 24, file);
-  PopupMenu1->addSeparator();
-  AddItem(PopupMenu1, QStringLiteral("ppSelectAll"), QStringLiteral("すべて選択(&A)"), 22, file);
-  AddItem(PopupMenu1, QStringLiteral("ppRefresh"), QStringLiteral("最新の情報に更新(&R)"), 9, show);
-  connect(PopupMenu1, &QMenu::aboutToShow, this, &TFKivo::PopupMenu1Popup);
-
   PopupMenu2 = new QMenu(this);
   PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-  addStyles(PopupMenu2, QStringLiteral("pp2Style"));
-
   ShellPopupMenu1 = new ShellContextMenu(this);
   ShellPopupMenu1->setObjectName(QStringLiteral("ShellPopupMenu1"));
+  // The shell menu borrows the program's items; this menu owns them.
   auto* shellItems = new QMenu(this);
-  mnRecentSub = new QMenu(QStringLiteral("最近使ったフォルダ(&I)"), shellItems);
-  mnRecentFolders = mnRecentSub->menuAction();
-  mnRecentFolders->setObjectName(QStringLiteral("spRecent"));
-  ShellPopupMenu1->AddItem(mnRecentFolders);
-  QAction* thumbUpdate = AddItem(shellItems, QStringLiteral("spThumbUpdate"), QStringLiteral("サムネイルの更新(&U)"), 110, show);
-  ShellPopupMenu1->AddItem(thumbUpdate);
-  QAction* shellSeparator = shellItems->addSeparator();
-  shellSeparator->setObjectName(QStringLiteral("spSeparator"));
-  ShellPopupMenu1->AddItem(shellSeparator);
-  ShellPopupMenu1->AddItem(
-      AddItem(shellItems, QStringLiteral("spSelectChange"), QStringLiteral("選択の切り替え(&I)"), 111, file));
-  connect(ShellPopupMenu1, &ShellContextMenu::OnShBeforPopup, this, &TFKivo::ShellPopupMenu1ShBeforPopup);
+  FMenus.insert(QStringLiteral("PopupMenu1"), PopupMenu1);
+  FMenus.insert(QStringLiteral("PopupMenu2"), PopupMenu2);
+  FMenus.insert(QStringLiteral("ShellPopupMenu1"), shellItems);
+  for (const TCommandRow& row : CommandTable())
+    if (row.kind != TCommandRow::Button && qstrcmp(row.parent, "ToolBar1") != 0)
+      AddCommand(row);
 
-  DisableLater(kLaterCommands);
+  mnMove = Menu(QStringLiteral("mnMove"));
+  mnOftenDir = Menu(QStringLiteral("mnOftenDir"));
+  mnSpaRecent = Command("mnSpaRecent");
+  mnRecentSub = Menu(QStringLiteral("spRecent"));
+  mnRecentFolders = Command("spRecent");
+  Command("mnContMode0")->setChecked(true);
+  connect(PopupMenu1, &QMenu::aboutToShow, this, &TFKivo::PopupMenu1Popup);
+  connect(ShellPopupMenu1, &ShellContextMenu::OnShBeforPopup, this, &TFKivo::ShellPopupMenu1ShBeforPopup);
 }
 
 void TFKivo::BuildMoveMenu() {
-  const auto setShell = [this](const QString& name, ShellNamespace::Kind kind, const QString& path) {
+  const auto setShell = [this](const char* name, ShellNamespace::Kind kind, const QString& path) {
     QAction* item = Command(name);
     const QIcon icon = GetShellIcon(path, false, false);
     if (icon.isNull() || path.isEmpty()) {
@@ -282,46 +342,25 @@ void TFKivo::BuildMoveMenu() {
     item->setText(ShellNamespace::DisplayName(kind));
     item->setIcon(icon);
   };
-  setShell(QStringLiteral("mnDesktop"), ShellNamespace::Kind::Desktop, ShellNamespace::DesktopPath());
-  setShell(QStringLiteral("mnMyDoc"), ShellNamespace::Kind::Home, ShellNamespace::HomePath());
-  setShell(QStringLiteral("mnNetWork"), ShellNamespace::Kind::Network, QStringLiteral("/"));
+  setShell("mnDesktop", ShellNamespace::Kind::Desktop, ShellNamespace::DesktopPath());
+  setShell("mnMyDoc", ShellNamespace::Kind::Home, ShellNamespace::HomePath());
+  setShell("mnNetWork", ShellNamespace::Kind::Network, QStringLiteral("/"));
   // The Windows folder stands for the program's system folder; the start
   // menu, favorites and send-to folders do not exist on this desktop.
-  Command(QStringLiteral("mnWindows"))->setIcon(GetShellIcon(GetWindowsDir(), false, false));
-  for (const QString& name : {QStringLiteral("mnPrograms"), QStringLiteral("mnFavorites"), QStringLiteral("mnSendTo")})
+  Command("mnWindows")->setIcon(GetShellIcon(GetWindowsDir(), false, false));
+  for (const char* name : {"mnPrograms", "mnFavorites", "mnSendTo"})
     Command(name)->setVisible(false);
-  QAction* network = Command(QStringLiteral("mnNetWork"));
+  QAction* network = Command("mnNetWork");
   for (const QStorageInfo& volume : SystemInfo::Drives()) {
     auto* item = new TMenuItemEx(volume.rootPath() == QStringLiteral("/") ? QStringLiteral("/") : volume.displayName(),
                                  mnMove);
     item->Path = volume.rootPath();
     item->setObjectName(QStringLiteral("mnDrive"));
     item->setIcon(GetShellIcon(item->Path, false, false));
-    SetMenuTag(item, -1);
-    connect(item, &QAction::triggered, this, [this, item] { Dispatch(QStringLiteral("Move"), item); });
+    SetMenuTag(item, int(MoveTag::Drive));
+    ConnectCommand(item, this, &TFKivo::MenuMoveClick);
     mnMove->insertAction(network, item);
   }
-}
-
-void TFKivo::RunCommand(const QString& handler, int tag) {
-  QAction item;
-  SetMenuTag(&item, tag);
-  Dispatch(handler, &item);
-}
-
-void TFKivo::Dispatch(const QString& handler, QAction* item) {
-  if (handler == QStringLiteral("File"))
-    MenuFileClick(item);
-  else if (handler == QStringLiteral("Show"))
-    MenuShowClick(item);
-  else if (handler == QStringLiteral("Move"))
-    MenuMoveClick(item);
-  else if (handler == QStringLiteral("Tool"))
-    MenuToolClick(item);
-  else if (handler == QStringLiteral("Contents"))
-    MenuContentsClick(item);
-  else if (handler == QStringLiteral("Help"))
-    MenuHelpClick(item);
 }
 
 void TFKivo::OpenNewWindow(const QString& location) {
@@ -329,43 +368,41 @@ void TFKivo::OpenNewWindow(const QString& location) {
 }
 
 void TFKivo::MenuFileClick(QAction* item) {
-  QCoreApplication::processEvents();
   StopSlideShow();
-  switch (MenuTag(item)) {
-    case 1:
+  switch (FileTag(MenuTag(item))) {
+    case FileTag::NewFolder:
       CreateNewItem(0);
       break;
-    case 2:
+    case FileTag::NewFile:
       CreateNewItem(1);
       break;
-    case 5:
+    case FileTag::NewWindow:
       OpenNewWindow(FolderMoniker(ShellTreeView1->Selected()));
       break;
-    case 7:
+    case FileTag::Grep:
       RunGrep(FGrepExe);
       break;
-    case 8:
+    case FileTag::AddOftenDir:
       if (QFileInfo(FCurrentFolder).isDir()) {
         FOftenDir->Add(FCurrentFolder);
         FOftenDir->Store(GetIniPath());
-        QCoreApplication::processEvents();
         NotifyHiddenInstance(KVC_RELOAD_OFTENDIR);
       }
       break;
-    case 11:
+    case FileTag::Exit:
       close();
       break;
-    case 20:
+    case FileTag::Paste:
       if (ShellListView1->CanPaste())
         ShellListView1->PasteFromClipboard();
       break;
-    case 22:
+    case FileTag::SelectAll:
       ShellListView1->SelectAll();
       break;
-    case 23: {
+    case FileTag::ThumbDisable: {
       if (FCurrentFolder.isEmpty())
         break;
-      QAction* command = Command(QStringLiteral("ppThumbDisable"));
+      QAction* command = Command("ppThumbDisable");
       command->setChecked(FThumbDisable.IndexOf(FCurrentFolder) < 0);
       const qsizetype listed = FThumbDisable.IndexOf(FCurrentFolder);
       if (command->isChecked() && listed < 0)
@@ -377,7 +414,7 @@ void TFKivo::MenuFileClick(QAction* item) {
       NotifyHiddenInstance(KVC_RELOAD_THUMBDISABLE);
       break;
     }
-    case 111:
+    case FileTag::SelectChange:
       ShellListView1->InvertSelection();
       break;
     default:
@@ -387,46 +424,47 @@ void TFKivo::MenuFileClick(QAction* item) {
 
 void TFKivo::MenuShowClick(QAction* item) {
   const bool shift = IsKeyDown(VK_SHIFT);  // as it was when the command was chosen
-  QCoreApplication::processEvents();
   const bool wasRunning = FSlideTimer != nullptr;
   StopSlideShow();
-  const int tag = MenuTag(item);
-  const auto checked = [this](const char* name) { return Command(QString::fromLatin1(name))->isChecked(); };
+  // A checkable item has taken its new check mark before it is triggered:
+  // that is the state asked for.
+  const bool on = item->isChecked();
+  const ShowTag tag = ShowTag(MenuTag(item));
   switch (tag) {
-    case 8:
+    case ShowTag::SlideShow:
       if (!wasRunning)
         StartSlideShow();
       break;
-    case 9:
+    case ShowTag::Refresh:
       ShellTreeView1->Refresh();
       ShellListView1->Refresh();
       break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-      SetWindowMode(tag - 10);
+    case ShowTag::ModeHorizontal:
+    case ShowTag::ModeVertical:
+    case ShowTag::ModeListAndContents:
+    case ShowTag::ModeContentsOnly:
+      SetWindowMode(ModeOf(tag));
       break;
-    case 20: SetToolBarVisible(!checked("mnToolBar")); break;
-    case 21: SetAddressBarVisible(!checked("mnAddressBar")); break;
-    case 22: SetISearchBarVisible(!checked("mnISearchBar")); break;
-    case 23: SetStatusBarVisible(!checked("mnStatusBar")); break;
-    case 24: SetContentsView(!checked("mnContentsView")); break;
-    case 25: SetThumbView(!checked("mnThumbView")); break;
-    case 26: SetAutoContents(!checked("mnAutoContents")); break;
-    case 27: SetToolCaptions(!checked("mnToolCaption")); break;
-    case 30: ShellListView1->SortByColumn(0); break;
-    case 31: ShellListView1->SortByColumn(2); break;
-    case 32: ShellListView1->SortByColumn(1); break;
-    case 33: ShellListView1->SortByColumn(3); break;
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-      SetViewStyle(tag - 40, shift);
+    case ShowTag::ToolBar: SetToolBarVisible(on); break;
+    case ShowTag::AddressBar: SetAddressBarVisible(on); break;
+    case ShowTag::ISearchBar: SetISearchBarVisible(on); break;
+    case ShowTag::StatusBar: SetStatusBarVisible(on); break;
+    case ShowTag::ContentsView: SetContentsView(on); break;
+    case ShowTag::ThumbView: SetThumbView(on); break;
+    case ShowTag::AutoContents: SetAutoContents(on); break;
+    case ShowTag::ToolCaptions: SetToolCaptions(on); break;
+    case ShowTag::SortByName: ShellListView1->SortByColumn(0); break;
+    case ShowTag::SortByType: ShellListView1->SortByColumn(2); break;
+    case ShowTag::SortBySize: ShellListView1->SortByColumn(1); break;
+    case ShowTag::SortByDate: ShellListView1->SortByColumn(3); break;
+    case ShowTag::StyleLargeIcons:
+    case ShowTag::StyleThumbnails:
+    case ShowTag::StyleCatalog:
+    case ShowTag::StyleDetails:
+      SetViewStyle(StyleOf(tag), shift);
       break;
-    case 100:
-      SetViewStyle(4, shift);
+    case ShowTag::NextStyle:
+      SetViewStyle(ViewStyle::Next, shift);
       break;
     default:
       break;
@@ -448,35 +486,34 @@ bool TFKivo::SelectHistory(const std::optional<THistory::Entry>& entry, int prev
 }
 
 void TFKivo::MenuMoveClick(QAction* item) {
-  QCoreApplication::processEvents();
   StopSlideShow();
   const int previous = FHistory.Index;
-  switch (MenuTag(item)) {
-    case 1:
+  switch (MoveTag(MenuTag(item))) {
+    case MoveTag::Back:
       SelectHistory(FHistory.Back(), previous);
       break;
-    case 2:
+    case MoveTag::Forward:
       SelectHistory(FHistory.Forward(), previous);
       break;
-    case 3:
+    case MoveTag::Up:
       if (QTreeWidgetItem* node = ShellTreeView1->Selected(); node && node != ShellTreeView1->FirstNode())
         if (QTreeWidgetItem* parent = ShellTreeView::NodeParent(node))
           ShellTreeView1->SelectNode(parent);
       break;
-    case 4:
+    case MoveTag::Desktop:
       ShellTreeView1->SelectNode(ShellTreeView1->FirstNode());
       break;
-    case 5:
+    case MoveTag::MyDocuments:
       ShellTreeView1->NavigateTo(QString::fromLatin1(ShellMoniker::MyDocuments));
       break;
-    case 6:
+    case MoveTag::Network:
       ShellTreeView1->NavigateTo(QString::fromLatin1(ShellMoniker::Network));
       break;
-    case 7:
+    case MoveTag::Windows:
       ForceDirs(GetWindowsDir());
       ShellTreeView1->NavigateTo(GetWindowsDir());
       break;
-    case -1:
+    case MoveTag::Drive:
       if (auto* drive = qobject_cast<TMenuItemEx*>(item))
         ShellTreeView1->NavigateTo(drive->Path);
       break;
@@ -495,13 +532,13 @@ int TFKivo::CollectSelection(QStringList& list, bool keepFolders) const {
   return static_cast<int>(list.size());
 }
 
-void TFKivo::CopyToClipboard(int tag, const QStringList& entries) {
+void TFKivo::CopyToClipboard(ToolTag tag, const QStringList& entries) {
   QStringList lines;
   try {
     for (const QString& entry : entries) {
-      if (tag == 6) {
+      if (tag == ToolTag::CopyName) {
         lines.append(QFileInfo(entry).fileName());
-      } else if (tag == 7) {
+      } else if (tag == ToolTag::CopyPath) {
         lines.append(entry);
       } else {
         const QString ext = QFileInfo(entry).suffix().toLower();
@@ -524,31 +561,33 @@ void TFKivo::CopyToClipboard(int tag, const QStringList& entries) {
 }
 
 void TFKivo::MenuToolClick(QAction* item) {
-  QCoreApplication::processEvents();
   StopSlideShow();
-  const int tag = MenuTag(item);
+  const ToolTag tag = ToolTag(MenuTag(item));
   QStringList entries;
   if (CollectSelection(entries, TCommandRules::KeepsFolders(tag)) == 0) {
     ShowWarning(QStringLiteral("ファイルが選択されていません。"));
     return;
   }
-  if (tag >= 6 && tag <= 8)
-    CopyToClipboard(tag, entries);
+  switch (tag) {
+    case ToolTag::CopyName:
+    case ToolTag::CopyPath:
+    case ToolTag::CopyLink:
+      CopyToClipboard(tag, entries);
+      break;
+    default:
+      break;
+  }
 }
 
 void TFKivo::MenuContentsClick(QAction* item) {
-  QCoreApplication::processEvents();
   StopSlideShow();
-  item = Command(QStringLiteral("mnContMode%1").arg(MenuTag(item)));
-  if (item)
-    item->setChecked(true);
+  item->setChecked(true);
   ShowContents(FFocusedFile);
 }
 
 void TFKivo::MenuHelpClick(QAction* item) {
-  QCoreApplication::processEvents();
   StopSlideShow();
-  if (MenuTag(item) != 1)
+  if (HelpTag(MenuTag(item)) != HelpTag::Topics)
     return;
   // The read-me ships with the program's data; a copy in the program home wins.
   const QString own = FExeDir + QStringLiteral("Readme.htm");
@@ -557,11 +596,11 @@ void TFKivo::MenuHelpClick(QAction* item) {
 }
 
 void TFKivo::PopupMenu1Popup() {
-  QAction* thumbDisable = Command(QStringLiteral("ppThumbDisable"));
+  QAction* thumbDisable = Command("ppThumbDisable");
   thumbDisable->setEnabled(!FCurrentFolder.isEmpty());
   thumbDisable->setChecked(!FCurrentFolder.isEmpty() && FThumbDisable.IndexOf(FCurrentFolder) >= 0);
-  Command(QStringLiteral("ppPaste"))
-      ->setEnabled(QFileInfo(FCurrentFolder).isDir() && ShellClipboard::HasFiles(QApplication::clipboard()->mimeData()));
+  Command("ppPaste")->setEnabled(QFileInfo(FCurrentFolder).isDir() &&
+                                 ShellClipboard::HasFiles(QApplication::clipboard()->mimeData()));
 }
 
 void TFKivo::CreateNewItem(int kind) {
@@ -616,24 +655,22 @@ void TFKivo::RunGrep(const QString& templ) {
 }
 
 void TFKivo::UpdateMoveCommands() {
-  QCoreApplication::processEvents();
-  const bool normal = FModes.Mode != 3;
+  const bool normal = FModes.Mode != WindowMode::ContentsOnly;
   const bool exists = normal && !FCurrentFolder.isEmpty() && QFileInfo(FCurrentFolder).isDir();
   const bool back = normal && FHistory.CanGoBack();
   const bool forward = normal && FHistory.CanGoForward();
   QTreeWidgetItem* node = ShellTreeView1->Selected();
   const bool up = normal && node && node != ShellTreeView1->FirstNode();
-  for (const char* name : {"mnNew", "ppNew", "mnAddOften", "ppAddOften"})
-    Command(QString::fromLatin1(name))->setEnabled(exists);
-  btnNewDir->setEnabled(exists);
+  for (const char* name : {"mnNew", "ppNew", "mnAddOften", "ppAddOften", "btnNewDir"})
+    Command(name)->setEnabled(exists);
   for (const char* name : {"mnRefresh", "ppRefresh"})
-    Command(QString::fromLatin1(name))->setEnabled(normal);
-  Command(QStringLiteral("mnBack"))->setEnabled(back);
-  btnPrev->setEnabled(back);
-  Command(QStringLiteral("mnForward"))->setEnabled(forward);
-  btnNext->setEnabled(forward);
-  Command(QStringLiteral("mnUp"))->setEnabled(up);
-  btnParentDir->setEnabled(up);
+    Command(name)->setEnabled(normal);
+  for (const char* name : {"mnBack", "btnPrev"})
+    Command(name)->setEnabled(back);
+  for (const char* name : {"mnForward", "btnNext"})
+    Command(name)->setEnabled(forward);
+  for (const char* name : {"mnUp", "btnParentDir"})
+    Command(name)->setEnabled(up);
 }
 
 bool TFKivo::FormKeyDown(QKeyEvent* event, QWidget* target) {
@@ -644,7 +681,7 @@ bool TFKivo::FormKeyDown(QKeyEvent* event, QWidget* target) {
   if (!inControls)
     return false;
   if (event->key() == Qt::Key_F12 && (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
-    SetViewStyle(4);
+    SetViewStyle(ViewStyle::Next);
     return true;
   }
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -666,6 +703,6 @@ void TFKivo::FillHistoryMenu(QMenu* menu, bool forward) {
   for (const THistory::MenuEntry& entry : forward ? FHistory.ForwardItems() : FHistory.BackItems()) {
     QAction* item = menu->addAction(entry.Caption);
     SetMenuTag(item, entry.Tag);
-    connect(item, &QAction::triggered, this, [this, item] { HistoryMenuClick(item); });
+    ConnectCommand(item, this, &TFKivo::HistoryMenuClick);
   }
 }

@@ -40,46 +40,24 @@ QIcon TFKivo::ToolImage(int image) {
   return QIcon::fromTheme(QString::fromLatin1(kToolImages[image]));
 }
 
-QToolButton* TFKivo::AddToolButton(const QString& name, const QString& caption, const QString& hint, int tag,
-                                   const QString& handler, int image) {
-  auto* action = new QAction(ToolImage(image), caption, ToolBar1);
-  SetMenuTag(action, tag);
-  action->setToolTip(hint);
-  action->setStatusTip(hint);
-  ToolBar1->addAction(action);
-  auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(action));
-  button->setObjectName(name);
-  connect(action, &QAction::triggered, this, [this, handler, action] { Dispatch(handler, action); });
-  return button;
-}
-
 void TFKivo::BuildToolBar() {
   ToolBar1 = new QToolBar(pnlMenu);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setMovable(false);
   ToolBar1->setIconSize(QSize(26, 20));
-  const QString move = QStringLiteral("Move");
-  btnPrev = AddToolButton(QStringLiteral("btnPrev"), QStringLiteral("戻る"), QStringLiteral("前に戻る"), 1, move,
-                          0);
-  btnNext = AddToolButton(QStringLiteral("btnNext"), QStringLiteral("進む"), QStringLiteral("次に進む"), 2, move,
-                          1);
-  btnParentDir = AddToolButton(QStringLiteral("btnParentDir"), QStringLiteral("上へ"),
-                               QStringLiteral("１つ上の階層に移動"), 3, move, 2);
-  ToolBar1->addSeparator();
-  btnNewDir = AddToolButton(QStringLiteral("btnNewDir"), QStringLiteral("新規作成"), QStringLiteral("フォルダの新規作成"),
-                            1, QStringLiteral("File"), 3);
-  ToolBar1->addSeparator();
-  btnViewStyle = AddToolButton(QStringLiteral("btnViewStyle"), QStringLiteral("表示"), QStringLiteral("表示スタイルの変更"),
-                               100, QStringLiteral("Show"), 4);
-  btnContents = AddToolButton(QStringLiteral("btnContents"), QStringLiteral("ビュー"),
-                              QStringLiteral("コンテンツビューの表示／非表示"), 24, QStringLiteral("Show"),
-                              5);
-  btnContents->defaultAction()->setCheckable(true);
-  ToolBar1->addSeparator();
-  btnExtract = AddToolButton(QStringLiteral("btnExtract"), QStringLiteral("解凍"), QStringLiteral("選択ファイルの解凍"), 2,
-                             QStringLiteral("Tool"), 6);
-  btnExtract->setEnabled(false);  // the extract tool is not part of the program yet
-  ToolBar1->addSeparator();
+  for (const TCommandRow& row : CommandTable())
+    if (qstrcmp(row.parent, "ToolBar1") == 0)
+      AddCommand(row);
+  const auto button = [this](const char* name) {
+    return qobject_cast<QToolButton*>(ToolBar1->widgetForAction(Command(name)));
+  };
+  btnPrev = button("btnPrev");
+  btnNext = button("btnNext");
+  btnParentDir = button("btnParentDir");
+  btnNewDir = button("btnNewDir");
+  btnViewStyle = button("btnViewStyle");
+  btnContents = button("btnContents");
+  btnExtract = button("btnExtract");
 
   FBackMenu = new QMenu(btnPrev);
   FForwardMenu = new QMenu(btnNext);
@@ -194,16 +172,17 @@ void TFKivo::BuildControls() {
 }
 
 TBarStates TFKivo::CheckedBars() const {
-  const auto checked = [this](const char* name) { return Command(QString::fromLatin1(name))->isChecked(); };
+  const auto checked = [this](const char* name) { return Command(name)->isChecked(); };
   return {checked("mnToolBar"), checked("mnStatusBar"), checked("mnAddressBar"), checked("mnContentsView"),
           checked("mnAutoContents")};
 }
 
-bool TFKivo::ListAligned(int mode) const {
+bool TFKivo::ListAligned(WindowMode mode) const {
   // Sizes of a window not yet on screen are no sizes the user chose.
   if (!pnlCont->isVisible())
     return false;
-  return mode == 0 ? splList->orientation() == Qt::Vertical : splList->orientation() == Qt::Horizontal;
+  return mode == WindowMode::Horizontal ? splList->orientation() == Qt::Vertical
+                                        : splList->orientation() == Qt::Horizontal;
 }
 
 int TFKivo::ListExtent() const {
@@ -225,25 +204,23 @@ void TFKivo::ShowList(bool on) {
     ShellListView1->setFocus();
 }
 
-void TFKivo::SetWindowMode(int m) {
+void TFKivo::SetWindowMode(WindowMode m) {
   if (m == FModes.Mode)
     return;
-  if (FModes.Mode != TWindowModes::kNone)
+  if (FModes.Mode != WindowMode::None)
     FModes.Remember(CheckedBars(), ListAligned(FModes.Mode) ? ListExtent() : -1);
-  if (m < 0)
+  if (m == WindowMode::Capture)
     return;
   FModes.Mode = m;
   FModeChanging = true;
   setUpdatesEnabled(false);
 
-  const bool normal = m != 3;
-  for (const char* name : {"mnSort", "ppSort", "mnAddressBar", "mnContentsView", "mnAutoContents", "mnStyle0",
-                           "mnStyle1", "mnStyle2", "mnStyle3"})
-    Command(QString::fromLatin1(name))->setEnabled(normal);
-  btnContents->setEnabled(normal);
-  btnViewStyle->setEnabled(normal);
-  for (const char* name : {"mnMove", "mnOftenDir", "mnTool"})
-    findChild<QMenu*>(QString::fromLatin1(name))->menuAction()->setEnabled(normal);
+  const bool normal = m != WindowMode::ContentsOnly;
+  for (const char* name : {"mnSort", "ppSort", "mnAddressBar", "mnContentsView", "mnAutoContents", "btnContents",
+                           "btnViewStyle", "mnMove", "mnOftenDir", "mnTool"})
+    Command(name)->setEnabled(normal);
+  for (ViewStyle style : {ViewStyle::LargeIcons, ViewStyle::Thumbnails, ViewStyle::Catalog, ViewStyle::Details})
+    Command(QStringLiteral("mnStyle%1").arg(int(style)))->setEnabled(normal && StyleBuilt(style));
   UpdateMoveCommands();
 
   const TBarStates bars = FModes.BarsFor(m);
@@ -253,12 +230,12 @@ void TFKivo::SetWindowMode(int m) {
   SetContentsView(bars.ContentsView);
   SetAutoContents(bars.AutoCont);
 
-  Command(QStringLiteral("mnMode%1").arg(m))->setChecked(true);
-  if (m == 3) {
+  Command(QStringLiteral("mnMode%1").arg(int(m)))->setChecked(true);
+  if (m == WindowMode::ContentsOnly) {
     ShowList(false);
     ShowTree(false);
   } else {
-    ShowTree(m != 2);
+    ShowTree(m != WindowMode::ListAndContents);
     ShowList(true);
     // Forces ShowContents to place the list for the new mode.
     pnlCont->hide();
@@ -269,9 +246,9 @@ void TFKivo::SetWindowMode(int m) {
 }
 
 void TFKivo::PlaceList(bool withPane) {
-  const int mode = FModes.Mode;
+  const WindowMode mode = FModes.Mode;
   if (withPane) {
-    const Qt::Orientation orientation = mode == 0 ? Qt::Vertical : Qt::Horizontal;
+    const Qt::Orientation orientation = mode == WindowMode::Horizontal ? Qt::Vertical : Qt::Horizontal;
     if (splList->orientation() != orientation || !pnlCont->isVisibleTo(pnlRight)) {
       splList->setOrientation(orientation);
       pnlCont->show();
@@ -290,11 +267,11 @@ void TFKivo::PlaceList(bool withPane) {
   }
 }
 
-int TFKivo::ContentsChoice() const {
-  for (int i = 1; i < 3; ++i)
-    if (Command(QStringLiteral("mnContMode%1").arg(i))->isChecked())
-      return i;
-  return 0;
+ContentChoice TFKivo::ContentsChoice() const {
+  for (ContentChoice choice : {ContentChoice::AsText, ContentChoice::AsDump})
+    if (Command(QStringLiteral("mnContMode%1").arg(int(choice)))->isChecked())
+      return choice;
+  return ContentChoice::ByExtension;
 }
 
 void TFKivo::ShowContents(const QString& path) {
@@ -302,11 +279,12 @@ void TFKivo::ShowContents(const QString& path) {
   if (FModeChanging || !FContents)
     return;
   setUpdatesEnabled(false);
-  const bool paneOn = Command(QStringLiteral("mnContentsView"))->isChecked() || FModes.Mode == 3;
-  const bool showsSomething = FContents->ShowChoice(paneOn ? ShownPath(path) : QString(), ContentsChoice());
-  if (FModes.Mode == 3) {
+  const bool contentsOnly = FModes.Mode == WindowMode::ContentsOnly;
+  const bool paneOn = Command("mnContentsView")->isChecked() || contentsOnly;
+  const bool showsSomething = FContents->ShowChoice(paneOn ? ShownPath(path) : QString(), int(ContentsChoice()));
+  if (contentsOnly) {
     pnlCont->show();
-  } else if (paneOn && (!Command(QStringLiteral("mnAutoContents"))->isChecked() || showsSomething)) {
+  } else if (paneOn && (!Command("mnAutoContents")->isChecked() || showsSomething)) {
     PlaceList(true);
   } else {
     PlaceList(false);
@@ -315,73 +293,86 @@ void TFKivo::ShowContents(const QString& path) {
 }
 
 void TFKivo::SetToolBarVisible(bool on) {
-  Command(QStringLiteral("mnToolBar"))->setChecked(on);
+  Command("mnToolBar")->setChecked(on);
   ToolBar1->setVisible(on);
 }
 
 void TFKivo::SetAddressBarVisible(bool on) {
-  Command(QStringLiteral("mnAddressBar"))->setChecked(on);
+  Command("mnAddressBar")->setChecked(on);
   AddrBar1->setVisible(on);
 }
 
 void TFKivo::SetISearchBarVisible(bool on) {
   // The search bar is not part of the program yet: its switch stays off.
   Q_UNUSED(on);
-  Command(QStringLiteral("mnISearchBar"))->setChecked(false);
+  Command("mnISearchBar")->setChecked(false);
 }
 
 void TFKivo::SetStatusBarVisible(bool on) {
-  Command(QStringLiteral("mnStatusBar"))->setChecked(on);
+  Command("mnStatusBar")->setChecked(on);
   StatusBar1->setVisible(on);
 }
 
 void TFKivo::SetContentsView(bool on) {
-  Command(QStringLiteral("mnSlideShow"))->setEnabled(on);
-  Command(QStringLiteral("mnContentsView"))->setChecked(on);
-  btnContents->defaultAction()->setChecked(on);
+  Command("mnSlideShow")->setEnabled(on);
+  Command("mnContentsView")->setChecked(on);
+  Command("btnContents")->setChecked(on);
   ShowContents(FFocusedFile);
 }
 
 void TFKivo::SetThumbView(bool on) {
   // The thumbnail panel is not part of the program yet: its switch stays off.
   Q_UNUSED(on);
-  Command(QStringLiteral("mnThumbView"))->setChecked(false);
+  Command("mnThumbView")->setChecked(false);
 }
 
 void TFKivo::SetAutoContents(bool on) {
-  Command(QStringLiteral("mnAutoContents"))->setChecked(on);
+  Command("mnAutoContents")->setChecked(on);
   ShowContents(FFocusedFile);
 }
 
 void TFKivo::SetToolCaptions(bool on) {
-  Command(QStringLiteral("mnToolCaption"))->setChecked(on);
+  Command("mnToolCaption")->setChecked(on);
   ToolBar1->setToolButtonStyle(on ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
 }
 
-void TFKivo::SetViewStyle(int s) { SetViewStyle(s, IsKeyDown(VK_SHIFT)); }
+bool TFKivo::StyleBuilt(ViewStyle style) {
+  const TCommandRow* row = CommandRow(style == ViewStyle::Thumbnails ? "mnStyle1"
+                                      : style == ViewStyle::Catalog  ? "mnStyle2"
+                                                                     : "mnStyle0");
+  return row && !row->Has(TCommandRow::Later);
+}
 
-void TFKivo::SetViewStyle(int s, bool shift) {
-  if (s < 0 || s > 3) {
-    SetViewStyle((FViewStyle + 1) & 3, shift);
+void TFKivo::SetViewStyle(ViewStyle s) { SetViewStyle(s, IsKeyDown(VK_SHIFT)); }
+
+void TFKivo::SetViewStyle(ViewStyle s, bool shift) {
+  if (int(s) < 0 || int(s) > 3) {
+    // The next style, over the styles the program has.
+    ViewStyle next = FViewStyle;
+    do
+      next = ViewStyle((int(next) + 1) & 3);
+    while (!StyleBuilt(next));
+    SetViewStyle(next, shift);
     return;
   }
   FViewStyle = s;
   if (!shift)
     FUserViewStyle = s;
   // Thumbnails and catalog are drawn as tiles; details is the report.
-  ShellListView1->SetStyle(s == 0 ? ShellListView::vsIcon : s == 3 ? ShellListView::vsReport : ShellListView::vsTile);
+  ShellListView1->SetStyle(s == ViewStyle::LargeIcons ? ShellListView::vsIcon
+                           : s == ViewStyle::Details  ? ShellListView::vsReport
+                                                      : ShellListView::vsTile);
   for (const QString& prefix : {QStringLiteral("mnStyle"), QStringLiteral("ppStyle"), QStringLiteral("pp2Style")})
-    Command(prefix + QString::number(s))->setChecked(true);
-  const bool thumbs = s == 1 || s == 2;
-  Command(QStringLiteral("ppThumbPrint"))->setVisible(thumbs);
-  Command(QStringLiteral("ppThumbHtml"))->setVisible(thumbs);
-  Command(QStringLiteral("ppThumbSeparator"))->setVisible(thumbs);
+    Command(prefix + QString::number(int(s)))->setChecked(true);
+  const bool thumbs = s == ViewStyle::Thumbnails || s == ViewStyle::Catalog;
+  for (const char* name : {"ppThumbPrint", "ppThumbHtml", "ppThumbSeparator"})
+    Command(name)->setVisible(thumbs);
 }
 
 void TFKivo::ApplyAutoViewStyle() {
   // Without the thumbnail rule the style shown is the one the user chose.
   if (FUserViewStyle != FViewStyle) {
-    const int user = FUserViewStyle;
+    const ViewStyle user = FUserViewStyle;
     SetViewStyle(user);
     FUserViewStyle = user;
   }

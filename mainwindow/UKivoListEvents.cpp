@@ -256,7 +256,7 @@ void TFKivo::ShellPopupMenu1ShBeforPopup(const QStringList& paths) {
     }
     mnRecentFolders->setVisible(!rests.isEmpty());
   }
-  const bool thumbs = listFocused && !FCurrentFolder.isEmpty() && (FViewStyle == 1 || FViewStyle == 2);
+  const bool thumbs = listFocused && !FCurrentFolder.isEmpty() && (FViewStyle == ViewStyle::Thumbnails || FViewStyle == ViewStyle::Catalog);
   Command(QStringLiteral("spThumbUpdate"))->setVisible(thumbs);
   Command(QStringLiteral("spSeparator"))->setVisible(thumbs);
   QAction* selectChange = Command(QStringLiteral("spSelectChange"));
@@ -312,7 +312,7 @@ void TFKivo::UpdateRecentMenu() {
     }
     auto* item = new QAction(caption, mnOftenDir);
     SetMenuTag(item, 0);
-    connect(item, &QAction::triggered, this, [this, item] { OftenDirClick(item); });
+    ConnectCommand(item, this, &TFKivo::OftenDirClick);
     mnOftenDir->addAction(item);
   }
   // Surplus items (the list shrank) are hidden rather than left pointing at old folders.

@@ -1,7 +1,7 @@
 #include "mainwindow/WindowModes.h"
 
 void TWindowModes::Remember(const TBarStates& checked, int listExtent) {
-  if (Mode < 3) {
+  if (Mode != WindowMode::ContentsOnly && Mode != WindowMode::None) {
     ToolBar0 = checked.ToolBar;
     StatusBar0 = checked.StatusBar;
     AddressBar = checked.AddressBar;
@@ -9,19 +9,19 @@ void TWindowModes::Remember(const TBarStates& checked, int listExtent) {
     AutoCont = checked.AutoCont;
   }
   switch (Mode) {
-    case 0:
+    case WindowMode::Horizontal:
       if (listExtent >= 0)
         Height0 = listExtent;
       break;
-    case 1:
+    case WindowMode::Vertical:
       if (listExtent >= 0)
         Width0 = listExtent;
       break;
-    case 2:
+    case WindowMode::ListAndContents:
       if (listExtent >= 0)
         Width1 = listExtent;
       break;
-    case 3:
+    case WindowMode::ContentsOnly:
       ToolBar1 = checked.ToolBar;
       StatusBar1 = checked.StatusBar;
       break;
@@ -30,17 +30,17 @@ void TWindowModes::Remember(const TBarStates& checked, int listExtent) {
   }
 }
 
-TBarStates TWindowModes::BarsFor(int m) const {
-  if (m == 3)
+TBarStates TWindowModes::BarsFor(WindowMode m) const {
+  if (m == WindowMode::ContentsOnly)
     return {ToolBar1, StatusBar1, false, true, false};
   return {ToolBar0, StatusBar0, AddressBar, ContentsView, AutoCont};
 }
 
-int TWindowModes::ListExtent(int m) const {
+int TWindowModes::ListExtent(WindowMode m) const {
   switch (m) {
-    case 0: return Height0;
-    case 1: return Width0;
-    case 2: return Width1;
+    case WindowMode::Horizontal: return Height0;
+    case WindowMode::Vertical: return Width0;
+    case WindowMode::ListAndContents: return Width1;
     default: return 0;
   }
 }

@@ -1,9 +1,8 @@
 #pragma once
-// A menu item that carries a folder or file path, and the integer Tag by
-// which the window's handlers tell their commands apart (kept in data()).
+// A menu item that carries a folder or file path besides its Tag.
 // UI thread only.
 
-#include <QAction>
+#include "platform/TaggedCommand.h"
 
 class TMenuItemEx : public QAction {
   Q_OBJECT
@@ -11,6 +10,3 @@ public:
   using QAction::QAction;
   QString Path;
 };
-
-inline int MenuTag(const QAction* action) { return action ? action->data().toInt() : 0; }
-inline void SetMenuTag(QAction* action, int tag) { action->setData(tag); }

@@ -40,9 +40,9 @@ TEST(CommandRules, ToolsThatKeepFolders) {
   const int kept[] = {1, 6, 7, 11, 13, 14};
   const int dropped[] = {2, 3, 8, 12, 15, 16, 17, 18, 19};
   for (int tag : kept)
-    EXPECT_TRUE(TCommandRules::KeepsFolders(tag)) << tag;
+    EXPECT_TRUE(TCommandRules::KeepsFolders(ToolTag(tag))) << tag;
   for (int tag : dropped)
-    EXPECT_FALSE(TCommandRules::KeepsFolders(tag)) << tag;
+    EXPECT_FALSE(TCommandRules::KeepsFolders(ToolTag(tag))) << tag;
 }
 
 TEST(CommandRules, GrepCommandLines) {
@@ -90,18 +90,19 @@ TEST(FolderMoniker, StoresFoldersByHowTheTreeReachesThem) {
 }
 
 TEST(WindowModes, ContentsOnlyKeepsItsOwnBarsAndTheNormalModesTheirs) {
+  using enum WindowMode;
   TWindowModes modes;
-  modes.Mode = 1;
+  modes.Mode = Vertical;
   modes.Remember({false, true, false, true, true}, 250);
   EXPECT_EQ(modes.Width0, 250);
-  modes.Mode = 3;
-  EXPECT_EQ(modes.BarsFor(3), (TBarStates{false, false, false, true, false}));
+  modes.Mode = ContentsOnly;
+  EXPECT_EQ(modes.BarsFor(ContentsOnly), (TBarStates{false, false, false, true, false}));
   modes.Remember({true, true, false, true, false}, 999);  // chosen in mode 3
   EXPECT_EQ(modes.Width0, 250);
-  modes.Mode = 1;
-  EXPECT_EQ(modes.BarsFor(1), (TBarStates{false, true, false, true, true}));
-  EXPECT_EQ(modes.BarsFor(3), (TBarStates{true, true, false, true, false}));
-  modes.Remember(modes.BarsFor(1), -1);  // pane hidden: the width stays
+  modes.Mode = Vertical;
+  EXPECT_EQ(modes.BarsFor(Vertical), (TBarStates{false, true, false, true, true}));
+  EXPECT_EQ(modes.BarsFor(ContentsOnly), (TBarStates{true, true, false, true, false}));
+  modes.Remember(modes.BarsFor(Vertical), -1);  // pane hidden: the width stays
   EXPECT_EQ(modes.Width0, 250);
 }
 
@@ -110,7 +111,7 @@ TEST(WindowModes, StoredValuesAndSizesFallBack) {
     int stored, mode;
   } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 1}, {-1, 1}, {999, 1}};
   for (const auto& c : cases)
-    EXPECT_EQ(TWindowModes::StoredMode(c.stored), c.mode) << c.stored;
+    EXPECT_EQ(int(TWindowModes::StoredMode(c.stored)), c.mode) << c.stored;
   TWindowModes modes;
   modes.Width0 = 600;
   modes.Width1 = 900;

@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -84,6 +85,16 @@ int Occurrences(const QList<QAction*>& actions, const QString& caption) {
 }
 
 using Window = std::unique_ptr<TFKivo>;
+
+// Chooses the command as a click on its item does; commands that open a
+// modal window run once the event that chose them has returned.
+void Trigger(TFKivo* window, const char* name) {
+  QAction* command = window->Command(name);
+  ASSERT_NE(command, nullptr) << name;
+  ASSERT_TRUE(command->isEnabled()) << name;
+  command->trigger();
+  QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+}
 }  // namespace
 
 class WindowTest : public ::testing::Test {
@@ -127,8 +138,8 @@ protected:
 TEST_F(WindowTest, FirstStartUsesTheDefaultsAndWritesThemBack) {
   {
     Window window = Open();
-    EXPECT_EQ(window->WindowMode(), 1);
-    EXPECT_EQ(window->ViewStyle(), 3);
+    EXPECT_EQ(window->Mode(), WindowMode::Vertical);
+    EXPECT_EQ(window->Style(), ViewStyle::Details);
     EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsReport);
     EXPECT_TRUE(window->Command(QStringLiteral("mnToolBar"))->isChecked());
     EXPECT_TRUE(window->Command(QStringLiteral("mnAddressBar"))->isChecked());
@@ -169,8 +180,8 @@ TEST_F(WindowTest, UnusableSettingsFallBackAndAGoneLastFolderIsSkipped) {
   }
   Window window = Open();
   EXPECT_EQ(window->width(), 776);
-  EXPECT_EQ(window->WindowMode(), 1);
-  EXPECT_EQ(window->ViewStyle(), 2);
+  EXPECT_EQ(window->Mode(), WindowMode::Vertical);
+  EXPECT_EQ(window->Style(), ViewStyle::Details);  // the catalog style is not built yet
   EXPECT_EQ(window->Modes().Width0, TWindowModes::kDefaultWidth0);
   EXPECT_EQ(window->Modes().Height0, TWindowModes::kDefaultHeight0);
   EXPECT_TRUE(Shows(window.get(), root + QStringLiteral("/start")));
@@ -181,9 +192,9 @@ TEST_F(WindowTest, ModesRememberTheirBarsAndContentsOnlyIsReadBackAsVertical) {
     const QString a = Folder(QStringLiteral("a"));
     Window window = Open({a});
     ASSERT_TRUE(Shows(window.get(), a));
-    window->RunCommand(QStringLiteral("Show"), 20);  // toolbar off in mode 1
-    window->RunCommand(QStringLiteral("Show"), 13);
-    EXPECT_EQ(window->WindowMode(), 3);
+    Trigger(window.get(), "mnToolBar");  // toolbar off in mode 1
+    Trigger(window.get(), "mnMode3");
+    EXPECT_EQ(window->Mode(), WindowMode::ContentsOnly);
     EXPECT_FALSE(window->Command(QStringLiteral("mnToolBar"))->isChecked());
     EXPECT_FALSE(window->Command(QStringLiteral("mnStatusBar"))->isChecked());
     EXPECT_FALSE(window->Command(QStringLiteral("mnAddressBar"))->isChecked());
@@ -192,9 +203,9 @@ TEST_F(WindowTest, ModesRememberTheirBarsAndContentsOnlyIsReadBackAsVertical) {
     EXPECT_FALSE(window->pnlTree->isVisibleTo(window.get()));
     EXPECT_TRUE(window->pnlCont->isVisibleTo(window.get()));
     EXPECT_FALSE(window->btnNewDir->isEnabled());
-    window->RunCommand(QStringLiteral("Show"), 23);  // status bar on in mode 3
+    Trigger(window.get(), "mnStatusBar");  // status bar on in mode 3
 
-    window->RunCommand(QStringLiteral("Show"), 11);
+    Trigger(window.get(), "mnMode1");
     EXPECT_FALSE(window->Command(QStringLiteral("mnToolBar"))->isChecked());
     EXPECT_TRUE(window->Command(QStringLiteral("mnStatusBar"))->isChecked());
     EXPECT_TRUE(window->Command(QStringLiteral("mnAddressBar"))->isChecked());
@@ -202,9 +213,9 @@ TEST_F(WindowTest, ModesRememberTheirBarsAndContentsOnlyIsReadBackAsVertical) {
     EXPECT_TRUE(window->pnlList->isVisibleTo(window.get()));
     EXPECT_TRUE(window->btnNewDir->isEnabled());
 
-    window->RunCommand(QStringLiteral("Show"), 12);
+    Trigger(window.get(), "mnMode2");
     EXPECT_FALSE(window->pnlTree->isVisibleTo(window.get()));
-    window->RunCommand(QStringLiteral("Show"), 13);
+    Trigger(window.get(), "mnMode3");
     EXPECT_TRUE(window->Command(QStringLiteral("mnStatusBar"))->isChecked());
   }
   ProfileFile ini = Ini();
@@ -213,35 +224,77 @@ TEST_F(WindowTest, ModesRememberTheirBarsAndContentsOnlyIsReadBackAsVertical) {
   EXPECT_EQ(ini.ReadBool(QStringLiteral("ModeInfo"), QStringLiteral("StatusBar1"), false), true);
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Window"), QStringLiteral("TreeWidth"), -1), 200);  // hidden in mode 3
   Window again = Open();
-  EXPECT_EQ(again->WindowMode(), 1);
+  EXPECT_EQ(again->Mode(), WindowMode::Vertical);
   EXPECT_FALSE(again->Command(QStringLiteral("mnToolBar"))->isChecked());
+}
+
+TEST_F(WindowTest, ArrangeTogglesF10AndTheViewButtonSwitchBothWays) {
+  Window window = Open({Folder(QStringLiteral("bars"))});
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  TFKivo* w = window.get();
+  const struct {
+    const char* name;
+    std::function<bool()> on;
+  } toggles[] = {
+      {"mnToolBar", [w] { return w->ToolBar1->isVisibleTo(w); }},
+      {"mnAddressBar", [w] { return w->AddrBar1->isVisibleTo(w); }},
+      {"mnStatusBar", [w] { return w->StatusBar1->isVisibleTo(w); }},
+      {"mnContentsView", [w] { return !w->ListFillsArea(); }},
+      {"mnAutoContents", [w] { return w->ListFillsArea(); }},  // no file is focused
+      {"mnToolCaption", [w] { return w->ToolBar1->toolButtonStyle() == Qt::ToolButtonTextUnderIcon; }},
+  };
+  for (const auto& toggle : toggles) {
+    QAction* item = window->Command(toggle.name);
+    const bool before = item->isChecked();
+    ASSERT_EQ(toggle.on(), before) << toggle.name;
+    for (bool expected : {!before, before}) {
+      item->trigger();
+      EXPECT_EQ(item->isChecked(), expected) << toggle.name;
+      EXPECT_EQ(toggle.on(), expected) << toggle.name;
+    }
+  }
+  QTest::keyClick(w, Qt::Key_F10);
+  EXPECT_FALSE(window->Command("mnContentsView")->isChecked());
+  EXPECT_FALSE(window->btnContents->isChecked());
+  EXPECT_TRUE(window->ListFillsArea());
+  QTest::mouseClick(window->btnContents, Qt::LeftButton);
+  EXPECT_TRUE(window->Command("mnContentsView")->isChecked());
+  EXPECT_FALSE(window->ListFillsArea());
+  QTest::keyClick(w, Qt::Key_F10);
+  EXPECT_TRUE(window->ListFillsArea());
 }
 
 TEST_F(WindowTest, AutomaticPaneLetsTheListFillTheAreaWhileNothingIsShown) {
   Window window = Open({Folder(QStringLiteral("a"))});
   EXPECT_FALSE(window->ListFillsArea());
-  window->RunCommand(QStringLiteral("Show"), 26);
+  Trigger(window.get(), "mnAutoContents");
   EXPECT_TRUE(window->ListFillsArea());
-  window->RunCommand(QStringLiteral("Show"), 26);
-  window->RunCommand(QStringLiteral("Show"), 24);  // pane off
+  Trigger(window.get(), "mnAutoContents");
+  Trigger(window.get(), "mnContentsView");  // pane off
   EXPECT_TRUE(window->ListFillsArea());
   EXPECT_FALSE(window->btnContents->defaultAction()->isChecked());
 }
 
-TEST_F(WindowTest, F12StepsThroughTheStylesAndTheStyleButtonDoesTheSame) {
+TEST_F(WindowTest, F12StepsThroughTheBuiltStylesAndTheStyleButtonDoesTheSame) {
   Window window = Open({Folder(QStringLiteral("a"))});
-  const int expected[] = {0, 1, 2, 3};
-  for (int style : expected) {
+  // Thumbnails and catalog wait for the thumbnail view: offered nowhere, skipped by F12.
+  for (const char* name : {"mnStyle1", "mnStyle2", "ppStyle1", "ppStyle2", "pp2Style1", "pp2Style2"})
+    EXPECT_FALSE(window->Command(name)->isEnabled()) << name;
+  const ViewStyle expected[] = {ViewStyle::LargeIcons, ViewStyle::Details, ViewStyle::LargeIcons};
+  for (ViewStyle style : expected) {
     QTest::keyClick(window->ShellTreeView1, Qt::Key_F12);
-    EXPECT_EQ(window->ViewStyle(), style);
-    EXPECT_TRUE(window->Command(QStringLiteral("ppStyle%1").arg(style))->isChecked());
+    EXPECT_EQ(window->Style(), style);
+    EXPECT_TRUE(window->Command(QStringLiteral("ppStyle%1").arg(int(style)))->isChecked());
   }
   window->btnViewStyle->defaultAction()->trigger();
-  EXPECT_EQ(window->ViewStyle(), 0);
+  EXPECT_EQ(window->Style(), ViewStyle::Details);
+  EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsReport);
+  Trigger(window.get(), "pp2Style0");
   EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsIcon);
-  EXPECT_FALSE(window->Command(QStringLiteral("ppThumbPrint"))->isVisible());
-  window->RunCommand(QStringLiteral("Show"), 41);
-  EXPECT_TRUE(window->Command(QStringLiteral("ppThumbPrint"))->isVisible());
+  EXPECT_TRUE(window->Command("mnStyle0")->isChecked());
+  EXPECT_FALSE(window->Command("ppThumbPrint")->isVisible());
 }
 
 TEST_F(WindowTest, NewFoldersAndFilesAreNumberedAndSelectedForRenaming) {
@@ -249,9 +302,9 @@ TEST_F(WindowTest, NewFoldersAndFilesAreNumberedAndSelectedForRenaming) {
   QDir().mkdir(folder + QStringLiteral("/新しいフォルダ"));
   Window window = Open({folder});
   ASSERT_TRUE(Shows(window.get(), folder));
-  window->RunCommand(QStringLiteral("File"), 1);
-  window->RunCommand(QStringLiteral("File"), 1);
-  window->RunCommand(QStringLiteral("File"), 2);
+  Trigger(window.get(), "mnNewFolder");
+  Trigger(window.get(), "mnNewFolder");
+  Trigger(window.get(), "mnNewFile");
   EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/新しいフォルダ (2)")).isDir());
   EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/新しいフォルダ (3)")).isDir());
   EXPECT_EQ(QFileInfo(folder + QStringLiteral("/新しいファイル")).size(), 0);
@@ -273,7 +326,7 @@ TEST_F(WindowTest, StatusBarDescribesARealSelection) {
   ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == folder + QStringLiteral("/a.bin"); }));
   EXPECT_EQ(window->StatusText(1), QStringLiteral("a.bin"));
   EXPECT_EQ(window->StatusText(2), QStringLiteral("500バイト"));
-  window->RunCommand(QStringLiteral("File"), 22);
+  Trigger(window.get(), "ppSelectAll");
   EXPECT_TRUE(WaitFor([&] { return window->StatusText(0) == QStringLiteral("3 個のオブジェクトを選択 (1.95KB)"); }))
       << window->StatusText(0).toStdString();
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kivo - sizes"));
@@ -285,17 +338,17 @@ TEST_F(WindowTest, ToolCommandsNeedASelectionAndCopyNamesAndPaths) {
   MakeFile(folder + QStringLiteral("/x.txt"), 3);
   Window window = Open({folder});
   ASSERT_TRUE(Shows(window.get(), folder));
-  window->RunCommand(QStringLiteral("Tool"), 7);
+  Trigger(window.get(), "mnCopyPath");
   EXPECT_EQ(responder.warnings, QStringList{QStringLiteral("ファイルが選択されていません。")});
 
-  window->RunCommand(QStringLiteral("File"), 22);
+  Trigger(window.get(), "ppSelectAll");
   ASSERT_TRUE(WaitFor([&] { return window->ShellListView1->SelCount() == 2; }));
-  window->RunCommand(QStringLiteral("Tool"), 7);
+  Trigger(window.get(), "mnCopyPath");
   EXPECT_EQ(QApplication::clipboard()->text(), folder + QStringLiteral("/sub\r\n") + folder + QStringLiteral("/x.txt"));
-  window->RunCommand(QStringLiteral("Tool"), 6);
+  Trigger(window.get(), "mnCopyName");
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sub\r\nx.txt"));
   QApplication::clipboard()->setText(QStringLiteral("keep"));
-  window->RunCommand(QStringLiteral("Tool"), 8);  // no links among them
+  Trigger(window.get(), "mnCopyLink");  // no links among them
   EXPECT_EQ(QApplication::clipboard()->text(), QString());
   EXPECT_EQ(responder.warnings.size(), 1);
 }
@@ -306,13 +359,13 @@ TEST_F(WindowTest, GrepAndNewWindowStartProgramsWithArgumentLists) {
   Window window = Open({folder});
   ASSERT_TRUE(Shows(window.get(), folder));
   EXPECT_TRUE(window->Command(QStringLiteral("mnGrep"))->isEnabled());
-  window->RunCommand(QStringLiteral("File"), 7);
+  Trigger(window.get(), "mnGrep");
   ASSERT_EQ(launches.size(), 1);
   EXPECT_EQ(launches[0].target, QStringLiteral("/opt/grepper"));
   EXPECT_TRUE(launches[0].arguments.isEmpty());
   EXPECT_EQ(launches[0].workingDir, folder);
 
-  window->RunCommand(QStringLiteral("File"), 5);
+  Trigger(window.get(), "mnNewWindow");
   ASSERT_EQ(launches.size(), 2);
   EXPECT_EQ(launches[1].target, ProgramPaths::ExecutablePath());
   EXPECT_EQ(launches[1].arguments, QStringList{folder});
@@ -328,9 +381,9 @@ TEST_F(WindowTest, BackAndForwardFollowTheHistoryAndSkipAFolderThatHasGone) {
   }
   EXPECT_TRUE(window->btnPrev->isEnabled());
   EXPECT_FALSE(window->btnNext->isEnabled());
-  window->RunCommand(QStringLiteral("Move"), 1);
+  Trigger(window.get(), "mnBack");
   ASSERT_TRUE(Shows(window.get(), b));
-  window->RunCommand(QStringLiteral("Move"), 1);
+  Trigger(window.get(), "mnBack");
   ASSERT_TRUE(Shows(window.get(), a));
   EXPECT_TRUE(window->Command(QStringLiteral("mnForward"))->isEnabled());
   const QString d = Folder(QStringLiteral("D"));
@@ -340,12 +393,12 @@ TEST_F(WindowTest, BackAndForwardFollowTheHistoryAndSkipAFolderThatHasGone) {
   ASSERT_EQ(window->History().Entries.size(), 2);
 
   ASSERT_TRUE(QDir(a).removeRecursively());
-  window->RunCommand(QStringLiteral("Move"), 1);
+  Trigger(window.get(), "mnBack");
   QCoreApplication::processEvents();
   EXPECT_EQ(window->CurrentFolder(), d);
   EXPECT_EQ(window->History().Index, 0);
 
-  window->RunCommand(QStringLiteral("Move"), 3);  // up
+  Trigger(window.get(), "mnUp");  // up
   EXPECT_TRUE(Shows(window.get(), root));
 }
 
@@ -356,11 +409,11 @@ TEST_F(WindowTest, OftenUsedFoldersAreStoredOnceAndRecentFoldersListed) {
   {
     Window window = Open({folders[0]});
     ASSERT_TRUE(Shows(window.get(), folders[0]));
-    window->RunCommand(QStringLiteral("File"), 8);
-    window->RunCommand(QStringLiteral("File"), 8);
+    Trigger(window.get(), "mnAddOften");
+    Trigger(window.get(), "mnAddOften");
     EXPECT_EQ(Ini().ReadSection(QStringLiteral("OftenDir")), QStringList{folders[0]});
-    QMenu* often = window->findChild<QMenu*>(QStringLiteral("mnOftenDir"));
-    EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("mnSpaRecent"))->isVisible());
+    QMenu* often = window->Menu(QStringLiteral("mnOftenDir"));
+    EXPECT_FALSE(window->Command("mnSpaRecent")->isVisible());
     for (int i = 1; i < 12; ++i) {
       window->NavigateTo(folders[i]);
       ASSERT_TRUE(Shows(window.get(), folders[i]));
@@ -370,7 +423,7 @@ TEST_F(WindowTest, OftenUsedFoldersAreStoredOnceAndRecentFoldersListed) {
       if (MenuTag(item) == 0 && !item->isSeparator() && item->isVisible())
         ++recentShown;
     EXPECT_EQ(recentShown, 10);
-    EXPECT_TRUE(window->findChild<QAction*>(QStringLiteral("mnSpaRecent"))->isVisible());
+    EXPECT_TRUE(window->Command("mnSpaRecent")->isVisible());
     EXPECT_EQ(often->actions().first()->text(), folders[0]);
   }
   TRecentFolders saved;
@@ -436,7 +489,7 @@ TEST_F(WindowTest, ArrowKeysInTheIconStylesStepInListOrderAndStopAtTheEnds) {
     MakeFile(folder + QLatin1Char('/') + QLatin1String(name), 1);
   Window window = Open({folder + QStringLiteral("/b")});
   ASSERT_TRUE(Shows(window.get(), folder));
-  window->RunCommand(QStringLiteral("Show"), 41);
+  Trigger(window.get(), "mnStyle0");
   ShellListView* list = window->ShellListView1;
   ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == 1; }));
   QTest::keyClick(list->CurrentView(), Qt::Key_Right);
@@ -495,7 +548,7 @@ TEST_F(WindowTest, TheTreeMenuOffersRecentSubFoldersMostRecentFirst) {
   ShellMenuContext context;
   context.parent = window.get();
   std::unique_ptr<QMenu> menu(window->ShellPopupMenu1->BuildMenu({root}, context));
-  QAction* recent = window->findChild<QAction*>(QStringLiteral("spRecent"));
+  QAction* recent = window->Command("spRecent");
   ASSERT_TRUE(recent->isVisible());
   QStringList captions;
   for (QAction* item : recent->menu()->actions())
@@ -531,14 +584,14 @@ TEST_F(WindowTest, AStyleChosenWithShiftIsShownButNotStored) {
     ASSERT_NE(handle, nullptr);
     QTest::keyRelease(handle, Qt::Key_Shift, Qt::NoModifier);
     ASSERT_FALSE(IsKeyDown(VK_SHIFT));
-    window->RunCommand(QStringLiteral("Show"), 40);
+    Trigger(window.get(), "mnStyle0");
     QTest::keyPress(handle, Qt::Key_Shift, Qt::ShiftModifier);
     QCoreApplication::processEvents();
     ASSERT_TRUE(IsKeyDown(VK_SHIFT));
-    window->RunCommand(QStringLiteral("Show"), 43);
+    Trigger(window.get(), "mnStyle3");
     QTest::keyRelease(handle, Qt::Key_Shift, Qt::NoModifier);
-    EXPECT_EQ(window->ViewStyle(), 3);
-    EXPECT_EQ(window->UserViewStyle(), 0);
+    EXPECT_EQ(window->Style(), ViewStyle::Details);
+    EXPECT_EQ(window->UserStyle(), ViewStyle::LargeIcons);
   }
   EXPECT_EQ(Ini().ReadInteger(QStringLiteral("Custom"), QStringLiteral("ViewStyle"), -1), 0);
 }
@@ -566,7 +619,7 @@ TEST_F(WindowTest, SlideShowStepsOverArchivesAndFilesWithoutViewerAndWraps) {
   ShellListView* list = window->ShellListView1;
   ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == list->IndexOfName(QStringLiteral("4.png")); }));
   // The focused file is selected, so the first step moves on from it.
-  window->RunCommand(QStringLiteral("Show"), 8);
+  Trigger(window.get(), "mnSlideShow");
   EXPECT_TRUE(window->Command(QStringLiteral("mnSlideShow"))->isChecked());
   EXPECT_EQ(list->ItemName(list->FocusedIndex()), QStringLiteral("1.png"));
   window->SlideStep();
@@ -574,9 +627,9 @@ TEST_F(WindowTest, SlideShowStepsOverArchivesAndFilesWithoutViewerAndWraps) {
   window->SlideStep();
   EXPECT_EQ(list->ItemName(list->FocusedIndex()), QStringLiteral("1.png"));
   EXPECT_EQ(list->SelCount(), 1);
-  window->RunCommand(QStringLiteral("Show"), 8);  // a running show stays stopped
+  Trigger(window.get(), "mnSlideShow");  // a running show stays stopped
   EXPECT_FALSE(window->Command(QStringLiteral("mnSlideShow"))->isChecked());
-  window->RunCommand(QStringLiteral("Show"), 24);  // no slide show without the pane
+  Trigger(window.get(), "mnContentsView");  // no slide show without the pane
   EXPECT_FALSE(window->Command(QStringLiteral("mnSlideShow"))->isEnabled());
 }
 
@@ -603,7 +656,7 @@ TEST_F(WindowTest, ShiftClickRemovesAnOftenUsedFolderButOpensARecentOne) {
   ASSERT_TRUE(Shows(window.get(), b));
   window->NavigateTo(a);
   ASSERT_TRUE(Shows(window.get(), a));
-  QMenu* often = window->findChild<QMenu*>(QStringLiteral("mnOftenDir"));
+  QMenu* often = window->Menu(QStringLiteral("mnOftenDir"));
   QAction* recentB = nullptr;
   for (QAction* item : often->actions())
     if (MenuTag(item) == 0 && item->text() == b)
@@ -633,7 +686,7 @@ TEST_F(WindowTest, PasteIsOfferedForCopiedFilesAndCopiesThemIntoTheFolder) {
   ShellClipboard::Put({source + QStringLiteral("/p.txt")}, false);
   Q_EMIT window->PopupMenu1->aboutToShow();
   EXPECT_TRUE(window->Command(QStringLiteral("ppPaste"))->isEnabled());
-  window->RunCommand(QStringLiteral("File"), 20);
+  Trigger(window.get(), "ppPaste");
   EXPECT_TRUE(WaitFor([&] { return QFileInfo(target + QStringLiteral("/p.txt")).size() == 5; }));
   EXPECT_TRUE(QFileInfo::exists(source + QStringLiteral("/p.txt")));
 }
@@ -662,10 +715,10 @@ TEST_F(WindowTest, TheThumbnailExclusionOfAFolderIsToggledAndStored) {
   ASSERT_TRUE(Shows(window.get(), folder));
   QAction* command = window->Command(QStringLiteral("ppThumbDisable"));
   EXPECT_TRUE(command->isVisible());
-  window->RunCommand(QStringLiteral("File"), 23);
+  Trigger(window.get(), "ppThumbDisable");
   EXPECT_TRUE(command->isChecked());
   EXPECT_EQ(Ini().ReadSection(QStringLiteral("ThumbDisable")), QStringList{folder});
-  window->RunCommand(QStringLiteral("File"), 23);
+  Trigger(window.get(), "ppThumbDisable");
   EXPECT_FALSE(command->isChecked());
   EXPECT_TRUE(Ini().ReadSection(QStringLiteral("ThumbDisable")).isEmpty());
 }
@@ -730,7 +783,7 @@ TEST_F(WindowTest, ViewerItemsJoinTheContentsMenuAndToolbarOnceAndLeaveWithTheVi
   const QString damaged = Folder(QStringLiteral("damaged")) + QStringLiteral("/bad.png");
   MakeFile(damaged, 300);
   Window window = Open();
-  QMenu* menu = window->findChild<QMenu*>(QStringLiteral("mnContents"));
+  QMenu* menu = window->Menu(QStringLiteral("mnContents"));
   ASSERT_NE(menu, nullptr);
   const QString zoomItem = QStringLiteral("通常サイズ(&N)");
   const QString zoomButton = QStringLiteral("通常");
