@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     else
       builder.Add(p.string(), stored);
   }
-  lzh::LzhResult r = builder.Commit();
+  arc::Outcome r = builder.Commit();
   if (!r.Ok()) {
     std::fprintf(stderr, "%s\n", r.message.c_str());
     return 1;

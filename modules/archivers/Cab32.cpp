@@ -21,14 +21,20 @@
 #include <list>
 #include <memory>
 
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/Extractor.h"
 #include "modules/archivers/support/FileCollector.h"
+#include "modules/archivers/support/Handles.h"
 #include "modules/archivers/support/ReplacementFile.h"
 #include "modules/archivers/support/SfxStub.h"
 
 namespace {
+
+constexpr size_t kMaxCabName = 255;
+// A set has at most this many parts on either side of the one opened.
+constexpr int kMaxVolumes = 256;
 
 // The file interface libmspack reads and writes through: archives are read
 // from disk, extracted data goes to the Extractor instead of a file.
@@ -116,7 +122,7 @@ public:
     if (!cabinet_ && dot != std::string::npos && strcasecmp(file.c_str() + dot, ".exe") == 0)
       cabinet_ = decompressor_->search(decompressor_, file.c_str());
     else if (cabinet_)
-      AppendVolumes(file);
+      JoinVolumes(file);
   }
   ~Cabinet() {
     if (decompressor_) {
@@ -131,17 +137,25 @@ public:
   int Extract(mscabd_file* file) { return decompressor_->extract(decompressor_, file, "extracted"); }
 
 private:
-  // A cabinet set continues in files named by each part; they are looked
-  // for beside the first one, by file name alone.
-  void AppendVolumes(const std::string& file) {
+  // A cabinet set continues in files named by each part, before and after
+  // it; they are looked for beside the one opened, by file name alone, so
+  // that any part of a set lists and extracts the whole set.
+  void JoinVolumes(const std::string& file) {
     const auto slash = file.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    mscabd_cabinet* first = cabinet_;
+    for (int volume = 0; volume < kMaxVolumes && (first->flags & MSCAB_HDR_PREVCAB) && first->prevname; ++volume) {
+      mscabd_cabinet* previous = OpenVolume(folder, first->prevname);
+      if (!previous) break;
+      if (decompressor_->prepend(decompressor_, first, previous) != MSPACK_ERR_OK) {
+        decompressor_->close(decompressor_, previous);
+        break;
+      }
+      first = previous;
+    }
     mscabd_cabinet* last = cabinet_;
-    for (int volume = 0; volume < 256 && (last->flags & MSCAB_HDR_NEXTCAB) && last->nextname; ++volume) {
-      const std::string path = FindVolume(folder, last->nextname);
-      if (path.empty()) return;
-      volumeNames_.push_back(path);
-      mscabd_cabinet* next = decompressor_->open(decompressor_, volumeNames_.back().c_str());
+    for (int volume = 0; volume < kMaxVolumes && (last->flags & MSCAB_HDR_NEXTCAB) && last->nextname; ++volume) {
+      mscabd_cabinet* next = OpenVolume(folder, last->nextname);
       if (!next) return;
       if (decompressor_->append(decompressor_, last, next) != MSPACK_ERR_OK) {
         decompressor_->close(decompressor_, next);
@@ -149,6 +163,13 @@ private:
       }
       last = next;
     }
+  }
+
+  mscabd_cabinet* OpenVolume(const std::string& folder, const char* name) {
+    const std::string path = FindVolume(folder, name);
+    if (path.empty()) return nullptr;
+    volumeNames_.push_back(path);
+    return decompressor_->open(decompressor_, volumeNames_.back().c_str());
   }
 
   static std::string FindVolume(const std::string& folder, const char* name) {
@@ -201,14 +222,6 @@ arc::ArchiveEntry EntryOf(const mscabd_file* f) {
   }
   return entry;
 }
-
-struct ObjectUnref {
-  void operator()(gpointer object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
 
 struct WriteContext {
   arc::Progress* progress;
@@ -263,7 +276,7 @@ protected:
         log += "volume sets are not written\n";
         return ARC_ERROR_COMMAND;
       } else {
-        log += "unknown switch " + sw + "\n";
+        arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }
@@ -317,23 +330,30 @@ private:
   int Create(const arc::CommandLine& line, const arc::CollectOptions& collect, int compression, std::string& log) {
     std::vector<arc::SourceFile> files;
     if (const int failed = arc::CollectAdditions(line.names(), collect, files, log)) return failed;
-    GObjectPtr<GCabCabinet> cabinet(gcab_cabinet_new());
-    GObjectPtr<GCabFolder> folder(gcab_folder_new(compression));
+    // The format holds names of up to 255 bytes; libgcab would write a
+    // cabinet that no reader opens.
+    for (const auto& file : files) {
+      if (file.storedName.size() > kMaxCabName) {
+        arc::AppendLogLine(log, "name too long for a cabinet (255 bytes at most): " + file.storedName);
+        return ARC_ERROR_WRITE;
+      }
+    }
+    arc::GObjectPtr<GCabCabinet> cabinet(gcab_cabinet_new());
+    arc::GObjectPtr<GCabFolder> folder(gcab_folder_new(compression));
+    arc::GErrorHolder error;
     for (const auto& file : files) {
       if (!progress().Report(ARC_STATE_ANNOUNCE, file.info.st_size, 0, file.diskPath, file.storedName))
         return ARC_ERROR_CANCELLED;
       std::string stored = file.storedName;
       for (char& c : stored)
         if (c == '/') c = '\\';
-      GObjectPtr<GFile> source(g_file_new_for_path(file.diskPath.c_str()));
-      GObjectPtr<GCabFile> entry(gcab_file_new_with_file(stored.c_str(), source.get()));
+      arc::GObjectPtr<GFile> source(g_file_new_for_path(file.diskPath.c_str()));
+      arc::GObjectPtr<GCabFile> entry(gcab_file_new_with_file(stored.c_str(), source.get()));
       GDateTime* time = g_date_time_new_from_unix_local(file.info.st_mtime);
       gcab_file_set_date_time(entry.get(), time);
       g_date_time_unref(time);
-      GError* gerror = nullptr;
-      if (!gcab_folder_add_file(folder.get(), entry.get(), FALSE, nullptr, &gerror)) {
-        log += std::string(gerror ? gerror->message : "cannot add") + "\n";
-        if (gerror) g_error_free(gerror);
+      if (!gcab_folder_add_file(folder.get(), entry.get(), FALSE, nullptr, error.out())) {
+        arc::AppendLogLine(log, file.storedName + ": " + error.message("cannot add"));
         return ARC_ERROR_WRITE;
       }
       // Set after adding: libgcab fills in its own attributes when it adds.
@@ -342,37 +362,38 @@ private:
       described.unixMode = file.info.st_mode & 07777;
       gcab_file_set_attributes(entry.get(), arc::DefaultAttributes(described));
     }
-    GError* gerror = nullptr;
-    if (!gcab_cabinet_add_folder(cabinet.get(), folder.get(), &gerror)) {
-      log += std::string(gerror ? gerror->message : "cannot add") + "\n";
-      if (gerror) g_error_free(gerror);
+    if (!gcab_cabinet_add_folder(cabinet.get(), folder.get(), error.out())) {
+      arc::AppendLogLine(log, error.message("cannot add"));
       return ARC_ERROR_WRITE;
     }
     arc::ReplacementFile output(line.archive());
     if (!output.ok()) return ARC_ERROR_WRITE;
     // libgcab seeks back to fill in the header, so it writes through GIO.
-    GObjectPtr<GFile> target(g_file_new_for_path(output.path().c_str()));
-    GObjectPtr<GFileIOStream> io(g_file_open_readwrite(target.get(), nullptr, &gerror));
+    arc::GObjectPtr<GFile> target(g_file_new_for_path(output.path().c_str()));
+    arc::GObjectPtr<GFileIOStream> io(g_file_open_readwrite(target.get(), nullptr, error.out()));
     if (!io) {
-      log += std::string(gerror ? gerror->message : "cannot write the cabinet") + "\n";
-      if (gerror) g_error_free(gerror);
+      arc::AppendLogLine(log, error.message("cannot write the cabinet"));
       return ARC_ERROR_WRITE;
     }
     GOutputStream* stream = g_io_stream_get_output_stream(G_IO_STREAM(io.get()));
-    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    arc::GObjectPtr<GCancellable> cancellable(g_cancellable_new());
     WriteContext context{&progress(), cancellable.get()};
     const gboolean written =
-        gcab_cabinet_write_simple(cabinet.get(), stream, OnFileWritten, &context, cancellable.get(), &gerror);
-    if (g_cancellable_is_cancelled(cancellable.get())) {
-      if (gerror) g_error_free(gerror);
-      return ARC_ERROR_CANCELLED;
-    }
+        gcab_cabinet_write_simple(cabinet.get(), stream, OnFileWritten, &context, cancellable.get(), error.out());
+    if (g_cancellable_is_cancelled(cancellable.get())) return ARC_ERROR_CANCELLED;
     if (!written) {
-      log += std::string(gerror ? gerror->message : "cannot write the cabinet") + "\n";
-      if (gerror) g_error_free(gerror);
+      arc::AppendLogLine(log, error.message("cannot write the cabinet"));
       return ARC_ERROR_WRITE;
     }
-    if (!g_io_stream_close(G_IO_STREAM(io.get()), nullptr, nullptr)) return ARC_ERROR_WRITE;
+    if (!g_io_stream_close(G_IO_STREAM(io.get()), nullptr, error.out())) {
+      arc::AppendLogLine(log, error.message("cannot write the cabinet"));
+      return ARC_ERROR_WRITE;
+    }
+    // Only a cabinet that reads back with every file replaces the old one.
+    if (List(output.path(), false).entries.size() != files.size()) {
+      arc::AppendLogLine(log, "the written cabinet does not read back: " + line.archive());
+      return ARC_ERROR_WRITE;
+    }
     return output.Commit() ? 0 : ARC_ERROR_WRITE;
   }
 };

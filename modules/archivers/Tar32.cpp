@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/Extractor.h"
 #include "modules/archivers/support/FileCollector.h"
@@ -73,7 +74,7 @@ protected:
       else if (sw.compare(0, 2, "-z") == 0 && ParseLevel(sw.substr(2), format.level)) format.filter = arc::WriteFormat::Filter::Gzip;
       else if (sw.compare(0, 2, "-B") == 0 && ParseLevel(sw.substr(2), format.level)) format.filter = arc::WriteFormat::Filter::Bzip2;
       else {
-        log += "unknown switch " + sw + "\n";
+        arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }
@@ -102,7 +103,7 @@ protected:
         case ARC_TAR_TYPE_GZIP: request.format.filter = arc::WriteFormat::Filter::Gzip; break;
         case ARC_TAR_TYPE_BZIP2: request.format.filter = arc::WriteFormat::Filter::Bzip2; break;
         default:
-          log += "cannot add to " + request.archive + "\n";
+          arc::AppendLogLine(log, "cannot add to " + request.archive);
           return ARC_ERROR_NOT_ARCHIVE;
       }
     }

@@ -8,26 +8,31 @@
 #include <unistd.h>
 
 #include "modules/archivers/arj/ArjReader.h"
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/ArchiverModule.h"
-#include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/Extractor.h"
 
 namespace {
 
 arc::ArchiveEntry EntryOf(const arj::ArjEntry& e) {
   arc::ArchiveEntry entry;
-  entry.path = arc::NormalizeEntryName(arc::IsValidUtf8(e.name) ? e.name : arc::LegacyNameToSystem(e.rawName));
+  entry.path = arc::NormalizeEntryName(e.name);
   entry.isDirectory = e.IsFolder();
   entry.size = e.originalSize;
   entry.compressedSize = e.compressedSize;
   entry.crc = e.crc32;
   entry.osType = e.hostOs;
-  entry.hasDosTime = true;
-  entry.dosDate = static_cast<uint16_t>(e.dosDateTime >> 16);
-  entry.dosTime = static_cast<uint16_t>(e.dosDateTime & 0xffff);
-  entry.modified = arc::FromDosDateTime(entry.dosDate, entry.dosTime);
+  entry.modified = static_cast<time_t>(e.ModifiedTime());
+  if (!e.HasUnixTime()) {
+    entry.hasDosTime = true;
+    entry.dosDate = static_cast<uint16_t>(e.timeStamp >> 16);
+    entry.dosTime = static_cast<uint16_t>(e.timeStamp & 0xffff);
+  }
   entry.method = e.IsFolder() ? "folder" : "method" + std::to_string(e.method);
-  const uint32_t dos = e.attributes & (ARC_ATTRIBUTE_READONLY | ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_ARCHIVE);
+  // From Unix hosts the attribute word is the file mode.
+  if (e.HasUnixTime()) entry.unixMode = e.attributes & 07777;
+  const uint32_t dos =
+      e.HasUnixTime() ? 0 : e.attributes & (ARC_ATTRIBUTE_READONLY | ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_ARCHIVE);
   entry.attributes = dos ? dos : arc::DefaultAttributes(entry);
   if (entry.isDirectory) entry.attributes = (entry.attributes & ~ARC_ATTRIBUTE_ARCHIVE) | ARC_ATTRIBUTE_DIRECTORY;
   return entry;
@@ -45,7 +50,7 @@ protected:
   arc::Listing List(const std::string& file, bool) override {
     arc::Listing listing;
     arj::ArjReader reader;
-    const arj::ArjResult result = reader.Open(file);
+    const arc::Outcome result = reader.Open(file);
     for (const auto& e : reader.Entries())
       if (Listed(e)) listing.entries.push_back(EntryOf(e));
     listing.complete = result.Ok();
@@ -55,7 +60,7 @@ protected:
   int Execute(const arc::CommandLine& line, std::string& log) override {
     const std::string& command = line.command();
     if (command != "x" && command != "e" && command != "t") {
-      log += "unknown command " + command + "\n";
+      arc::AppendLogLine(log, "unknown command " + command);
       return ARC_ERROR_COMMAND;
     }
     arc::ExtractOptions options;
@@ -69,7 +74,7 @@ protected:
       else if (sw == "-p") fullPath = true;
       else if (sw == "-i" || sw == "-+" || sw == "-jyc") continue;
       else {
-        log += "unknown switch " + sw + "\n";
+        arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }
@@ -80,9 +85,9 @@ protected:
     arc::Extractor extractor(std::move(options), &progress());
     if (!extractor.DestinationExists()) return ARC_ERROR_FOLDER;
     arj::ArjReader reader;
-    const arj::ArjResult opened = reader.Open(line.archive());
+    const arc::Outcome opened = reader.Open(line.archive());
     if (!opened.Ok() && reader.Entries().empty()) {
-      log += opened.message + "\n";
+      arc::AppendLogLine(log, opened.message);
       return ARC_ERROR_NOT_ARCHIVE;
     }
     for (const auto& e : reader.Entries()) {
@@ -90,11 +95,12 @@ protected:
         if (extractor.Cancelled()) break;
         continue;
       }
-      const arj::ArjResult result =
+      const arc::Outcome result =
           reader.Extract(e, [&](const uint8_t* data, size_t size) { return extractor.Write(data, size); });
-      if (!result.Ok() && !result.message.empty()) extractor.Note(result.message);
-      if (result.status == arj::ArjStatus::Unsupported) extractor.Fail(ARC_ERROR_BROKEN);
-      extractor.End(result.Ok() || result.status == arj::ArjStatus::WriteError);
+      // A refused write has been reported by the extractor with its cause.
+      if (!result.Ok() && result.status != arc::Status::WriteError) extractor.Note(result.message);
+      if (result.status == arc::Status::Unsupported) extractor.Fail(ARC_ERROR_BROKEN);
+      extractor.End(result.Ok());
       if (extractor.Cancelled()) break;
     }
     if (!opened.Ok()) {

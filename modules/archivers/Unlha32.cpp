@@ -21,6 +21,7 @@ extern "C" {
 #include "modules/archivers/lzh/Crc16.h"
 #include "modules/archivers/lzh/LzhArchiveBuilder.h"
 #include "modules/archivers/lzh/LzhArchiveIndex.h"
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/Extractor.h"
@@ -127,7 +128,7 @@ protected:
     if (command == "a" || command == "u") return Add(line, s, log);
     if (command == "d") return Delete(line, s, log);
     if (command == "s") return MakeSfx(line, log);
-    log += "unknown command " + command + "\n";
+    arc::AppendLogLine(log, "unknown command " + command);
     return ARC_ERROR_COMMAND;
   }
 
@@ -136,7 +137,7 @@ private:
   static arc::Listing ListHeaders(const std::string& file) {
     arc::Listing listing;
     std::vector<lzh::LzhEntry> entries;
-    const lzh::LzhResult result = lzh::LzhArchiveIndex::Read(file, entries);
+    const arc::Outcome result = lzh::LzhArchiveIndex::Read(file, entries);
     for (const auto& e : entries) listing.entries.push_back(EntryOf(e));
     listing.complete = result.Ok();
     return listing;
@@ -172,7 +173,7 @@ private:
                  StartsWith(sw, "-jw") || StartsWith(sw, "-gw"))
         continue;
       else {
-        log += "unknown switch " + sw + "\n";
+        arc::AppendLogLine(log, "unknown switch " + sw);
         return false;
       }
     }
@@ -289,22 +290,22 @@ private:
 
   int Commit(lzh::LzhArchiveBuilder& builder, std::string& log) {
     std::string current;
-    const lzh::LzhResult result = builder.Commit([&](const std::string& stored, uint64_t done, uint64_t total) {
+    const arc::Outcome result = builder.Commit([&](const std::string& stored, uint64_t done, uint64_t total) {
       if (stored.empty()) return true;
       const unsigned state = stored != current ? ARC_STATE_BEGIN : ARC_STATE_PROGRESS;
       current = stored;
       return progress().Report(state, total, done, stored, stored);
     });
-    if (!result.message.empty()) log += result.message + "\n";
+    if (!result.message.empty()) arc::AppendLogLine(log, result.message);
     switch (result.status) {
-      case lzh::LzhStatus::Ok: return 0;
-      case lzh::LzhStatus::Cancelled: return ARC_ERROR_CANCELLED;
-      case lzh::LzhStatus::ReadError: return ARC_ERROR_NO_FILES;
-      case lzh::LzhStatus::WriteError: return ARC_ERROR_WRITE;
-      case lzh::LzhStatus::BrokenArchive: return ARC_ERROR_BROKEN;
-      case lzh::LzhStatus::NotFound: return ARC_ERROR_NO_FILES;
-      case lzh::LzhStatus::TooLarge: return ARC_ERROR_WRITE;
-      case lzh::LzhStatus::InvalidArgument: return ARC_ERROR_COMMAND;
+      case arc::Status::Ok: return 0;
+      case arc::Status::Cancelled: return ARC_ERROR_CANCELLED;
+      case arc::Status::ReadError: return ARC_ERROR_NO_FILES;
+      case arc::Status::WriteError: return ARC_ERROR_WRITE;
+      case arc::Status::BrokenHeader: return ARC_ERROR_BROKEN;
+      case arc::Status::NotFound: return ARC_ERROR_NO_FILES;
+      case arc::Status::TooLarge: return ARC_ERROR_WRITE;
+      case arc::Status::InvalidArgument: return ARC_ERROR_COMMAND;
     }
     return ARC_ERROR_WRITE;
   }

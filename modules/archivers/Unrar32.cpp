@@ -3,6 +3,7 @@
 // overwrite, "-u" replace only older files (no switch: keep existing
 // files), "-t" test.
 
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/Extractor.h"
 #include "modules/archivers/support/LibarchiveReader.h"
@@ -33,7 +34,7 @@ protected:
       else if (sw == "-o") options.overwrite = arc::Overwrite::Always;
       else if (sw == "-u") options.overwrite = arc::Overwrite::IfNewer;
       else {
-        log += "unknown switch " + sw + "\n";
+        arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }

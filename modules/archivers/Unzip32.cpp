@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/Extractor.h"
 #include "modules/archivers/support/LibarchiveReader.h"
@@ -32,7 +33,7 @@ protected:
       else if (sw == "-n") options.overwrite = arc::Overwrite::Never;
       else if (sw == "-C" || sw == "--i") continue;
       else {
-        log += "unknown switch " + sw + "\n";
+        arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }
@@ -42,7 +43,7 @@ protected:
     options.filter = arc::NameFilter(line.names(), false);
     arc::ZipDirectoryInfo info;
     if (!arc::FindZipDirectory(line.archive(), info)) {
-      log += "not a ZIP archive: " + line.archive() + "\n";
+      arc::AppendLogLine(log, "not a ZIP archive: " + line.archive());
       return ARC_ERROR_NOT_ARCHIVE;
     }
     arc::Extractor extractor(std::move(options), &progress());

@@ -5,6 +5,7 @@
 // recurse into folders, "-0".."-9" compression level (0 stores).
 
 
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/FileCollector.h"
 #include "modules/archivers/support/LibarchiveWriter.h"
@@ -37,7 +38,7 @@ protected:
       else if (sw == "-R" || sw == "-r") collect.recurse = true;
       else if (sw.size() == 2 && sw[1] >= '0' && sw[1] <= '9') request.format.level = sw[1] - '0';
       else {
-        log += "unknown switch " + sw + "\n";
+        arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }
@@ -68,7 +69,7 @@ private:
     arc::ReplacementFile output(target);
     if (!output.ok()) return ARC_ERROR_WRITE;
     if (!arc::WriteZipWithPrefix(stub, archive, output.fd())) {
-      log += "cannot convert " + archive + "\n";
+      arc::AppendLogLine(log, "cannot convert " + archive);
       return ARC_ERROR_NOT_ARCHIVE;
     }
     if (!output.Commit()) return ARC_ERROR_WRITE;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -81,27 +82,77 @@ TEST(ArchiverNameFilter, SelectsByWildcardPathAndFolder) {
         << c.path << " full=" << c.fullPath << " first=" << (c.names.empty() ? "" : c.names[0]);
 }
 
+// Every rule of the one check that all readers and the LZH writer share.
 TEST(ArchiverSafePath, KeepsRelativeNamesAndRefusesEscapes) {
   const struct {
-    const char* entry;
-    const char* relative;  // nullptr: refused
+    std::string entry;
+    const char* relative;  // nullptr: refused; "": the destination itself
   } cases[] = {
-      {"a/b.txt", "a/b.txt"},         {"./a//b.txt", "a/b.txt"},  {"a\\b.txt", "a/b.txt"},
-      {"../x", nullptr},              {"a/../../x", nullptr},     {"a/../b", nullptr},
-      {"/etc/passwd", nullptr},       {"\\x", nullptr},           {"C:evil", nullptr},
-      {"..\\..\\Temp\\e", nullptr},   {"", nullptr},              {"./", nullptr},
+      {"a/b.txt", "a/b.txt"},
+      {"./a//b.txt", "a/b.txt"},
+      {"a\\b.txt", "a/b.txt"},
+      {"a/./b/", "a/b"},
+      {"./", ""},
+      {".", ""},
+      {".//.\\", ""},
+      {"ab:c", "ab:c"},  // only a lone letter before ':' makes a drive
+      {"_:x", "_:x"},
+      {"1:2", "1:2"},
+      {"", nullptr},
+      {"../x", nullptr},
+      {"a/../../x", nullptr},
+      {"a/../b", nullptr},
+      {"a\\..\\b", nullptr},
+      {"..", nullptr},
+      {"/etc/passwd", nullptr},
+      {"\\x", nullptr},
+      {"\\\\server\\x", nullptr},
+      {"C:evil", nullptr},
+      {"c:\\evil", nullptr},
+      {"..\\..\\Temp\\e", nullptr},
+      {std::string("nul\0../../evil", 14), nullptr},
+      {std::string("a\0", 2), nullptr},
   };
   for (const auto& c : cases) {
-    std::string relative;
+    std::string relative = "unchanged";
     const bool ok = arc::SafeRelativePath(c.entry, relative);
     EXPECT_EQ(ok, c.relative != nullptr) << c.entry;
     if (ok && c.relative) {
       EXPECT_EQ(relative, c.relative) << c.entry;
     }
   }
-  EXPECT_TRUE(arc::SafeLinkTarget("sub/file"));
-  EXPECT_FALSE(arc::SafeLinkTarget("../file"));
-  EXPECT_FALSE(arc::SafeLinkTarget("/etc/passwd"));
+}
+
+// Links are judged against what is already on disk below the destination.
+TEST(ArchiverSafePath, LinksMayPointAnywhereInsideTheDestination) {
+  QTemporaryDir temp;
+  const std::string root = temp.path().toStdString() + "/dest";
+  WriteFile(root + "/dir2/file", "x");
+  WriteFile(root + "/file1", "x");
+  ASSERT_EQ(symlink("dir2", (root + "/up").c_str()), 0);        // a link to a real folder
+  ASSERT_EQ(symlink("../..", (root + "/dir2/out").c_str()), 0);  // planted, leads out
+  const struct {
+    const char* link;
+    const char* target;
+    bool inside;
+  } cases[] = {
+      {"dir2/symlink1", "../file1", true},
+      {"dir2/l", "file", true},
+      {"dir2/l", "..", true},
+      {"dir2/l", "./../dir2/../file1", true},
+      {"dir2/l", "later/name", true},  // not there yet, but a plain name below
+      {"l", "up/file", true},
+      {"l", "../x", false},
+      {"dir2/l", "../../x", false},
+      {"l", "/etc/passwd", false},
+      {"l", "", false},
+      {"dir2/l", "out/x", false},       // through the planted link
+      {"l", "up/../..", false},         // ".." out of a link: it may change later
+      {"l", "missing/../file1", false},  // ".." out of what a later entry may make a link
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(arc::LinkStaysInside(root, c.link, c.target), c.inside) << c.link << " -> " << c.target;
+  EXPECT_FALSE(arc::LinkStaysInside(root, "l", std::string("a\0../..", 7)));
 }
 
 TEST(ArchiverCodePage, ReadsUnmarkedNamesAsUtf8OrCp932) {

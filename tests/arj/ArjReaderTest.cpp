@@ -3,11 +3,8 @@
 // and damaged copies that must end in an error, never a crash or a hang.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <ctime>
 #include <map>
@@ -56,7 +53,7 @@ std::map<std::string, QByteArray> ExtractAll(ArjReader& reader) {
   std::map<std::string, QByteArray> out;
   for (const ArjEntry& e : reader.Entries()) {
     QByteArray data;
-    ArjResult r = reader.Extract(e, [&](const uint8_t* p, size_t n) {
+    arc::Outcome r = reader.Extract(e, [&](const uint8_t* p, size_t n) {
       data.append(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
       return true;
     });
@@ -70,7 +67,7 @@ TEST(ArjReader, ListsAndExtractsEveryMethod) {
   std::map<std::string, QByteArray> stored;
   for (const FixtureCase& fc : kFixtures) {
     ArjReader reader;
-    ArjResult r = reader.Open(FixturePath(fc.file));
+    arc::Outcome r = reader.Open(FixturePath(fc.file));
     ASSERT_TRUE(r.Ok()) << fc.file << ": " << r.message;
     ASSERT_EQ(reader.Entries().size(), fc.entries) << fc.file;
     for (const ArjEntry& e : reader.Entries()) {
@@ -80,7 +77,7 @@ TEST(ArjReader, ListsAndExtractsEveryMethod) {
       EXPECT_EQ(e.crc32, x->crc) << e.name;
       EXPECT_EQ(e.IsFolder(), x->folder) << e.name;
       EXPECT_EQ(e.attributes, x->folder ? 0x10 : 0x20) << e.name;
-      EXPECT_NE(e.dosDateTime, 0u) << e.name;
+      EXPECT_NE(e.timeStamp, 0u) << e.name;
       if (e.name == "TECT.TXT") {
         EXPECT_EQ(e.method, fc.method) << fc.file;
       }
@@ -122,51 +119,15 @@ TEST(ArjReader, EncryptedEntriesAreRefused) {
   ArjReader reader;
   ASSERT_TRUE(reader.Open(FixturePath("arj_sc_encrypted.arj")).Ok());
   ASSERT_EQ(reader.Entries().size(), 5u);
-  QTemporaryDir dir;
   for (const ArjEntry& e : reader.Entries()) {
     EXPECT_TRUE(e.IsEncrypted()) << e.name;
     if (e.IsFolder()) continue;
     size_t received = 0;
-    ArjResult r = reader.Extract(e, [&](const uint8_t*, size_t n) { received += n; return true; });
-    EXPECT_EQ(r.status, ArjStatus::Unsupported) << e.name;
+    arc::Outcome r = reader.Extract(e, [&](const uint8_t*, size_t n) { received += n; return true; });
+    EXPECT_EQ(r.status, arc::Status::Unsupported) << e.name;
     EXPECT_EQ(received, 0u);
-    EXPECT_EQ(reader.ExtractTo(e, dir.path().toStdString()).status, ArjStatus::Unsupported);
   }
-  EXPECT_EQ(reader.Test().status, ArjStatus::Unsupported);
-  // Nothing half-written is left behind.
-  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-}
-
-TEST(ArjReader, ExtractsToAFolder) {
-  QTemporaryDir dir;
-  ArjReader reader;
-  ASSERT_TRUE(reader.Open(FixturePath("arj_sc_method4.arj")).Ok());
-  for (const ArjEntry& e : reader.Entries()) {
-    ArjResult r = reader.ExtractTo(e, dir.path().toStdString());
-    ASSERT_TRUE(r.Ok()) << e.name << ": " << r.message;
-  }
-  ArjReader store;
-  ASSERT_TRUE(store.Open(FixturePath("arj_sc_store.arj")).Ok());
-  for (const auto& [name, bytes] : ExtractAll(store)) {
-    QFile f(dir.filePath(QString::fromStdString(name)));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    EXPECT_EQ(f.readAll(), bytes) << name;
-  }
-  EXPECT_TRUE(QFileInfo(dir.filePath("JPG")).isDir());
-  // Without folders every file lands at the top.
-  QTemporaryDir flat;
-  for (const ArjEntry& e : reader.Entries()) ASSERT_TRUE(reader.ExtractTo(e, flat.path().toStdString(), false).Ok());
-  EXPECT_TRUE(QFileInfo(flat.filePath("TEST.EXE")).isFile());
-  EXPECT_FALSE(QFileInfo(flat.filePath("EXE")).exists());
-}
-
-TEST(ArjReader, SafeRelativePaths) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"a/b.txt", "a/b.txt"}, {"a\\b.txt", "a/b.txt"},  {"./a//b", "a/b"},   {"../x", ""},
-      {"a/../../x", ""},      {"/etc/passwd", ""},      {"C:\\x.txt", ""},  {"\\\\server\\x", ""},
-      {"", ""},               {"..", ""},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(ArjReader::SafeRelativePath(in), out) << in;
+  EXPECT_EQ(reader.Test().status, arc::Status::Unsupported);
 }
 
 QByteArray FixtureBytes(const char* name) {
@@ -185,9 +146,9 @@ std::string WriteTemp(const QTemporaryDir& dir, const QByteArray& bytes) {
 
 // Opens, then decodes every entry, counting what reached the sink; the
 // total may never exceed what the headers declare.
-ArjStatus OpenAndTest(const std::string& path) {
+arc::Status OpenAndTest(const std::string& path) {
   ArjReader reader;
-  ArjResult r = reader.Open(path);
+  arc::Outcome r = reader.Open(path);
   if (!r.Ok()) return r.status;
   for (const ArjEntry& e : reader.Entries()) {
     uint64_t received = 0;
@@ -195,7 +156,7 @@ ArjStatus OpenAndTest(const std::string& path) {
     EXPECT_LE(received, e.originalSize);
     if (!r.Ok()) return r.status;
   }
-  return ArjStatus::Ok;
+  return arc::Status::Ok;
 }
 
 TEST(ArjReader, TruncatedCopiesFail) {
@@ -203,8 +164,8 @@ TEST(ArjReader, TruncatedCopiesFail) {
   for (const char* name : {"arj_sc_method1.arj", "arj_sc_method4.arj"}) {
     QByteArray bytes = FixtureBytes(name);
     for (qsizetype cut : {qsizetype(0), qsizetype(3), qsizetype(40), qsizetype(200), bytes.size() / 2, bytes.size() - 5}) {
-      ArjStatus s = OpenAndTest(WriteTemp(dir, bytes.left(cut)));
-      EXPECT_NE(s, ArjStatus::Ok) << name << " cut at " << cut;
+      arc::Status s = OpenAndTest(WriteTemp(dir, bytes.left(cut)));
+      EXPECT_NE(s, arc::Status::Ok) << name << " cut at " << cut;
     }
   }
 }
@@ -241,8 +202,8 @@ QByteArray WithExtendedHeader(QByteArray bytes, bool goodCrc) {
 TEST(ArjReader, ExtendedHeadersAreCheckedAndSkipped) {
   QTemporaryDir dir;
   QByteArray bytes = FixtureBytes("arj_sc_method1.arj");
-  EXPECT_EQ(OpenAndTest(WriteTemp(dir, WithExtendedHeader(bytes, true))), ArjStatus::Ok);
-  EXPECT_EQ(OpenAndTest(WriteTemp(dir, WithExtendedHeader(bytes, false))), ArjStatus::BrokenHeader);
+  EXPECT_EQ(OpenAndTest(WriteTemp(dir, WithExtendedHeader(bytes, true))), arc::Status::Ok);
+  EXPECT_EQ(OpenAndTest(WriteTemp(dir, WithExtendedHeader(bytes, false))), arc::Status::BrokenHeader);
 }
 
 // Gives an entry another name of the same length, fixing its header CRC.
@@ -268,47 +229,6 @@ TEST(ArjReader, ShiftJisNamesBecomeUtf8) {
   const ArjEntry& e = reader.Entries().front();
   EXPECT_EQ(e.rawName, std::string("\x95\x5c\x8e\xa6.TXT", 8));
   EXPECT_EQ(e.name, "\u8868\u793a.TXT");
-  ASSERT_TRUE(reader.ExtractTo(e, dir.path().toStdString()).Ok());
-  EXPECT_TRUE(QFileInfo(dir.filePath(QString::fromUtf8("\u8868\u793a.TXT"))).isFile());
-}
-
-// Archives made on Unix keep the permission bits in the attribute word.
-TEST(ArjReader, UnixModesAreKept) {
-  QTemporaryDir dir;
-  QByteArray bytes = PatchHeader(FixtureBytes("arj_sc_store.arj"), 3, 2, 1);
-  bytes = PatchHeader(bytes, 26, 0100750, 2);
-  ArjReader reader;
-  ASSERT_TRUE(reader.Open(WriteTemp(dir, bytes)).Ok());
-  const ArjEntry& e = reader.Entries().front();
-  ASSERT_EQ(e.hostOs, 2);
-  const QString out = dir.filePath("out");
-  ASSERT_TRUE(reader.ExtractTo(e, out.toStdString()).Ok());
-  struct stat info {};
-  ASSERT_EQ(::stat(QFile::encodeName(out + "/TECT.TXT").constData(), &info), 0);
-  mode_t mask = ::umask(022);
-  ::umask(mask);
-  EXPECT_EQ(info.st_mode & 0777, 0750u & ~mask);
-}
-
-// A link in the target folder that leads elsewhere is never written
-// through, however deep the entry's path goes.
-TEST(ArjReader, LinksOutOfTheTargetAreNotFollowed) {
-  QTemporaryDir dir, outside;
-  const QString target = dir.filePath("target");
-  QDir().mkpath(target);
-  ASSERT_TRUE(QFile::link(outside.path(), target + "/EXE"));
-  ArjReader reader;
-  ASSERT_TRUE(reader.Open(WriteTemp(dir, Renamed(FixtureBytes("arj_sc_method1.arj"), "EXE/TEST.EXE", "EXE/T/ST.EXE")))
-                  .Ok());
-  for (const ArjEntry& e : reader.Entries()) {
-    ArjResult r = reader.ExtractTo(e, target.toStdString());
-    if (e.name.rfind("EXE", 0) == 0)
-      EXPECT_EQ(r.status, ArjStatus::UnsafePath) << e.name;
-    else
-      EXPECT_TRUE(r.Ok()) << e.name << ": " << r.message;
-  }
-  EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-  EXPECT_TRUE(QFileInfo(target + "/JPG/TEST.JPG").isFile());
 }
 
 TEST(ArjReader, HostileHeadersAndDataFail) {
@@ -318,7 +238,7 @@ TEST(ArjReader, HostileHeadersAndDataFail) {
     struct Case {
       const char* what;
       QByteArray data;
-      ArjStatus expected;
+      arc::Status expected;
     };
     QByteArray flipped = bytes;
     qsizetype headerAt = flipped.indexOf("TECT.TXT");
@@ -326,21 +246,21 @@ TEST(ArjReader, HostileHeadersAndDataFail) {
     QByteArray badHeaderCrc = bytes;
     badHeaderCrc[headerAt] = 'X';
     const Case cases[] = {
-        {"huge original size", PatchHeader(bytes, 16, 0xFFFFFFF0u), ArjStatus::Ok},
-        {"huge compressed size", PatchHeader(bytes, 12, 0xFFFFFFF0u), ArjStatus::BrokenHeader},
-        {"wrong data CRC", PatchHeader(bytes, 20, 0x12345678u), ArjStatus::CrcMismatch},
-        {"damaged data", flipped, ArjStatus::Ok},
-        {"damaged header", badHeaderCrc, ArjStatus::BrokenHeader},
+        {"huge original size", PatchHeader(bytes, 16, 0xFFFFFFF0u), arc::Status::Ok},
+        {"huge compressed size", PatchHeader(bytes, 12, 0xFFFFFFF0u), arc::Status::BrokenHeader},
+        {"wrong data CRC", PatchHeader(bytes, 20, 0x12345678u), arc::Status::CrcMismatch},
+        {"damaged data", flipped, arc::Status::Ok},
+        {"damaged header", badHeaderCrc, arc::Status::BrokenHeader},
     };
     for (const Case& c : cases) {
-      ArjStatus s = OpenAndTest(WriteTemp(dir, c.data));
-      if (c.expected == ArjStatus::Ok)
-        EXPECT_NE(s, ArjStatus::Ok) << name << ": " << c.what;
+      arc::Status s = OpenAndTest(WriteTemp(dir, c.data));
+      if (c.expected == arc::Status::Ok)
+        EXPECT_NE(s, arc::Status::Ok) << name << ": " << c.what;
       else
         EXPECT_EQ(s, c.expected) << name << ": " << c.what;
     }
   }
-  EXPECT_EQ(OpenAndTest(WriteTemp(dir, QByteArray(5000, '\x60'))), ArjStatus::NotArj);
+  EXPECT_EQ(OpenAndTest(WriteTemp(dir, QByteArray(5000, '\x60'))), arc::Status::NotArchive);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr qint64 kMay2020 = 1588748889;  // 2020-05-06 07:08:09 UTC
 
 std::vector<LzhEntry> Index(const QString& archive) {
   std::vector<LzhEntry> entries;
-  LzhResult r = LzhArchiveIndex::Read(archive.toStdString(), entries);
+  arc::Outcome r = LzhArchiveIndex::Read(archive.toStdString(), entries);
   EXPECT_TRUE(r.Ok()) << r.message;
   return entries;
 }
@@ -76,7 +76,7 @@ TEST_F(LzhArchiveUpdate, NewEntriesCarryNamesFoldersAndTimes) {
   const LzhEntry* b = Find(entries, "sub/b.txt");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->headerLevel, 2);
-  EXPECT_EQ(b->osId, 'U');
+  EXPECT_EQ(b->osId, 'w');  // plain names have a CP932 form
   EXPECT_EQ(b->modifiedTime, kMay2020);
   EXPECT_EQ(b->unixMode & 0170000, 0100000u);
 
@@ -87,6 +87,37 @@ TEST_F(LzhArchiveUpdate, NewEntriesCarryNamesFoldersAndTimes) {
   ASSERT_EQ(LzhTestFiles::Run("bsdtar", {"-tvf", archive}, dir.path(), &log), 0);
   EXPECT_TRUE(log.contains("May  6  2020 sub/b.txt")) << log.constData();
   EXPECT_TRUE(log.contains(" sub/\n")) << log.constData();
+}
+
+// Names go out in CP932 with its code page when all of them have a CP932
+// form; one that has none (an emoji) keeps the whole set in UTF-8.
+TEST_F(LzhArchiveUpdate, WritesCp932NamesWhenEveryNameConverts) {
+  const struct {
+    const char* second;
+    uint8_t osId;
+    const char* storedFirst;
+  } cases[] = {
+      {"\u8868.txt", 'w', "\x93\xfa\x96\x7b\x8c\xea.txt"},
+      {"\U0001F600.txt", 'U', "\u65e5\u672c\u8a9e.txt"},
+  };
+  for (const auto& c : cases) {
+    const QString folder = dir.filePath(QString::number(c.osId));
+    LzhTestFiles::Write(folder + QString::fromUtf8("/\u65e5\u672c\u8a9e.txt"), "one\n", kMay2020);
+    LzhTestFiles::Write(folder + "/" + QString::fromUtf8(c.second), "two\n", kMay2020);
+    const QString names = folder + ".lzh";
+    LzhArchiveBuilder builder(names.toStdString(), {});
+    builder.AddTree(folder.toStdString(), "");
+    ASSERT_TRUE(builder.Commit().Ok());
+    const std::vector<LzhEntry> entries = Index(names);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].osId, c.osId);
+    EXPECT_EQ(entries[0].path, c.storedFirst);
+    // libarchive takes the code page from the header.
+    QByteArray log;
+    ASSERT_EQ(LzhTestFiles::Run("bsdtar", {"-tf", names}, dir.path(), &log), 0);
+    EXPECT_TRUE(log.contains(QString::fromUtf8("\u65e5\u672c\u8a9e.txt\n").toUtf8())) << log.constData();
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.second).toUtf8())) << log.constData();
+  }
 }
 
 TEST_F(LzhArchiveUpdate, ReplacesOnlyNewerUnlessAskedToOverwrite) {
@@ -136,7 +167,7 @@ TEST_F(LzhArchiveUpdate, RewriteKeepsPermissionsAndCanDateTheArchive) {
   options.adjustArchiveTime = true;
   LzhArchiveBuilder builder(archive.toStdString(), options);
   builder.AddTree(dir.filePath("src/sub").toStdString(), "sub");
-  LzhResult r = builder.Commit();
+  arc::Outcome r = builder.Commit();
   ASSERT_TRUE(r.Ok()) << r.message;
   EXPECT_EQ(Index(archive).size(), 5u);
   struct stat info {};
@@ -175,13 +206,13 @@ TEST_F(LzhArchiveUpdate, FailedChangesLeaveTheOriginalUntouched) {
     LzhArchiveBuilder builder(archive.toStdString(), {});
     builder.Add(dir.filePath("src/d.txt").toStdString(), "d.txt");
     builder.Add(dir.filePath("src/missing.txt").toStdString(), "missing.txt");
-    EXPECT_EQ(builder.Commit().status, LzhStatus::NotFound);
+    EXPECT_EQ(builder.Commit().status, arc::Status::NotFound);
     ExpectUntouched(before);
   }
   for (const char* bad : {"../escape.txt", "/abs.txt", "", "a/../../b"}) {
     LzhArchiveBuilder builder(archive.toStdString(), {});
     builder.Add(dir.filePath("src/d.txt").toStdString(), bad);
-    EXPECT_EQ(builder.Commit().status, LzhStatus::InvalidArgument) << bad;
+    EXPECT_EQ(builder.Commit().status, arc::Status::InvalidArgument) << bad;
     ExpectUntouched(before);
   }
   {
@@ -192,14 +223,14 @@ TEST_F(LzhArchiveUpdate, FailedChangesLeaveTheOriginalUntouched) {
     huge.close();
     LzhArchiveBuilder builder(archive.toStdString(), {});
     builder.Add(huge.fileName().toStdString(), "huge.bin");
-    EXPECT_EQ(builder.Commit().status, LzhStatus::TooLarge);
+    EXPECT_EQ(builder.Commit().status, arc::Status::TooLarge);
     QFile::remove(huge.fileName());
     ExpectUntouched(before);
   }
   {
     LzhArchiveBuilder builder(archive.toStdString(), LzhOptions{.headerLevel = 1});
     builder.Add(dir.filePath("src/d.txt").toStdString(), "d.txt");
-    EXPECT_EQ(builder.Commit().status, LzhStatus::InvalidArgument);
+    EXPECT_EQ(builder.Commit().status, arc::Status::InvalidArgument);
     ExpectUntouched(before);
   }
   {
@@ -207,14 +238,14 @@ TEST_F(LzhArchiveUpdate, FailedChangesLeaveTheOriginalUntouched) {
     LzhArchiveBuilder builder(archive.toStdString(), {});
     builder.Add(dir.filePath("src/d.txt").toStdString(), "d.txt");
     int calls = 0;
-    LzhResult r = builder.Commit([&](const std::string&, uint64_t, uint64_t) { return ++calls < 6; });
-    EXPECT_EQ(r.status, LzhStatus::Cancelled);
+    arc::Outcome r = builder.Commit([&](const std::string&, uint64_t, uint64_t) { return ++calls < 6; });
+    EXPECT_EQ(r.status, arc::Status::Cancelled);
     ExpectUntouched(before);
   }
   {
     LzhArchiveBuilder builder(archive.toStdString(), {});
     builder.Delete("no/such/entry");
-    EXPECT_EQ(builder.Commit().status, LzhStatus::NotFound);
+    EXPECT_EQ(builder.Commit().status, arc::Status::NotFound);
     ExpectUntouched(before);
   }
   {
@@ -226,7 +257,7 @@ TEST_F(LzhArchiveUpdate, FailedChangesLeaveTheOriginalUntouched) {
     const QByteArray cut = LzhTestFiles::Read(archive);
     LzhArchiveBuilder builder(archive.toStdString(), {});
     builder.Add(dir.filePath("src/d.txt").toStdString(), "d.txt");
-    EXPECT_EQ(builder.Commit().status, LzhStatus::BrokenArchive);
+    EXPECT_EQ(builder.Commit().status, arc::Status::BrokenHeader);
     ExpectUntouched(cut);
   }
 }
@@ -248,7 +279,7 @@ TEST(LzhForeignArchives, AddingKeepsEveryOldEntry) {
     LzhTestFiles::Write(dir.filePath("added.txt"), "added by us\n");
     LzhArchiveBuilder builder(copy.toStdString(), {});
     builder.Add(dir.filePath("added.txt").toStdString(), "added.txt");
-    LzhResult r = builder.Commit();
+    arc::Outcome r = builder.Commit();
     ASSERT_TRUE(r.Ok()) << name << ": " << r.message;
 
     std::vector<LzhEntry> after = Index(copy);

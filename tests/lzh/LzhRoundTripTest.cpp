@@ -54,7 +54,7 @@ TEST_P(LzhRoundTrip, ReferenceReaderExtractsEveryEntry) {
   options.method = GetParam().method;
   LzhArchiveBuilder builder(archive, options);
   builder.AddTree(src.toStdString(), "");
-  LzhResult r = builder.Commit();
+  arc::Outcome r = builder.Commit();
   ASSERT_TRUE(r.Ok()) << r.message;
 
   std::vector<LzhEntry> entries;

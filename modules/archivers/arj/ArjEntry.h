@@ -21,7 +21,7 @@ struct ArjEntry {
   std::string comment;         // as stored
   uint32_t compressedSize = 0;
   uint32_t originalSize = 0;
-  uint32_t dosDateTime = 0;    // MS-DOS date in the high word, time in the low
+  uint32_t timeStamp = 0;      // MS-DOS date in the high word and time in the low; Unix seconds from Unix hosts
   uint32_t crc32 = 0;          // CRC-32 of the original data
   uint16_t attributes = 0;     // MS-DOS attributes; the Unix mode when hostOs is 2
   uint8_t method = 0;          // 0 stored, 1-3 compressed, 4 fastest
@@ -32,6 +32,9 @@ struct ArjEntry {
 
   bool IsFolder() const { return fileType == ArjFileType::Folder; }
   bool IsEncrypted() const { return (flags & 0x01) != 0; }
+  // arj on Unix stores the time as Unix seconds and the file mode as the
+  // attributes, whatever the fields' names say.
+  bool HasUnixTime() const { return hostOs == 2; }
   // Seconds since the Unix epoch; MS-DOS times are local times.
   int64_t ModifiedTime() const;
 };

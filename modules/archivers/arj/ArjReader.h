@@ -6,34 +6,15 @@
 // Threading: one reader is used from one thread at a time.
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "modules/archivers/arj/ArjEntry.h"
+#include "modules/archivers/support/Handles.h"
+#include "modules/archivers/support/Outcome.h"
 
 namespace arj {
-
-enum class ArjStatus {
-  Ok,
-  OpenError,      // the archive could not be opened or read
-  NotArj,         // no ARJ main header
-  BrokenHeader,   // a header is truncated or its CRC is wrong
-  BrokenData,     // the data does not decode, or is cut short
-  CrcMismatch,    // decoded data has another CRC-32 than the header says
-  Unsupported,    // encrypted entry, unknown method, multi-volume part
-  WriteError,     // the sink refused the data or the target could not be written
-  UnsafePath,     // the stored name would leave the target folder
-  Cancelled,
-};
-
-struct ArjResult {
-  ArjStatus status = ArjStatus::Ok;
-  std::string message;
-  bool Ok() const { return status == ArjStatus::Ok; }
-};
 
 // Receives the decoded bytes of one entry in order; false stops with WriteError.
 using ArjSink = std::function<bool(const uint8_t* data, size_t size)>;
@@ -45,32 +26,19 @@ public:
   ArjReader(const ArjReader&) = delete;
   ArjReader& operator=(const ArjReader&) = delete;
 
-  ArjResult Open(const std::string& archivePath);
+  arc::Outcome Open(const std::string& archivePath);
   const std::vector<ArjEntry>& Entries() const { return entries_; }
   const std::string& ArchiveName() const { return archiveName_; }
   const std::string& ArchiveComment() const { return archiveComment_; }
 
   // Decodes one entry into sink; the CRC-32 is checked at the end, so a
   // sink may receive data before a CrcMismatch result.
-  ArjResult Extract(const ArjEntry& entry, const ArjSink& sink);
-  // Writes one entry below targetFolder under its stored path (folders are
-  // created, the target folder too); names with "..", absolute names,
-  // drive letters and links leading out of the target folder are
-  // refused. The file is written under a temporary name and renamed into
-  // place only when its CRC matched; its time is set from the header.
-  ArjResult ExtractTo(const ArjEntry& entry, const std::string& targetFolder, bool keepFolders = true);
+  arc::Outcome Extract(const ArjEntry& entry, const ArjSink& sink);
   // Decodes every entry and checks its CRC, writing nothing.
-  ArjResult Test();
-
-  // The path below a target folder where an entry goes, or empty when the
-  // name is unsafe.
-  static std::string SafeRelativePath(const std::string& name);
+  arc::Outcome Test();
 
 private:
-  struct FileCloser {
-    void operator()(std::FILE* f) const { if (f) std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, FileCloser> file_;
+  arc::FilePtr file_;
   uint64_t fileSize_ = 0;
   std::vector<ArjEntry> entries_;
   std::string archiveName_;

@@ -16,6 +16,9 @@
 #include "modules/archivers/lzh/LzhArchiveIndex.h"
 #include "modules/archivers/lzh/LzhEncoder.h"
 #include "modules/archivers/lzh/LzhHeader.h"
+#include "modules/archivers/support/CodePage.h"
+#include "modules/archivers/support/Handles.h"
+#include "modules/archivers/support/SafePath.h"
 
 namespace lzh {
 
@@ -23,10 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = arc::FilePtr;
 
 // The new archive, beside the old one; removed unless renamed into place.
 // Created with the given mode so that the process umask applies to it.
@@ -73,16 +73,6 @@ private:
   bool kept_ = false;
 };
 
-struct Descriptor {
-  explicit Descriptor(int f) : fd(f) {}
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int fd;
-};
-
 constexpr uint64_t kMaxEntrySize = 0xFFFFFFFFull;
 
 std::string MethodId(LzhMethod m) {
@@ -94,22 +84,10 @@ std::string MethodId(LzhMethod m) {
   }
 }
 
-// "a//b/./c/" -> "a/b/c"; empty when the name is absolute or climbs out.
+// "a//b/./c/" -> "a/b/c"; empty when the name is unusable (see SafeRelativePath).
 std::string NormalisedStoredPath(const std::string& stored) {
-  if (stored.empty() || stored.front() == '/') return {};
-  std::string out;
-  size_t start = 0;
-  while (start <= stored.size()) {
-    size_t end = stored.find('/', start);
-    if (end == std::string::npos) end = stored.size();
-    std::string part = stored.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") return {};
-    if (!out.empty()) out += '/';
-    out += part;
-  }
-  return out;
+  std::string relative;
+  return arc::SafeRelativePath(stored, relative) ? relative : std::string();
 }
 
 bool IsSameOrBelow(const std::string& path, const std::string& folder) {
@@ -120,6 +98,7 @@ bool IsSameOrBelow(const std::string& path, const std::string& folder) {
 // One entry of the archive being written: kept from the old file or new.
 struct Planned {
   std::string storedPath;
+  std::string cp932Path;  // new entries: the stored path in CP932, where it has one
   bool fromOld = false;
   LzhEntry old;
   std::string source;
@@ -139,12 +118,14 @@ bool CopyRange(std::FILE* from, uint64_t offset, uint64_t size, std::FILE* to) {
 
 // Writes one new entry: header, data, and the header again once sizes and
 // CRC are known. Data that does not shrink is stored instead.
-LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, LzhEncoder& encoder, std::FILE* out,
+arc::Outcome WriteNewEntry(const Planned& p, bool cp932, const LzhOptions& options, LzhEncoder& encoder, std::FILE* out,
                         const LzhProgress& progress, uint64_t& done, uint64_t total) {
-  const LzhResult writeError{LzhStatus::WriteError, "cannot write the new archive"};
-  const LzhResult cancelledResult{LzhStatus::Cancelled, "cancelled"};
+  const arc::Outcome writeError{arc::Status::WriteError, "cannot write the new archive"};
+  const arc::Outcome cancelledResult{arc::Status::Cancelled, "cancelled"};
   LzhHeaderFields fields;
-  fields.storedPath = p.storedPath;
+  fields.storedPath = cp932 ? p.cp932Path : p.storedPath;
+  fields.osId = cp932 ? 'w' : 'U';
+  fields.codePage = cp932 ? 932 : 0;
   fields.folder = S_ISDIR(p.info.st_mode);
   fields.modifiedTime = p.info.st_mtim.tv_sec;
   fields.modifiedNanoseconds = static_cast<uint32_t>(p.info.st_mtim.tv_nsec);
@@ -161,7 +142,7 @@ LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, LzhEncoder&
   if (fields.folder) return {};
 
   File source(std::fopen(p.source.c_str(), "rb"));
-  if (!source) return {LzhStatus::ReadError, "cannot read " + p.source};
+  if (!source) return {arc::Status::ReadError, "cannot read " + p.source};
   uint64_t entryDone = 0;
   bool cancelled = false;
   bool grew = false;
@@ -183,10 +164,10 @@ LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, LzhEncoder&
     }
     return static_cast<std::ptrdiff_t>(n);
   };
-  auto readFailure = [&]() -> LzhResult {
+  auto readFailure = [&]() -> arc::Outcome {
     if (cancelled) return cancelledResult;
-    if (grew) return {LzhStatus::TooLarge, "grew too large for an LZH entry: " + p.source};
-    return {LzhStatus::ReadError, "cannot read " + p.source};
+    if (grew) return {arc::Status::TooLarge, "grew too large for an LZH entry: " + p.source};
+    return {arc::Status::ReadError, "cannot read " + p.source};
   };
   auto write = [out](const uint8_t* data, size_t size) { return std::fwrite(data, 1, size, out) == size; };
 
@@ -194,7 +175,7 @@ LzhResult WriteNewEntry(const Planned& p, const LzhOptions& options, LzhEncoder&
   if (!stored) {
     LzhEncodeResult r = encoder.Encode(read, write);
     if (cancelled || grew || readFailed) return readFailure();
-    if (!r.ok) return {LzhStatus::WriteError, "cannot compress " + p.source};
+    if (!r.ok) return {arc::Status::WriteError, "cannot compress " + p.source};
     fields.method = MethodId(options.method);
     fields.compressedSize = r.compressedSize;
     fields.originalSize = r.originalSize;
@@ -273,21 +254,21 @@ std::vector<LzhEntry> LzhArchiveBuilder::Entries() const {
   return entries;
 }
 
-LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
-  if (options_.headerLevel != 2) return {LzhStatus::InvalidArgument, "only level-2 headers are written"};
+arc::Outcome LzhArchiveBuilder::Commit(const LzhProgress& progress) {
+  if (options_.headerLevel != 2) return {arc::Status::InvalidArgument, "only level-2 headers are written"};
   std::vector<LzhEntry> oldEntries;
   File old(std::fopen(archivePath_.c_str(), "rb"));
   struct stat oldInfo {};
   if (old) {
     fstat(fileno(old.get()), &oldInfo);
-    LzhResult r = LzhArchiveIndex::Read(archivePath_, oldEntries);
+    arc::Outcome r = LzhArchiveIndex::Read(archivePath_, oldEntries);
     if (!r.Ok()) return r;
   } else if (errno != ENOENT) {
-    return {LzhStatus::ReadError, "cannot open " + archivePath_};
+    return {arc::Status::ReadError, "cannot open " + archivePath_};
   }
 
   std::vector<Planned> plan;
-  for (const LzhEntry& e : oldEntries) plan.push_back({e.path, true, e, {}, {}});
+  for (const LzhEntry& e : oldEntries) plan.push_back({e.path, {}, true, e, {}, {}});
 
   bool changed = false;
   for (const std::string& d : deletions_) {
@@ -302,14 +283,17 @@ LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
   for (const Addition& a : additions_) {
     Planned p;
     p.storedPath = NormalisedStoredPath(a.storedPath);
-    if (p.storedPath.empty()) return {LzhStatus::InvalidArgument, "unusable stored name: " + a.storedPath};
+    if (p.storedPath.empty()) return {arc::Status::InvalidArgument, "unusable stored name: " + a.storedPath};
     p.source = a.sourcePath;
-    if (::stat(a.sourcePath.c_str(), &p.info) != 0) return {LzhStatus::NotFound, "cannot find " + a.sourcePath};
+    if (::stat(a.sourcePath.c_str(), &p.info) != 0) return {arc::Status::NotFound, "cannot find " + a.sourcePath};
     if (!S_ISDIR(p.info.st_mode) && !S_ISREG(p.info.st_mode))
-      return {LzhStatus::InvalidArgument, "not a file or folder: " + a.sourcePath};
+      return {arc::Status::InvalidArgument, "not a file or folder: " + a.sourcePath};
     if (S_ISREG(p.info.st_mode) && static_cast<uint64_t>(p.info.st_size) > kMaxEntrySize)
-      return {LzhStatus::TooLarge, "too large for an LZH entry: " + a.sourcePath};
-    auto same = std::find_if(plan.begin(), plan.end(), [&](const Planned& q) { return q.storedPath == p.storedPath; });
+      return {arc::Status::TooLarge, "too large for an LZH entry: " + a.sourcePath};
+    // Kept entries carry their stored bytes, which may be CP932.
+    auto same = std::find_if(plan.begin(), plan.end(), [&](const Planned& q) {
+      return (q.fromOld ? arc::LegacyNameToSystem(q.storedPath) : q.storedPath) == p.storedPath;
+    });
     if (same != plan.end()) {
       int64_t existing = same->fromOld ? same->old.modifiedTime : same->info.st_mtime;
       if (options_.replaceOnlyNewer && p.info.st_mtime <= existing) continue;
@@ -321,50 +305,56 @@ LzhResult LzhArchiveBuilder::Commit(const LzhProgress& progress) {
     changed = true;
   }
   if (!changed) {
-    if (!deletions_.empty() && additions_.empty()) return {LzhStatus::NotFound, "no entry matched"};
+    if (!deletions_.empty() && additions_.empty()) return {arc::Status::NotFound, "no entry matched"};
     return {};
   }
 
+  // Archivers of Japanese users elsewhere read CP932 names; UTF-8 (marked
+  // as from Unix) is kept for the rare set of names CP932 cannot hold.
+  bool cp932 = true;
+  for (Planned& p : plan)
+    if (!p.fromOld && !arc::SystemNameToCp932(p.storedPath, p.cp932Path)) cp932 = false;
+
   // The new file takes the old one's permissions, or the usual ones for a new file.
   TempFile out(archivePath_, old ? (oldInfo.st_mode & 07777) : 0666);
-  if (!out.get()) return {LzhStatus::WriteError, "cannot create a file beside " + archivePath_};
+  if (!out.get()) return {arc::Status::WriteError, "cannot create a file beside " + archivePath_};
   if (!oldEntries.empty() && oldEntries.front().headerOffset > 0 &&
       !CopyRange(old.get(), 0, oldEntries.front().headerOffset, out.get()))
-    return {LzhStatus::ReadError, "cannot copy the archive's prefix"};
+    return {arc::Status::ReadError, "cannot copy the archive's prefix"};
 
   uint64_t done = 0;
   int64_t newest = 0;
   LzhEncoder encoder(options_.method, options_.level);
   for (const Planned& p : plan) {
-    if (progress && !progress(p.storedPath, done, totalBytes)) return {LzhStatus::Cancelled, "cancelled"};
+    if (progress && !progress(p.storedPath, done, totalBytes)) return {arc::Status::Cancelled, "cancelled"};
     if (p.fromOld) {
       newest = std::max(newest, p.old.modifiedTime);
       if (!CopyRange(old.get(), p.old.headerOffset, p.old.TotalSize(), out.get()))
-        return {LzhStatus::WriteError, "cannot copy " + p.storedPath};
+        return {arc::Status::WriteError, "cannot copy " + p.storedPath};
       continue;
     }
     newest = std::max<int64_t>(newest, p.info.st_mtime);
-    LzhResult r = WriteNewEntry(p, options_, encoder, out.get(), progress, done, totalBytes);
+    arc::Outcome r = WriteNewEntry(p, cp932, options_, encoder, out.get(), progress, done, totalBytes);
     if (!r.Ok()) return r;
   }
-  if (progress && !progress({}, done, totalBytes)) return {LzhStatus::Cancelled, "cancelled"};
+  if (progress && !progress({}, done, totalBytes)) return {arc::Status::Cancelled, "cancelled"};
   if (std::fputc(0, out.get()) == EOF || std::fflush(out.get()) != 0 ||
       ftruncate(fileno(out.get()), ftello(out.get())) != 0)
-    return {LzhStatus::WriteError, "cannot write " + archivePath_};
+    return {arc::Status::WriteError, "cannot write " + archivePath_};
 
   if (old) fchmod(fileno(out.get()), oldInfo.st_mode & 07777);
-  if (!out.Close()) return {LzhStatus::WriteError, "cannot write " + archivePath_};
+  if (!out.Close()) return {arc::Status::WriteError, "cannot write " + archivePath_};
   if (options_.adjustArchiveTime && newest > 0) {
     struct timespec times[2] = {{newest, 0}, {newest, 0}};
     utimensat(AT_FDCWD, out.path().c_str(), times, 0);
   }
   if (std::rename(out.path().c_str(), archivePath_.c_str()) != 0)
-    return {LzhStatus::WriteError, "cannot replace " + archivePath_};
+    return {arc::Status::WriteError, "cannot replace " + archivePath_};
   out.Keep();
   // Make the rename itself survive a crash.
   std::string folder = fs::path(archivePath_).parent_path().string();
-  Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd >= 0) ::fsync(dir.fd);
+  const arc::Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.ok()) ::fsync(dir.get());
   additions_.clear();
   deletions_.clear();
   return {};

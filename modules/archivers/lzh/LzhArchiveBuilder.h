@@ -13,7 +13,7 @@
 
 #include "modules/archivers/lzh/LzhEntry.h"
 #include "modules/archivers/lzh/LzhOptions.h"
-#include "modules/archivers/lzh/LzhResult.h"
+#include "modules/archivers/support/Outcome.h"
 
 namespace lzh {
 
@@ -39,7 +39,7 @@ public:
   // that are not newer (with replaceOnlyNewer) are skipped, and deletions
   // alone that match no entry give NotFound. The progress callback is
   // called before each entry and while data is read, last with an empty path.
-  LzhResult Commit(const LzhProgress& progress = {});
+  arc::Outcome Commit(const LzhProgress& progress = {});
 
   // Entries of the archive as Commit left it (or as it was before, when
   // Commit has not run).

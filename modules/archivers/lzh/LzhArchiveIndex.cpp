@@ -7,21 +7,20 @@
 #include <memory>
 
 #include "modules/archivers/lzh/Crc16.h"
+#include "modules/archivers/support/ByteOrder.h"
+#include "modules/archivers/support/CodePage.h"
+#include "modules/archivers/support/Handles.h"
 
 namespace lzh {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using arc::Get16;
+using arc::Get32;
+using File = arc::FilePtr;
 
 // A self-extracting stub may precede the first header.
 constexpr long kMaxPrefix = 1 << 20;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
 
 bool ReadAt(std::FILE* f, uint64_t offset, uint8_t* buffer, size_t size) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(buffer, 1, size, f) == size;
@@ -43,22 +42,10 @@ int64_t DosTime(uint32_t v) {
   return static_cast<int64_t>(std::mktime(&t));
 }
 
-bool ValidUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
-
 // Names from MS-DOS archivers are Shift-JIS, whose second bytes include "\";
 // those bytes belong to their character and are no separators.
 std::string SlashPath(std::string s) {
-  const bool shiftJis = !ValidUtf8(s);
+  const bool shiftJis = !arc::IsValidUtf8(s);
   for (size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (shiftJis && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < s.size()) {
@@ -209,10 +196,10 @@ int ParseOne(std::FILE* f, uint64_t offset, uint64_t fileSize, LzhEntry& e) {
 
 }  // namespace
 
-LzhResult LzhArchiveIndex::Read(const std::string& archivePath, std::vector<LzhEntry>& entries) {
+arc::Outcome LzhArchiveIndex::Read(const std::string& archivePath, std::vector<LzhEntry>& entries) {
   entries.clear();
   File f(std::fopen(archivePath.c_str(), "rb"));
-  if (!f) return {LzhStatus::ReadError, "cannot open " + archivePath};
+  if (!f) return {arc::Status::ReadError, "cannot open " + archivePath};
   fseeko(f.get(), 0, SEEK_END);
   uint64_t fileSize = static_cast<uint64_t>(ftello(f.get()));
 
@@ -222,18 +209,18 @@ LzhResult LzhArchiveIndex::Read(const std::string& archivePath, std::vector<LzhE
   if (r < 0) {
     // Look past a self-extracting stub for the first sound header.
     std::vector<uint8_t> prefix(static_cast<size_t>(std::min<uint64_t>(fileSize, kMaxPrefix)));
-    if (!ReadAt(f.get(), 0, prefix.data(), prefix.size())) return {LzhStatus::BrokenArchive, "not an LZH archive"};
+    if (!ReadAt(f.get(), 0, prefix.data(), prefix.size())) return {arc::Status::BrokenHeader, "not an LZH archive"};
     for (size_t at = 1; r < 0 && at + 7 <= prefix.size(); ++at) {
       if (LooksLikeMethod(prefix.data() + at + 2)) r = ParseOne(f.get(), at, fileSize, e);
     }
-    if (r < 0) return {LzhStatus::BrokenArchive, "not an LZH archive"};
+    if (r < 0) return {arc::Status::BrokenHeader, "not an LZH archive"};
   }
   while (r > 0) {
     entries.push_back(e);
     offset = e.headerOffset + e.TotalSize();
     r = ParseOne(f.get(), offset, fileSize, e);
   }
-  if (r < 0) return {LzhStatus::BrokenArchive, "damaged header at offset " + std::to_string(offset)};
+  if (r < 0) return {arc::Status::BrokenHeader, "damaged header at offset " + std::to_string(offset)};
   return {};
 }
 

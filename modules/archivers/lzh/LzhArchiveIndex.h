@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "modules/archivers/lzh/LzhEntry.h"
-#include "modules/archivers/lzh/LzhResult.h"
+#include "modules/archivers/support/Outcome.h"
 
 namespace lzh {
 
@@ -15,7 +15,7 @@ class LzhArchiveIndex {
 public:
   // Fills entries; a damaged header gives BrokenArchive and the entries
   // read before it.
-  static LzhResult Read(const std::string& archivePath, std::vector<LzhEntry>& entries);
+  static arc::Outcome Read(const std::string& archivePath, std::vector<LzhEntry>& entries);
 };
 
 }  // namespace lzh

@@ -1,7 +1,7 @@
 #pragma once
 // Writes level-2 LZH headers: the common part with its header CRC, then the
-// extended headers for file name, folder name (0xFF separators), Windows
-// time stamps, Unix permissions and Unix time.
+// extended headers for file name, folder name (0xFF separators), the names'
+// code page, Windows time stamps, Unix permissions and Unix time.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,9 @@ namespace lzh {
 
 struct LzhHeaderFields {
   std::string method = "-lh0-";
-  std::string storedPath;       // "/"-separated
+  std::string storedPath;       // "/"-separated, in the encoding osId implies
+  uint8_t osId = 'U';           // 'U': UTF-8 names (Unix); 'w': CP932 names (Windows)
+  uint32_t codePage = 0;        // the names' Windows code page (932), 0: none written
   bool folder = false;
   uint64_t compressedSize = 0;
   uint64_t originalSize = 0;

@@ -65,6 +65,11 @@ private:
 
 }  // namespace
 
+bool SystemNameToCp932(const std::string& name, std::string& bytes) {
+  Converter converter("CP932", "UTF-8");
+  return IsValidUtf8(name) && converter.Convert(name, bytes) && LegacyNameToSystem(bytes) == name;
+}
+
 std::string LegacyNameToSystem(const std::string& bytes) {
   if (IsValidUtf8(bytes)) return bytes;
   std::string out;

@@ -15,4 +15,8 @@ bool IsValidUtf8(const std::string& bytes);
 // neighbours and free of wildcard characters.
 std::string LegacyNameToSystem(const std::string& bytes);
 
+// The CP932 bytes of a system name, when it has them and they read back
+// as the same name through LegacyNameToSystem.
+bool SystemNameToCp932(const std::string& name, std::string& bytes);
+
 }  // namespace arc

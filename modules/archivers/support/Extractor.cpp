@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/Progress.h"
 #include "modules/archivers/support/SafePath.h"
 
@@ -51,7 +52,8 @@ int Extractor::Result() const {
 
 bool Extractor::Allowed(const ArchiveEntry& entry, std::string& target) {
   std::string relative;
-  if (!SafeRelativePath(entry.path, relative)) {
+  // "./" is the destination itself: a folder entry of that name is fine.
+  if (!SafeRelativePath(entry.path, relative) || (relative.empty() && !entry.isDirectory)) {
     Note("skipped, unsafe name: " + entry.path);
     Fail(ARC_ERROR_UNSAFE_NAME);
     return false;
@@ -61,7 +63,7 @@ bool Extractor::Allowed(const ArchiveEntry& entry, std::string& target) {
   return true;
 }
 
-bool Extractor::MakeParents(const std::string& relative) {
+bool Extractor::MakeParents(const std::string& relative, const std::string& entryName) {
   std::string built = options_.destination;
   size_t start = 0;
   while (true) {
@@ -70,14 +72,31 @@ bool Extractor::MakeParents(const std::string& relative) {
     built = JoinPath(built, relative.substr(start, slash - start));
     struct stat st {};
     if (lstat(built.c_str(), &st) != 0) {
-      if (mkdir(built.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      if (mkdir(built.c_str(), 0755) != 0 && errno != EEXIST) {
+        WriteFailed(entryName, errno);
+        return false;
+      }
+    } else if (S_ISLNK(st.st_mode)) {
+      // A folder link must not lead the entry elsewhere; checked before
+      // anything is made inside it.
+      if (!IsBelow(options_.destination, built)) {
+        Note("skipped, a link leads out of the destination: " + entryName);
+        Fail(ARC_ERROR_UNSAFE_NAME);
+        return false;
+      }
+    } else if (!S_ISDIR(st.st_mode)) {
+      Note("skipped, a file of that name is in the way: " + entryName);
+      Fail(ARC_ERROR_WRITE);
       return false;
     }
     start = slash + 1;
   }
-  // A folder link extracted earlier must not lead the file elsewhere.
-  return IsBelow(options_.destination, built);
+  return true;
+}
+
+void Extractor::WriteFailed(const std::string& entryName, int error) {
+  Note("cannot write " + entryName + ": " + SystemErrorText(error));
+  Fail(ARC_ERROR_WRITE);
 }
 
 bool Extractor::KeepExisting(const std::string& full, const ArchiveEntry& entry) const {
@@ -98,11 +117,13 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
   std::string relative;
   if (!Allowed(entry, relative)) return false;
   ++matched_;
+  if (relative.empty()) return false;
   if (options_.testOnly) {
     if (entry.isDirectory || entry.isSymlink || entry.isHardlink) return false;
     current_ = entry;
     currentName_ = entry.path;
     written_ = reported_ = 0;
+    writeFailed_ = false;
     fd_ = -1;
     currentPath_.clear();
     if (progress_ && !progress_->Report(ARC_STATE_BEGIN, entry.size, 0, entry.path, "")) {
@@ -112,14 +133,10 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
     return !cancelled_;
   }
   if (entry.isDirectory) {
-    if (!options_.keepPaths) return false;
-    if (!MakeParents(relative + "/")) Fail(ARC_ERROR_UNSAFE_NAME);
+    if (options_.keepPaths) MakeParents(relative + "/", entry.path);
     return false;
   }
-  if (!MakeParents(relative)) {
-    Fail(ARC_ERROR_UNSAFE_NAME);
-    return false;
-  }
+  if (!MakeParents(relative, entry.path)) return false;
   const std::string full = JoinPath(options_.destination, relative);
   if (KeepExisting(full, entry)) return false;
   if (progress_ && !progress_->Report(ARC_STATE_BEGIN, entry.size, 0, entry.path, full)) {
@@ -130,23 +147,26 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
   struct stat st {};
   if (lstat(full.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
+      Note("skipped, a folder of that name is in the way: " + entry.path);
       Fail(ARC_ERROR_WRITE);
       return false;
     }
     unlink(full.c_str());
   }
   if (entry.isSymlink) {
-    if (!SafeLinkTarget(entry.linkTarget)) {
-      Note("skipped, link leaves the destination: " + entry.path);
+    // Judged now that every earlier entry is in place.
+    if (!LinkStaysInside(options_.destination, relative, entry.linkTarget)) {
+      Note("skipped, link leaves the destination: " + entry.path + " -> " + entry.linkTarget);
       Fail(ARC_ERROR_UNSAFE_NAME);
       return false;
     }
-    if (symlink(entry.linkTarget.c_str(), full.c_str()) != 0) Fail(ARC_ERROR_WRITE);
+    if (symlink(entry.linkTarget.c_str(), full.c_str()) != 0) WriteFailed(entry.path, errno);
     return false;
   }
   if (entry.isHardlink) {
     std::string targetRelative;
-    if (!SafeRelativePath(entry.linkTarget, targetRelative)) {
+    if (!SafeRelativePath(entry.linkTarget, targetRelative) || targetRelative.empty()) {
+      Note("skipped, hard link to an unsafe name: " + entry.path + " -> " + entry.linkTarget);
       Fail(ARC_ERROR_UNSAFE_NAME);
       return false;
     }
@@ -155,17 +175,18 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
     struct stat target {};
     if (lstat(targetFull.c_str(), &target) != 0 || !S_ISREG(target.st_mode) ||
         !IsBelow(options_.destination, targetFull)) {
+      Note("skipped, hard link to no extracted file: " + entry.path + " -> " + entry.linkTarget);
       Fail(ARC_ERROR_UNSAFE_NAME);
       return false;
     }
-    if (link(targetFull.c_str(), full.c_str()) != 0) Fail(ARC_ERROR_WRITE);
+    if (link(targetFull.c_str(), full.c_str()) != 0) WriteFailed(entry.path, errno);
     return false;
   }
   mode_t mode = entry.unixMode ? (entry.unixMode & 0777) : 0644;
   if (entry.attributes & ARC_ATTRIBUTE_READONLY) mode &= ~0222;
   fd_ = open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | 0200);
   if (fd_ < 0) {
-    Fail(ARC_ERROR_WRITE);
+    WriteFailed(entry.path, errno);
     return false;
   }
   current_ = entry;
@@ -173,6 +194,7 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
   currentPath_ = full;
   currentName_ = entry.path;
   written_ = reported_ = 0;
+  writeFailed_ = false;
   return true;
 }
 
@@ -185,7 +207,8 @@ bool Extractor::Write(const void* data, size_t size) {
       const ssize_t n = write(fd_, p, left);
       if (n < 0) {
         if (errno == EINTR) continue;
-        Fail(ARC_ERROR_WRITE);
+        WriteFailed(currentName_, errno);
+        writeFailed_ = true;
         CloseCurrent(false);
         return false;
       }
@@ -196,6 +219,8 @@ bool Extractor::Write(const void* data, size_t size) {
   written_ += size;
   if (current_.sizeKnown && written_ > current_.size) {
     // More data than the header declared: a damaged or hostile archive.
+    Note("more data than the header declares: " + currentName_);
+    writeFailed_ = true;
     Fail(ARC_ERROR_BROKEN);
     CloseCurrent(false);
     return false;
@@ -213,7 +238,8 @@ bool Extractor::Write(const void* data, size_t size) {
 }
 
 void Extractor::End(bool dataOk) {
-  if (!dataOk) {
+  // A write that failed has been reported with its cause already.
+  if (!dataOk && !writeFailed_ && !cancelled_) {
     Note("damaged data: " + currentName_);
     Fail(ARC_ERROR_CRC);
   }
@@ -224,13 +250,11 @@ void Extractor::End(bool dataOk) {
       Fail(ARC_ERROR_CANCELLED);
     }
   }
-  const bool keep = dataOk && !cancelled_;
-  CloseCurrent(keep);
-  if (keep) Note((options_.testOnly ? "tested: " : "extracted: ") + currentName_);
+  if (CloseCurrent(dataOk && !cancelled_)) Note((options_.testOnly ? "tested: " : "extracted: ") + currentName_);
 }
 
-void Extractor::CloseCurrent(bool keep) {
-  if (fd_ < 0) return;
+bool Extractor::CloseCurrent(bool keep) {
+  if (fd_ < 0) return keep;
   if (keep) {
     if (current_.modified > 0) {
       const struct timespec times[2] = {{current_.modified, 0}, {current_.modified, 0}};
@@ -238,9 +262,15 @@ void Extractor::CloseCurrent(bool keep) {
     }
     fchmod(fd_, current_.unixMode);
   }
-  if (close(fd_) != 0 && keep) Fail(ARC_ERROR_WRITE);
+  if (close(fd_) != 0 && keep) {
+    WriteFailed(currentName_, errno);
+    keep = false;
+  }
   fd_ = -1;
   if (!keep) unlink(currentPath_.c_str());
+  return keep;
 }
+
+void Extractor::Note(const std::string& line) { AppendLogLine(log_, line); }
 
 }  // namespace arc

@@ -51,14 +51,16 @@ public:
   // 0 when everything selected was written; else the first failure.
   int Result() const;
   // What happened, one line per notable event, for the command's output.
-  void Note(const std::string& line) { log_ += line + "\n"; }
+  void Note(const std::string& line);
   const std::string& log() const { return log_; }
 
 private:
   bool Allowed(const ArchiveEntry& entry, std::string& target);
-  bool MakeParents(const std::string& relative);
+  bool MakeParents(const std::string& relative, const std::string& entryName);
+  void WriteFailed(const std::string& entryName, int error);
   bool KeepExisting(const std::string& full, const ArchiveEntry& entry) const;
-  void CloseCurrent(bool keep);
+  // Whether the file was kept.
+  bool CloseCurrent(bool keep);
 
   ExtractOptions options_;
   Progress* progress_;
@@ -71,6 +73,7 @@ private:
   ArchiveEntry current_;
   uint64_t written_ = 0;
   uint64_t reported_ = 0;
+  bool writeFailed_ = false;
   std::string log_;
 };
 

@@ -1,3 +1,4 @@
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/FileCollector.h"
 
 #include <dirent.h>
@@ -146,7 +147,7 @@ int CollectAdditions(const std::vector<std::string>& names, const CollectOptions
   if (!options.base.empty() && access(options.base.c_str(), F_OK) != 0) return ARC_ERROR_FOLDER;
   std::string error;
   if (!CollectFiles(names, options, files, error)) {
-    log += error + "\n";
+    AppendLogLine(log, error);
     return ARC_ERROR_NO_FILES;
   }
   if (files.empty()) {

@@ -9,6 +9,7 @@
 
 #include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/Extractor.h"
+#include "modules/archivers/support/Handles.h"
 #include "modules/archivers/support/Utf8Locale.h"
 #include "modules/archivers/support/NameFilter.h"
 
@@ -16,10 +17,7 @@ namespace arc {
 
 namespace {
 
-struct ArchiveCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+using ArchivePtr = ArchiveReadPtr;
 
 ArchivePtr OpenReader(const std::string& file, LibarchiveKind kind) {
   ArchivePtr a(archive_read_new());

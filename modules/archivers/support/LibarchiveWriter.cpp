@@ -1,3 +1,4 @@
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/LibarchiveWriter.h"
 
 #include <archive.h>
@@ -10,6 +11,7 @@
 #include <set>
 
 #include "modules/archivers/support/CodePage.h"
+#include "modules/archivers/support/Handles.h"
 #include "modules/archivers/support/Progress.h"
 #include "modules/archivers/support/ReplacementFile.h"
 #include "modules/archivers/support/Utf8Locale.h"
@@ -20,26 +22,14 @@ namespace arc {
 
 namespace {
 
-struct WriterCloser {
-  void operator()(archive* a) const { archive_write_free(a); }
-};
-struct ReaderCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
 struct EntryCloser {
   void operator()(archive_entry* e) const { archive_entry_free(e); }
-};
-struct FdCloser {
-  void operator()(int* fd) const {
-    if (*fd >= 0) close(*fd);
-    delete fd;
-  }
 };
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-std::unique_ptr<archive, WriterCloser> OpenWriter(const WriteFormat& format, int fd) {
-  std::unique_ptr<archive, WriterCloser> a(archive_write_new());
+ArchiveWritePtr OpenWriter(const WriteFormat& format, int fd) {
+  ArchiveWritePtr a(archive_write_new());
   const std::string level = std::to_string(format.level < 1 ? 1 : (format.level > 9 ? 9 : format.level));
   if (format.kind == WriteFormat::Kind::Zip) {
     archive_write_set_format_zip(a.get());
@@ -66,8 +56,8 @@ std::unique_ptr<archive, WriterCloser> OpenWriter(const WriteFormat& format, int
   return a;
 }
 
-std::unique_ptr<archive, ReaderCloser> OpenOld(const RewriteRequest& request) {
-  std::unique_ptr<archive, ReaderCloser> a(archive_read_new());
+ArchiveReadPtr OpenOld(const RewriteRequest& request) {
+  ArchiveReadPtr a(archive_read_new());
   if (request.format.kind == WriteFormat::Kind::Zip) {
     archive_read_support_format_zip_seekable(a.get());
     archive_read_set_format_option(a.get(), "zip", "hdrcharset", "CP932");
@@ -104,7 +94,7 @@ public:
                                   ? ListWithLibarchive(request_.archive, LibarchiveKind::Zip)
                                   : ListWithLibarchive(request_.archive, LibarchiveKind::Tar);
       if (!listing.complete) {
-        log_ += "the archive cannot be read: " + request_.archive + "\n";
+        AppendLogLine(log_, "the archive cannot be read: " + request_.archive);
         return ARC_ERROR_NOT_ARCHIVE;
       }
       for (const auto& e : listing.entries) old[NormalizeEntryName(e.path)] = e.modified;
@@ -144,7 +134,7 @@ public:
       if (added != 0) return added;
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK) {
-      log_ += std::string(archive_error_string(writer.get()) ? archive_error_string(writer.get()) : "write error") + "\n";
+      AppendLogLine(log_, std::string(archive_error_string(writer.get()) ? archive_error_string(writer.get()) : "write error"));
       return ARC_ERROR_WRITE;
     }
     return output.Commit() ? 0 : ARC_ERROR_WRITE;
@@ -161,7 +151,7 @@ private:
     if (haveOld) {
       old = ReadZipDirectory(request_.archive);
       if (!old.complete) {
-        log_ += "the archive cannot be read: " + request_.archive + "\n";
+        AppendLogLine(log_, "the archive cannot be read: " + request_.archive);
         return ARC_ERROR_NOT_ARCHIVE;
       }
       for (const auto& e : old.entries) oldTimes[NormalizeEntryName(e.path)] = FromDosDateTime(e.dosDate, e.dosTime);
@@ -207,7 +197,7 @@ private:
     if (!output.ok()) return ARC_ERROR_WRITE;
     std::string error;
     if (!MergeZipArchives(sources, output.fd(), error)) {
-      log_ += error + "\n";
+      AppendLogLine(log_, error);
       return ARC_ERROR_WRITE;
     }
     return output.Commit() ? 0 : ARC_ERROR_WRITE;
@@ -228,7 +218,7 @@ private:
       while (true) {
         const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());
         if (n < 0) {
-          log_ += "damaged entry in the archive: " + name + "\n";
+          AppendLogLine(log_, "damaged entry in the archive: " + name);
           return ARC_ERROR_BROKEN;
         }
         if (n == 0) break;
@@ -262,7 +252,7 @@ private:
   }
 
   int AddFile(archive* writer, const SourceFile& file) {
-    log_ += "added: " + file.storedName + "\n";
+    AppendLogLine(log_, "added: " + file.storedName);
     std::unique_ptr<archive_entry, EntryCloser> entry(archive_entry_new());
     archive_entry_copy_stat(entry.get(), &file.info);
     archive_entry_set_pathname_utf8(entry.get(), (file.isDirectory ? file.storedName + "/" : file.storedName).c_str());
@@ -274,9 +264,9 @@ private:
       archive_entry_set_size(entry.get(), 0);
       return archive_write_header(writer, entry.get()) == ARCHIVE_OK ? 0 : WriteFailure(writer);
     }
-    std::unique_ptr<int, FdCloser> fd(new int(open(file.diskPath.c_str(), O_RDONLY | O_CLOEXEC)));
-    if (*fd < 0) {
-      log_ += "cannot read " + file.diskPath + "\n";
+    const Descriptor fd(open(file.diskPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.ok()) {
+      AppendLogLine(log_, "cannot read " + file.diskPath);
       return ARC_ERROR_NO_FILES;
     }
     if (archive_write_header(writer, entry.get()) != ARCHIVE_OK) return WriteFailure(writer);
@@ -284,9 +274,9 @@ private:
     uint64_t done = 0;
     const uint64_t size = static_cast<uint64_t>(file.info.st_size);
     while (done < size) {
-      const ssize_t n = read(*fd, buffer.data(), buffer.size());
+      const ssize_t n = read(fd.get(), buffer.data(), buffer.size());
       if (n < 0) {
-        log_ += "cannot read " + file.diskPath + "\n";
+        AppendLogLine(log_, "cannot read " + file.diskPath);
         return ARC_ERROR_NO_FILES;
       }
       if (n == 0) break;  // the file shrank; the header's size is padded by libarchive
@@ -301,7 +291,7 @@ private:
   }
 
   int WriteFailure(archive* writer) {
-    log_ += std::string(archive_error_string(writer) ? archive_error_string(writer) : "write error") + "\n";
+    AppendLogLine(log_, std::string(archive_error_string(writer) ? archive_error_string(writer) : "write error"));
     return ARC_ERROR_WRITE;
   }
 
