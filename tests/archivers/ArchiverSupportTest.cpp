@@ -6,12 +6,14 @@
 #include <QTemporaryDir>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "ArchiverLibrary.h"
 #include "modules/archivers/support/ArchiveEntry.h"
 #include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/CommandLine.h"
+#include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/NameFilter.h"
 #include "modules/archivers/support/SafePath.h"
 
@@ -161,6 +163,13 @@ TEST(ArchiverCodePage, ReadsUnmarkedNamesAsUtf8OrCp932) {
   EXPECT_EQ(arc::LegacyNameToSystem("\x95\x5c.txt"), "表.txt");  // the second byte is '\\' in ASCII
   EXPECT_EQ(arc::LegacyNameToSystem("\x8a\xbf\x8e\x9a"), "漢字");
   EXPECT_EQ(arc::LegacyNameToSystem("a\xff\xfe"), "a%FF%FE");
+}
+
+TEST(ArchiverLogText, EscapesControlCharactersAndNamesADiskFull) {
+  EXPECT_EQ(arc::EscapeControls("a\x1b]2;x\a\nb\x7f"), "a\\x1B]2;x\\x07\\x0Ab\\x7F");
+  EXPECT_EQ(arc::EscapeControls("\xc2\x9b" "31m \xc2\xa0\xe8\xa1\xa8"), "\\u009B31m \xc2\xa0\xe8\xa1\xa8");
+  EXPECT_EQ(arc::SystemErrorText(ENOSPC), "ディスクの空き容量が不足しています");
+  EXPECT_EQ(arc::SystemErrorText(EACCES), "Permission denied");
 }
 
 TEST(ArchiverEntryRecord, FillsTheDesignedBytes) {

@@ -67,6 +67,30 @@ TEST_F(CabModule, FollowsACabinetSetIntoItsNextPart) {
   EXPECT_TRUE(Tree(broken).empty());
 }
 
+// Opened at its second part, a set still lists and extracts whole.
+TEST_F(CabModule, ASetOpenedAtALaterPartFindsTheEarlierOnes) {
+  const std::string second = Fixture("test_read_format_cab_multi.p2.cab");
+  EXPECT_EQ(Names(cab.List(second, 0)), Names(cab.List(Fixture("test_read_format_cab_multi.p1.cab"), 0)));
+  const std::string set = files.Folder("set");
+  ASSERT_EQ(cab.Command("-x -o -k " + Q(second) + Q(set)), 0);
+  EXPECT_EQ(ReadFile(set + "ones"), std::string(512, '\1'));
+}
+
+// Names longer than the format holds are refused before anything is
+// written; a cabinet that could not be read back is never reported made.
+TEST_F(CabModule, RefusesNamesTheFormatCannotHold) {
+  const std::string longName(256, 'n');
+  WriteFile(files.src() + longName.substr(0, 200) + "/" + longName.substr(0, 55), "deep\n");
+  const std::string out = files.Path("long.cab");
+  std::string log;
+  EXPECT_EQ(cab.Command("-a -r " + Q(out) + Q(files.src()) + Q(longName.substr(0, 200)), &log), ARC_ERROR_WRITE);
+  EXPECT_NE(log.find("name too long for a cabinet (255 bytes at most): " + longName.substr(0, 200) + "/"), std::string::npos)
+      << log;
+  EXPECT_FALSE(Exists(out));
+  ASSERT_EQ(cab.Command("-a " + Q(out) + Q(files.src()) + Q("a.txt")), 0);
+  EXPECT_EQ(Names(cab.List(out, 0)), std::vector<std::string>{"a.txt"});
+}
+
 TEST_F(CabModule, HostileCabinetsFailWithoutHarm) {
   const std::string dest = files.Folder("x/y");
   EXPECT_EQ(cab.Command("-x -o " + Q(Fixture("cab_cabextract_dirwalk-vulns.cab")) + Q(dest)), ARC_ERROR_UNSAFE_NAME);

@@ -3,6 +3,7 @@
 // them.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "ArchiveTestFiles.h"
 #include "ArchiverLibrary.h"
@@ -105,6 +106,19 @@ TEST_F(LhaModule, HostileArchivesWriteNothingOutside) {
   EXPECT_NE(lha.Command("e -+ -x1 -c1 -jyo -a1 -l1 -gp0 " + Q(Fixture("lzh_lhasa_truncated.lzh")) + Q(dest)), 0);
   EXPECT_NE(lha.Command("t -+ " + Q(Fixture("lzh_lhasa_truncated.lzh"))), 0);
   EXPECT_EQ(lha.Command("t -+ " + Q(Fixture("lzh_lhasa_explzh_h2_lh7.lzh"))), 0);
+}
+
+// lhasa and bsdtar store dir2/symlink1 -> ../file1: it stays inside.
+TEST_F(LhaModule, RelativeLinksInsideTheDestinationAreMade) {
+  for (const char* name : {"lzh_la_header0_lh5.lzh", "lzh_la_header1_lh5.lzh", "lzh_la_header2_lh5.lzh",
+                           "lzh_la_lh6.lzh", "lzh_la_lh7.lzh", "lzh_la_withjunk.lzh"}) {
+    const std::string dest = files.Folder(name);
+    std::string log;
+    EXPECT_EQ(lha.Command("x -+ -x1 -c1 -jyo -a1 -l1 -gp0 " + Q(Fixture(name)) + Q(dest), &log), 0) << name << "\n" << log;
+    char target[64] = {};
+    EXPECT_GT(readlink((dest + "dir2/symlink1").c_str(), target, sizeof target - 1), 0) << name;
+    EXPECT_STREQ(target, "../file1") << name;
+  }
 }
 
 TEST_F(LhaModule, WritesArchivesLhaAccepts) {

@@ -2,6 +2,10 @@
 // its dialect, and archives it writes as bsdtar reads them.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "ArchiveTestFiles.h"
 #include "ArchiverLibrary.h"
@@ -81,6 +85,93 @@ TEST_F(TarModule, TheZipSlipArchiveWritesNothingOutside) {
   const std::string dest = files.Folder("a/b/c");
   EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(Fixture("tar_snyk_zip-slip.tar")) + Q(dest)), ARC_ERROR_UNSAFE_NAME);
   EXPECT_EQ(Tree(files.Path("a")), (std::vector<std::string>{"b/", "b/c/", "b/c/good.txt"}));
+}
+
+// Every tar writes "./" first for "-C dir ."; that is the destination.
+TEST_F(TarModule, TheDotEntryOfEveryTarIsTheDestination) {
+  const std::string source = files.Folder("tree");
+  WriteFile(source + "sub/one.txt", "one\n");
+  const std::string gnu = files.Path("gnu.tar"), bsd = files.Path("bsd.tar");
+  ASSERT_EQ(RunTool("tar", {"-C", source, "-cf", gnu, "."}), 0);
+  ASSERT_EQ(RunTool("bsdtar", {"-C", source, "-cf", bsd, "."}), 0);
+  for (const std::string& archive : {gnu, bsd, Fixture("tar_la_compat_mac-2.tar.Z")}) {
+    const std::string dest = files.Folder("out" + std::to_string(archive.size()));
+    std::string log;
+    EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(archive) + Q(dest), &log), 0) << archive << "\n" << log;
+    EXPECT_EQ(log.find("unsafe"), std::string::npos) << log;
+  }
+  EXPECT_EQ(ReadFile(files.Path("out" + std::to_string(gnu.size())) + "/sub/one.txt"), "one\n");
+}
+
+// Relative links that stay inside are made, in any order, while links that
+// step out, directly or through a link planted by an earlier entry, are
+// refused and named in the log.
+TEST_F(TarModule, RelativeLinksInsideAreMadeAndEscapesRefused) {
+  const std::string source = files.Folder("links");
+  WriteFile(source + "file1", "target\n");
+  WriteFile(source + "dir2/keep", "x");
+  ASSERT_EQ(symlink("../file1", (source + "dir2/symlink1").c_str()), 0);
+  ASSERT_EQ(symlink("../dir2/symlink1", (source + "dir2/chain").c_str()), 0);
+  const std::string good = files.Path("good.tar");
+  ASSERT_EQ(RunTool("bsdtar", {"-C", source, "-cf", good, "dir2", "file1"}), 0);
+  const std::string dest = files.Folder("good");
+  std::string log;
+  ASSERT_EQ(tar.Command("--use-directory=1 -x -f " + Q(good) + Q(dest), &log), 0) << log;
+  EXPECT_EQ(ReadFile(dest + "dir2/chain"), "target\n");
+
+  const std::string evil = files.Folder("evil");
+  ASSERT_EQ(symlink(".", (evil + "here").c_str()), 0);
+  ASSERT_EQ(symlink("here/..", (evil + "up").c_str()), 0);
+  ASSERT_EQ(symlink("../../etc", (evil + "out").c_str()), 0);
+  const std::string hostile = files.Path("evil.tar");
+  ASSERT_EQ(RunTool("bsdtar", {"-C", evil, "-cf", hostile, "here", "up", "out"}), 0);
+  const std::string into = files.Folder("a/into");
+  EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(hostile) + Q(into), &log), ARC_ERROR_UNSAFE_NAME);
+  EXPECT_EQ(Tree(files.Path("a")), (std::vector<std::string>{"into/", "into/here"}));
+  EXPECT_NE(log.find("link leaves the destination: up -> here/.."), std::string::npos) << log;
+  EXPECT_NE(log.find("link leaves the destination: out -> ../../etc"), std::string::npos) << log;
+}
+
+// Names with control characters are extracted, but never break a log line.
+TEST_F(TarModule, ControlCharactersInNamesAreEscapedInTheLog) {
+  const std::string source = files.Folder("odd");
+  WriteFile(source + "bell\a", "1");
+  WriteFile(source + "two\nlines", "2");
+  WriteFile(source + "esc\x1b[31m", "3");
+  const std::string archive = files.Path("odd.tar");
+  ASSERT_EQ(RunTool("tar", {"-C", source, "-cf", archive, "bell\a", "two\nlines", "esc\x1b[31m"}), 0);
+  const std::string dest = files.Folder("out");
+  std::string log;
+  ASSERT_EQ(tar.Command("--use-directory=1 -x -f " + Q(archive) + Q(dest), &log), 0);
+  EXPECT_EQ(log, "extracted: bell\\x07\nextracted: two\\x0Alines\nextracted: esc\\x1B[31m\n");
+  EXPECT_EQ(ReadFile(dest + "two\nlines"), "2");
+}
+
+// A refused hard link and a failed write name the entry and the cause.
+TEST_F(TarModule, FailuresNameTheEntryAndTheCause) {
+  const std::string source = files.Folder("hard");
+  WriteFile(source + "big.bin", std::string(100000, 'b'));
+  ASSERT_EQ(link((source + "big.bin").c_str(), (source + "twin").c_str()), 0);
+  const std::string archive = files.Path("hard.tar");
+  ASSERT_EQ(RunTool("tar", {"-C", source, "-cf", archive, "big.bin", "twin"}), 0);
+  const std::string dest = files.Folder("only-twin");
+  std::string log;
+  EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(archive) + Q(dest) + Q("twin"), &log), ARC_ERROR_UNSAFE_NAME);
+  EXPECT_NE(log.find("hard link to no extracted file: twin -> big.bin"), std::string::npos) << log;
+
+  // Files may not grow past 4 KiB here: the write fails as on a full disk.
+  struct rlimit saved {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const struct rlimit small = {4096, saved.rlim_max};
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string full = files.Folder("full");
+  const int result = tar.Command("--use-directory=1 -x -f " + Q(archive) + Q(full) + Q("big.bin"), &log);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, ARC_ERROR_WRITE);
+  EXPECT_EQ(log, "cannot write big.bin: File too large\n");
+  EXPECT_FALSE(Exists(full + "big.bin"));
 }
 
 TEST_F(TarModule, WritesArchivesBsdtarReads) {

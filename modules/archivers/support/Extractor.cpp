@@ -52,8 +52,10 @@ int Extractor::Result() const {
 
 bool Extractor::Allowed(const ArchiveEntry& entry, std::string& target) {
   std::string relative;
-  // "./" is the destination itself: a folder entry of that name is fine.
-  if (!SafeRelativePath(entry.path, relative) || (relative.empty() && !entry.isDirectory)) {
+  // "./" is the destination itself: a folder entry of that name is fine
+  // (readers may have normalised it to nothing).
+  const bool destination = entry.isDirectory && entry.path.empty();
+  if (!destination && (!SafeRelativePath(entry.path, relative) || (relative.empty() && !entry.isDirectory))) {
     Note("skipped, unsafe name: " + entry.path);
     Fail(ARC_ERROR_UNSAFE_NAME);
     return false;
