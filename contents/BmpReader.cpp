@@ -33,14 +33,18 @@ bool Contiguous(quint32 mask) {
   return (m & (m + 1)) == 0;
 }
 
-// Expands RLE8 / RLE4 data into one index byte per pixel, rows bottom-up.
-bool DecodeRle(const uchar* p, qsizetype size, bool four, int w, int h, std::vector<uchar>& out) {
-  out.assign(static_cast<size_t>(w) * h, 0);
-  int x = 0, y = 0;
+// Walks RLE8 / RLE4 data. With out null it only checks that the data covers
+// the whole picture (runs, line ends, deltas, or an end-of-picture mark that
+// leaves the rest blank), so nothing is allocated for data that cannot;
+// with out it expands the indexes, one byte per pixel, rows bottom-up.
+bool WalkRle(const uchar* p, qsizetype size, bool four, int w, int h, uchar* out) {
+  qint64 x = 0, y = 0;
   qsizetype i = 0;
-  auto put = [&](uchar index) {
-    if (x >= w || y >= h) return false;
-    out[static_cast<size_t>(y) * w + x++] = index;
+  auto run = [&](int n, auto index) {
+    if (x + n > w || y >= h) return false;
+    if (out)
+      for (int k = 0; k < n; ++k) out[size_t(y) * w + size_t(x) + k] = index(k);
+    x += n;
     return true;
   };
   while (i + 1 < size) {
@@ -48,13 +52,14 @@ bool DecodeRle(const uchar* p, qsizetype size, bool four, int w, int h, std::vec
     const uchar value = p[i + 1];
     i += 2;
     if (count > 0) {
-      for (int k = 0; k < count; ++k)
-        if (!put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value)) return false;
+      if (!run(count, [&](int k) -> uchar { return four ? ((k & 1) ? value & 0x0F : value >> 4) : value; }))
+        return false;
       continue;
     }
     if (value == 0) {          // end of line
       x = 0;
       ++y;
+      if (y >= h) return true;
     } else if (value == 1) {   // end of picture
       return true;
     } else if (value == 2) {   // delta
@@ -63,32 +68,31 @@ bool DecodeRle(const uchar* p, qsizetype size, bool four, int w, int h, std::vec
       y += p[i + 1];
       i += 2;
       if (x > w || y > h) return false;
+      if (y == h) return x == 0;
     } else {                   // absolute run, padded to a 16-bit boundary
       const int n = value;
       const qsizetype bytes = four ? (n + 1) / 2 : n;
       if (i + bytes > size) return false;
-      for (int k = 0; k < n; ++k) {
-        const uchar b = p[i + (four ? k / 2 : k)];
-        if (!put(four ? ((k & 1) ? b & 0x0F : b >> 4) : b)) return false;
-      }
+      const uchar* b = p + i;
+      if (!run(n, [&](int k) -> uchar { return four ? ((k & 1) ? b[k / 2] & 0x0F : b[k / 2] >> 4) : b[k]; }))
+        return false;
       i += bytes + (bytes & 1);
     }
-    if (y > h) return false;
   }
-  // Data that stops without an end-of-picture mark is cut short.
+  // Data that stops before the picture is complete is cut short.
   return false;
 }
 
 }  // namespace
 
-bool BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
+PictureOutcome BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
   const auto* data = reinterpret_cast<const uchar*>(file.constData());
   const qsizetype size = file.size();
-  if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
+  if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return PictureStatus::Broken;
   const quint32 offBits = U32(data + 10);
   const quint32 headerSize = U32(data + 14);
   const uchar* h = data + 14;
-  if (headerSize > quint32(size - 14)) return false;
+  if (headerSize > quint32(size - 14)) return PictureStatus::Broken;
 
   qint64 width, height;
   int planes, bits;
@@ -113,32 +117,33 @@ bool BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
       compression = U32(h + 16);
       used = U32(h + 32);
     }
-    if (os2 && compression > BiRle4) return false;  // OS/2's Huffman and RLE24 are not read
+    if (os2 && compression > BiRle4) return PictureStatus::Broken;  // OS/2's Huffman and RLE24 are not read
   } else {
-    return false;
+    return PictureStatus::Broken;
   }
 
   const bool topDown = height < 0;
   height = qAbs(height);
-  if (planes != 1 || width <= 0 || height == 0 || width * height > MaxPixels) return false;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  if (planes != 1 || width <= 0 || height == 0) return PictureStatus::Broken;
+  if (width * height > MaxPixels) return PictureStatus::TooLarge;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return PictureStatus::Broken;
 
   qsizetype at = 14 + headerSize;
   if (compression == BiBitfields || compression == BiAlphaBitfields) {
-    if (bits != 16 && bits != 32) return false;
+    if (bits != 16 && bits != 32) return PictureStatus::Broken;
     const int count = compression == BiAlphaBitfields ? 4 : 3;
     if (headerSize >= 52) {
       for (int i = 0; i < 4 && 40 + 4 * i + 4 <= int(headerSize); ++i) masks[i] = U32(h + 40 + 4 * i);
     } else {
-      if (at + 4 * count > size) return false;
+      if (at + 4 * count > size) return PictureStatus::Broken;
       for (int i = 0; i < count; ++i) masks[i] = U32(data + at + 4 * i);
       at += 4 * count;
     }
     if (compression == BiBitfields && headerSize < 56) masks[3] = 0;
   } else if (compression == BiRle8 || compression == BiRle4) {
-    if (bits != (compression == BiRle8 ? 8 : 4) || topDown) return false;
+    if (bits != (compression == BiRle8 ? 8 : 4) || topDown) return PictureStatus::Broken;
   } else if (compression != BiRgb) {
-    return false;
+    return PictureStatus::Broken;
   }
   if (compression == BiRgb) {
     if (bits == 16) {
@@ -148,14 +153,14 @@ bool BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
     }
   }
   for (quint32 m : masks)
-    if (!Contiguous(m)) return false;
+    if (!Contiguous(m)) return PictureStatus::Broken;
 
   QList<QRgb> palette;
   if (bits <= 8) {
     const quint32 full = 1u << bits;
-    if (used > full) return false;
+    if (used > full) return PictureStatus::Broken;
     const quint32 count = used ? used : full;
-    if (at + qsizetype(count) * paletteEntry > size) return false;
+    if (at + qsizetype(count) * paletteEntry > size) return PictureStatus::Broken;
     for (quint32 i = 0; i < count; ++i) {
       const uchar* e = data + at + qsizetype(i) * paletteEntry;
       palette.append(qRgb(e[2], e[1], e[0]));
@@ -164,23 +169,29 @@ bool BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
     while (palette.size() < 256) palette.append(qRgb(0, 0, 0));
   }
   if (offBits != 0 && offBits >= quint32(at)) at = offBits;
-  if (at >= size) return false;
+  if (at >= size) return PictureStatus::Broken;
   const uchar* pixels = data + at;
   const qsizetype available = size - at;
   const int w = static_cast<int>(width);
   const int ht = static_cast<int>(height);
 
+  // Uncompressed rows cannot be denser than they are, and run-length data
+  // is walked once without output: data that cannot cover the picture is
+  // refused before the picture is allocated.
+  const bool rle = compression == BiRle8 || compression == BiRle4;
+  const qsizetype stride = ((qint64(w) * bits + 31) / 32) * 4;
+  if (rle ? !WalkRle(pixels, available, compression == BiRle4, w, ht, nullptr) : stride * ht > available)
+    return PictureStatus::Broken;
+
   if (bits <= 8) {
     QImage image(w, ht, QImage::Format_Indexed8);
-    if (image.isNull()) return false;
+    if (image.isNull()) return PictureStatus::TooLarge;
     image.setColorTable(palette);
-    if (compression == BiRle8 || compression == BiRle4) {
-      std::vector<uchar> indexes;
-      if (!DecodeRle(pixels, available, compression == BiRle4, w, ht, indexes)) return false;
+    if (rle) {
+      std::vector<uchar> indexes(size_t(w) * ht, 0);
+      WalkRle(pixels, available, compression == BiRle4, w, ht, indexes.data());
       for (int y = 0; y < ht; ++y) std::memcpy(image.scanLine(ht - 1 - y), indexes.data() + size_t(y) * w, w);
     } else {
-      const qsizetype stride = ((qint64(w) * bits + 31) / 32) * 4;
-      if (stride * ht > available) return false;
       const int perByte = 8 / bits;
       const uchar mask = static_cast<uchar>((1 << bits) - 1);
       for (int y = 0; y < ht; ++y) {
@@ -197,14 +208,12 @@ bool BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
       }
     }
     bitmap = image;
-    return true;
+    return PictureStatus::Shown;
   }
 
-  const qsizetype stride = ((qint64(w) * bits + 31) / 32) * 4;
-  if (stride * ht > available) return false;
   const bool alpha = bits == 32 && masks[3] != 0;
   QImage image(w, ht, bits == 32 ? (alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32) : QImage::Format_BGR888);
-  if (image.isNull()) return false;
+  if (image.isNull()) return PictureStatus::TooLarge;
   const Channel r(masks[0]), g(masks[1]), b(masks[2]), a(masks[3]);
   for (int y = 0; y < ht; ++y) {
     const uchar* row = pixels + stride * y;
@@ -227,5 +236,5 @@ bool BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
     }
   }
   bitmap = image;
-  return true;
+  return PictureStatus::Shown;
 }

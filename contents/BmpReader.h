@@ -1,9 +1,13 @@
 #pragma once
 // Reads BMP files: Windows headers of every version and OS/2 headers,
 // 1/2/4/8-bit palette pictures (uncompressed or RLE), 16/24/32-bit pictures
-// (uncompressed or with bit-field masks), bottom-up and top-down. Damaged
-// files (short pixel data, sizes that do not fit, runs outside the picture)
-// are refused rather than shown in part. Stateless; safe on any thread.
+// (uncompressed or with bit-field masks), bottom-up and top-down. Pixel data
+// that cannot cover the picture (short data, runs outside the picture) is
+// refused before the picture is allocated; since raw and run-length rows
+// are as dense as these files get, a cut-off BMP is refused (see
+// PictureOutcome). Stateless; safe on any thread.
+
+#include "contents/PictureOutcome.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -14,5 +18,5 @@ public:
 
   // Palette pictures become Format_Indexed8, 16- and 24-bit ones
   // Format_BGR888, 32-bit ones Format_RGB32 (Format_ARGB32 with an alpha mask).
-  static bool Decode(const QByteArray& file, QImage& bitmap);
+  static PictureOutcome Decode(const QByteArray& file, QImage& bitmap);
 };

@@ -4,7 +4,10 @@
 
 #include <jerror.h>
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -64,10 +67,20 @@ bool StartDecode(JpegDecompress& d, const QByteArray& data, int scale) {
   return true;
 }
 
-bool ReadRows(JpegDecompress& d, unsigned char** rows, unsigned char* cmykRow) {
+struct RowState {
+  JDIMENSION cutAt = 0;  // the first output row after the data ran out
+  bool stopped = false;
+};
+
+bool ReadRows(JpegDecompress& d, unsigned char** rows, unsigned char* cmykRow, const std::function<bool()>& stop,
+              RowState& state) {
   if (setjmp(d.error.jump)) return false;
   if (!jpeg_start_decompress(&d.info)) return false;
   while (d.info.output_scanline < d.info.output_height) {
+    if (stop && stop()) {
+      state.stopped = true;
+      return false;
+    }
     const JDIMENSION y = d.info.output_scanline;
     JSAMPROW target = cmykRow ? cmykRow : rows[y];
     if (jpeg_read_scanlines(&d.info, &target, 1) != 1) return false;
@@ -85,10 +98,10 @@ bool ReadRows(JpegDecompress& d, unsigned char** rows, unsigned char* cmykRow) {
         out[3 * x + 2] = static_cast<unsigned char>(c * k / 255);
       }
     }
-    if (d.error.truncated) return false;
+    if (d.error.truncated && !state.cutAt) state.cutAt = y + 1;
   }
   jpeg_finish_decompress(&d.info);
-  return !d.error.truncated;
+  return true;
 }
 
 // Collects the encoder's output in a QByteArray owned by the caller.
@@ -148,25 +161,78 @@ bool JpegCodec::ReadSize(const QByteArray& data, QSize& size) {
   return true;
 }
 
-bool JpegCodec::Decode(const QByteArray& data, QImage& bitmap, int scale) {
-  if (data.isEmpty()) return false;
+PictureOutcome JpegCodec::Decode(const QByteArray& data, QImage& bitmap, int scale, const std::function<bool()>& stop) {
+  if (data.isEmpty()) return PictureStatus::Broken;
   JpegDecompress d;
-  if (!StartDecode(d, data, scale)) return false;
+  if (!StartDecode(d, data, scale)) return PictureStatus::Broken;
   const qint64 pixels = qint64(d.info.image_width) * d.info.image_height;
-  if (d.info.output_width == 0 || d.info.output_height == 0 || pixels > MaxPixels) return false;
+  if (d.info.output_width == 0 || d.info.output_height == 0) return PictureStatus::Broken;
+  if (pixels > MaxPixels) return PictureStatus::TooLarge;
+  // Even at its densest a JPEG spends some bits on every block.
+  if (pixels > qint64(data.size()) * 1024) return PictureStatus::Broken;
   QImage image(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height),
                QImage::Format_BGR888);
-  if (image.isNull()) return false;
+  if (image.isNull()) return PictureStatus::TooLarge;
   std::vector<unsigned char*> rows(image.height());
   for (int y = 0; y < image.height(); ++y) rows[y] = image.scanLine(y);
   std::vector<unsigned char> cmyk(d.info.out_color_space == JCS_CMYK ? 4 * d.info.output_width : 0);
-  if (!ReadRows(d, rows.data(), cmyk.empty() ? nullptr : cmyk.data())) return false;
+  RowState state;
+  const bool finished = ReadRows(d, rows.data(), cmyk.empty() ? nullptr : cmyk.data(), stop, state);
+  if (state.stopped) return PictureStatus::Broken;
+  // A progressive file that ends early has its first scans over the whole
+  // picture; a sequential one shows the rows before the cut.
+  const bool cut = d.error.truncated || !finished;
+  const JDIMENSION shown = d.error.truncated ? state.cutAt - 1 : d.info.output_scanline;
+  if (cut && shown == 0 && !d.info.progressive_mode) return PictureStatus::Broken;
   if (d.info.density_unit == 1) {
     image.setDotsPerMeterX(qRound(d.info.X_density / 0.0254));
     image.setDotsPerMeterY(qRound(d.info.Y_density / 0.0254));
   }
   bitmap = image;
-  return true;
+  return cut ? PictureStatus::CutOff : PictureStatus::Shown;
+}
+
+int JpegCodec::ReadOrientation(const QByteArray& data) {
+  const auto* p = reinterpret_cast<const uchar*>(data.constData());
+  const qsizetype size = data.size();
+  if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) return 1;
+  qsizetype at = 2;
+  // Markers up to the first frame header; EXIF sits in an APP1 segment.
+  while (at + 4 <= size && p[at] == 0xFF) {
+    const uchar marker = p[at + 1];
+    if (marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC))
+      break;
+    const qsizetype length = (p[at + 2] << 8) | p[at + 3];
+    if (length < 2 || at + 2 + length > size) break;
+    const uchar* seg = p + at + 4;
+    const qsizetype segSize = length - 2;
+    if (marker == 0xE1 && segSize >= 14 && std::memcmp(seg, "Exif\0\0", 6) == 0) {
+      const uchar* tiff = seg + 6;
+      const qsizetype tiffSize = segSize - 6;
+      const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+      if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+      auto u16 = [&](qsizetype o) -> quint32 {
+        return little ? qFromLittleEndian<quint16>(tiff + o) : qFromBigEndian<quint16>(tiff + o);
+      };
+      auto u32 = [&](qsizetype o) -> quint32 {
+        return little ? qFromLittleEndian<quint32>(tiff + o) : qFromBigEndian<quint32>(tiff + o);
+      };
+      const quint32 ifd = u32(4);
+      if (ifd < 8 || qint64(ifd) + 2 > tiffSize) return 1;
+      const quint32 count = u16(ifd);
+      for (quint32 i = 0; i < count; ++i) {
+        const qint64 entry = qint64(ifd) + 2 + 12 * qint64(i);
+        if (entry + 12 > tiffSize) return 1;
+        if (u16(entry) == 0x0112 && u16(entry + 2) == 3) {
+          const quint32 value = u16(entry + 8);
+          return value >= 1 && value <= 8 ? int(value) : 1;
+        }
+      }
+      return 1;
+    }
+    at += 2 + length;
+  }
+  return 1;
 }
 
 int JpegCodec::ChooseScale(int imageWidth, int imageHeight, int boxWidth, int boxHeight) {

@@ -8,6 +8,7 @@
 #include "contents/MetafileReader.h"
 #include "contents/PngCodec.h"
 #include "platform/ProgramPaths.h"
+#include "platform/RegularFile.h"
 #include "platform/Registry.h"
 #include "platform/SystemCodec.h"
 
@@ -62,12 +63,21 @@ int ProgressThunk(int num, int denom, intptr_t userData) {
   return 0;
 }
 
-bool ReadWholeFile(const QString& fileName, QByteArray& data) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileBytes) return false;
-  data = file.readAll();
-  return true;
+// Turns a decoded JPEG as its EXIF orientation (2..8) says.
+void Orient(QImage& bitmap, int orientation) {
+  switch (orientation) {
+    case 2: Rotate(bitmap, rtMirror); break;
+    case 3: Rotate(bitmap, rt180); break;
+    case 4: Rotate(bitmap, rtFlip); break;
+    case 5: Rotate(bitmap, rt90), Rotate(bitmap, rtMirror); break;
+    case 6: Rotate(bitmap, rt90); break;
+    case 7: Rotate(bitmap, rt90), Rotate(bitmap, rtFlip); break;
+    case 8: Rotate(bitmap, rt270); break;
+    default: break;
+  }
 }
+
+bool Turned(int orientation) { return orientation >= 5; }
 
 // Owns the two blocks a plug-in hands back.
 struct LocalBlocks {
@@ -142,14 +152,12 @@ int TPlugIn::LoadPlugins() {
     if (known) continue;
 
     auto plug = std::make_unique<TPlug>();
-    plug->module = std::make_unique<QLibrary>(path);
-    if (!plug->module->load()) continue;
+    plug->module = std::make_unique<DynamicLibrary>(path);
+    if (!plug->module->IsLoaded()) continue;
     plug->path = path;
-    plug->GetPluginInfo = reinterpret_cast<SusieGetPluginInfo>(plug->module->resolve("GetPluginInfo"));
-    plug->GetPictureInfo = reinterpret_cast<SusieGetPictureInfo>(plug->module->resolve("GetPictureInfo"));
-    plug->IsSupported = reinterpret_cast<SusieIsSupported>(plug->module->resolve("IsSupported"));
-    plug->GetPicture = reinterpret_cast<SusieGetPicture>(plug->module->resolve("GetPicture"));
-    plug->GetPreview = reinterpret_cast<SusieGetPreview>(plug->module->resolve("GetPreview"));
+    plug->GetPluginInfo = plug->module->ResolveAs<SusieGetPluginInfo>("GetPluginInfo");
+    plug->IsSupported = plug->module->ResolveAs<SusieIsSupported>("IsSupported");
+    plug->GetPicture = plug->module->ResolveAs<SusieGetPicture>("GetPicture");
     int patterns = 0;
     if (plug->GetPluginInfo && plug->IsSupported && plug->GetPicture) {
       plug->apiVersion = InfoString(plug->GetPluginInfo, 0);
@@ -164,11 +172,7 @@ int TPlugIn::LoadPlugins() {
         ++patterns;
       }
     }
-    if (plug->apiVersion == QLatin1String("00IN") && patterns > 0) {
-      FPlugins.push_back(std::move(plug));
-    } else {
-      plug->module->unload();
-    }
+    if (plug->apiVersion == QLatin1String("00IN") && patterns > 0) FPlugins.push_back(std::move(plug));
   }
   RebuildExtensions();
   FLoaded = true;
@@ -178,7 +182,6 @@ int TPlugIn::LoadPlugins() {
 int TPlugIn::FreePlugins() {
   if (!FLoaded) return PluginCount();
   const int count = PluginCount();
-  for (auto& p : FPlugins) p->module->unload();
   FPlugins.clear();
   RebuildExtensions();
   FLoaded = false;
@@ -193,66 +196,112 @@ void TPlugIn::RebuildExtensions() {
   }
 }
 
-bool TPlugIn::LoadBuiltIn(const QString& ext, const QString& fileName, QImage& bitmap) {
-  const bool jpeg = ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".jpe");
-  const bool known = jpeg || ext == QLatin1String(".bmp") || ext == QLatin1String(".png") ||
-                     ext == QLatin1String(".ico") || ext == QLatin1String(".cur") || ext == QLatin1String(".ani") ||
-                     ext == QLatin1String(".wmf") || ext == QLatin1String(".emf");
-  if (!known) return false;
-  QByteArray data;
-  if (!ReadWholeFile(fileName, data)) return false;
-  if (ext == QLatin1String(".bmp")) return BmpReader::Decode(data, bitmap);
-  if (jpeg) return JpegCodec::Decode(data, bitmap);
-  if (ext == QLatin1String(".png")) return PngCodec::Decode(data, bitmap);
-  if (ext == QLatin1String(".ico")) return IconReader::ReadIcon(data, bitmap);
-  if (ext == QLatin1String(".wmf")) return MetafileReader::ReadWmf(data, bitmap);
-  if (ext == QLatin1String(".emf")) return EmfPlayer::Render(data, bitmap);
-  return IconReader::ReadCursor(data, ext == QLatin1String(".ani"), bitmap);
+PictureOutcome TPlugIn::LoadBuiltIn(const QString& ext, const QByteArray& data, QImage& bitmap,
+                                    const PictureRequest& request, QSize& fullSize) {
+  const auto shown = [&](bool ok) -> PictureOutcome {
+    if (ok) fullSize = bitmap.size();
+    return ok ? PictureStatus::Shown : PictureStatus::Broken;
+  };
+  if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".jpe")) {
+    const int orientation = JpegCodec::ReadOrientation(data);
+    QSize full;
+    int scale = 0;
+    if (JpegCodec::ReadSize(data, full) && request.fitBox.isValid()) {
+      const QSize box = Turned(orientation) ? request.fitBox.transposed() : request.fitBox;
+      scale = JpegCodec::ChooseScale(full.width(), full.height(), box.width(), box.height());
+    }
+    const PictureOutcome outcome = JpegCodec::Decode(data, bitmap, scale, request.stop);
+    if (!outcome) return outcome;
+    Orient(bitmap, orientation);
+    fullSize = Turned(orientation) ? full.transposed() : full;
+    return outcome;
+  }
+  if (ext == QLatin1String(".png")) {
+    const PictureOutcome outcome = PngCodec::Decode(data, bitmap);
+    if (outcome) fullSize = bitmap.size();
+    return outcome;
+  }
+  if (ext == QLatin1String(".bmp")) {
+    const PictureOutcome outcome = BmpReader::Decode(data, bitmap);
+    if (outcome) fullSize = bitmap.size();
+    return outcome;
+  }
+  if (ext == QLatin1String(".ico")) return shown(IconReader::ReadIcon(data, bitmap));
+  if (ext == QLatin1String(".wmf")) return shown(MetafileReader::ReadWmf(data, bitmap));
+  if (ext == QLatin1String(".emf")) return shown(EmfPlayer::Render(data, bitmap));
+  if (ext == QLatin1String(".cur") || ext == QLatin1String(".ani"))
+    return shown(IconReader::ReadCursor(data, ext == QLatin1String(".ani"), bitmap));
+  return PictureStatus::UnknownFormat;
 }
 
 bool TPlugIn::LoadFromFile(const QString& fileName, QImage& bitmap) {
-  if (!QFileInfo(fileName).isFile()) return false;
+  return bool(Load(fileName, bitmap));
+}
+
+PictureOutcome TPlugIn::Load(const QString& fileName, QImage& bitmap, const PictureRequest& request,
+                             QSize* fullSize) {
+  RegularFileRead file = ReadRegularFile(fileName, MaxFileBytes);
+  if (file.result == RegularFileRead::TooLarge) return PictureStatus::TooLarge;
+  if (file.result != RegularFileRead::Read) return PictureStatus::Unreadable;
   const QString ext = LowerExtension(fileName);
-  if (LoadBuiltIn(ext, fileName, bitmap)) return true;
-  EnsureLoaded();
-  if (ext.isEmpty()) return false;
-  QByteArray data;
-  for (const auto& p : FPlugins) {
-    if (!PatternExtensions(p->extensions).contains(ext, Qt::CaseInsensitive)) continue;
-    if (data.isEmpty() && !ReadWholeFile(fileName, data)) return false;
-    if (LoadFromMemory(data.constData(), data.size(), p.get(), bitmap)) return true;
+  QSize size;
+  QImage builtIn;
+  const PictureOutcome outcome = LoadBuiltIn(ext, file.data, builtIn, request, size);
+  if (outcome == PictureStatus::Shown) {
+    bitmap = builtIn;
+    if (fullSize) *fullSize = size;
+    return outcome;
   }
-  return false;
+  // A plug-in that claims the extension may read what the built-in reader
+  // could not, or could read only in part.
+  EnsureLoaded();
+  PictureOutcome best = outcome;
+  if (!ext.isEmpty() && !file.data.isEmpty()) {
+    for (const auto& p : FPlugins) {
+      if (!PatternExtensions(p->extensions).contains(ext, Qt::CaseInsensitive)) continue;
+      QImage decoded;
+      const PictureOutcome tried = TryPlugin(*p, file.data.constData(), file.data.size(), decoded);
+      if (tried) {
+        bitmap = decoded;
+        if (fullSize) *fullSize = bitmap.size();
+        return tried;
+      }
+      // The most telling reason among the readers that claimed the file.
+      if (best == PictureStatus::UnknownFormat) best = tried;
+    }
+  }
+  if (!outcome) return best;
+  bitmap = builtIn;
+  if (fullSize) *fullSize = size;
+  return outcome;
 }
 
 bool TPlugIn::LoadFromMemory(const char* data, qint64 size, const TPlug* plug, QImage& bitmap) {
   if (!data || size <= 0) return false;
   EnsureLoaded();
-  if (plug) return TryPlugin(*plug, data, size, bitmap);
+  if (plug) return bool(TryPlugin(*plug, data, size, bitmap));
   for (const auto& p : FPlugins)
     if (TryPlugin(*p, data, size, bitmap)) return true;
   return false;
 }
 
-bool TPlugIn::TryPlugin(const TPlug& plug, const char* data, qint64 size, QImage& bitmap) {
-  try {
-    QByteArray padded;
-    const char* probe = data;
-    if (size < MinSignatureBytes) {
-      padded = QByteArray(data, static_cast<qsizetype>(size));
-      padded.append(QByteArray(MinSignatureBytes - size, '\0'));
-      probe = padded.constData();
-    }
-    if (!plug.IsSupported(nullptr, const_cast<char*>(probe))) return false;
-    LocalBlocks blocks;
-    if (plug.GetPicture(data, static_cast<intptr_t>(size), SPI_INPUT_MEMORY, &blocks.info, &blocks.pixels,
-                        ProgressThunk, reinterpret_cast<intptr_t>(this)) != SPI_SUCCESS)
-      return false;
-    const QByteArray file = AssembleBmp(blocks.info, blocks.pixels);
-    return !file.isEmpty() && BmpReader::Decode(file, bitmap);
-  } catch (...) {
-    return false;
+PictureOutcome TPlugIn::TryPlugin(const TPlug& plug, const char* data, qint64 size, QImage& bitmap) {
+  QByteArray padded;
+  const char* probe = data;
+  if (size < MinSignatureBytes) {
+    padded = QByteArray(data, static_cast<qsizetype>(size));
+    padded.append(QByteArray(MinSignatureBytes - size, '\0'));
+    probe = padded.constData();
   }
+  if (!plug.IsSupported(nullptr, const_cast<char*>(probe))) return PictureStatus::UnknownFormat;
+  LocalBlocks blocks;
+  const int result = plug.GetPicture(data, static_cast<intptr_t>(size), SPI_INPUT_MEMORY, &blocks.info,
+                                     &blocks.pixels, ProgressThunk, reinterpret_cast<intptr_t>(this));
+  if (result == SPI_NO_MEMORY) return PictureStatus::TooLarge;
+  if (result != SPI_SUCCESS) return PictureStatus::Broken;
+  const QByteArray file = AssembleBmp(blocks.info, blocks.pixels);
+  if (file.isEmpty()) return PictureStatus::Broken;
+  return BmpReader::Decode(file, bitmap);
 }
 
 QByteArray TPlugIn::AssembleBmp(HLOCAL infoHandle, HLOCAL pixelHandle) {

@@ -3,14 +3,18 @@
 // metafiles itself and hands every other format to picture plug-ins
 // (".spi" shared objects with the C interface of modules/susie/SusiePlugin.h).
 // What a plug-in hands back is checked against its memory blocks before use.
+// JPEG pictures come out turned as their EXIF orientation says.
 //
 // Threading: one host is used by one thread at a time; separate hosts may
 // be used on separate threads (a plug-in library loaded by two hosts is
 // shared and reference-counted).
 
+#include "contents/PictureOutcome.h"
+#include "platform/DynamicLibrary.h"
+
 #include <QImage>
-#include <QLibrary>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +26,7 @@
 
 // One loaded plug-in.
 struct TPlug {
-  std::unique_ptr<QLibrary> module;
+  std::unique_ptr<DynamicLibrary> module;
   QString path;
   QString apiVersion;   // info 0, "00IN"
   QString about;        // info 1
@@ -30,10 +34,17 @@ struct TPlug {
   QString formatList;   // "description|pattern|" for each pattern
 
   SusieGetPluginInfo GetPluginInfo = nullptr;
-  SusieGetPictureInfo GetPictureInfo = nullptr;
   SusieIsSupported IsSupported = nullptr;
   SusieGetPicture GetPicture = nullptr;
-  SusieGetPreview GetPreview = nullptr;
+};
+
+// How Load reads one picture.
+struct PictureRequest {
+  // When valid, a JPEG may be decoded reduced (DCT scaling) as long as it
+  // still covers this box; for previews in the fit modes.
+  QSize fitBox;
+  // Asked while decoding; true ends the load unfinished.
+  std::function<bool()> stop;
 };
 
 class TPlugIn : public QObject {
@@ -54,15 +65,20 @@ public:
   void SetPluginPath(const QString& path) { FPluginPath = path; }
   bool Loaded() const { return FLoaded; }
 
-  virtual bool IsSupported(const QString& fileName);
-  virtual const TPlug* Plugin(int index) const;
-  virtual int LoadPlugins();
-  virtual int FreePlugins();
-  virtual bool LoadFromFile(const QString& fileName, QImage& bitmap);
+  bool IsSupported(const QString& fileName);
+  const TPlug* Plugin(int index) const;
+  int LoadPlugins();
+  int FreePlugins();
+  bool LoadFromFile(const QString& fileName, QImage& bitmap);
+  // LoadFromFile with the reason of a failure, or the note that the picture
+  // is shown in part. fullSize is set to the picture's whole size (turned
+  // as shown), also when the bitmap is a reduced decode.
+  PictureOutcome Load(const QString& fileName, QImage& bitmap, const PictureRequest& request = {},
+                      QSize* fullSize = nullptr);
   // With plug null every plug-in is tried in order.
-  virtual bool LoadFromMemory(const char* data, qint64 size, const TPlug* plug, QImage& bitmap);
-  virtual bool LoadFromStream(const QByteArray& stream, QImage& bitmap);
-  virtual bool ConvertToBmp(const QString& source, const QString& destination);
+  bool LoadFromMemory(const char* data, qint64 size, const TPlug* plug, QImage& bitmap);
+  bool LoadFromStream(const QByteArray& stream, QImage& bitmap);
+  bool ConvertToBmp(const QString& source, const QString& destination);
 
   int PluginCount() const { return static_cast<int>(FPlugins.size()); }
   // Replaces strings with the extension list (".bmp", ".jpg", ...).
@@ -78,8 +94,9 @@ public:
 
 private:
   void RebuildExtensions();
-  bool LoadBuiltIn(const QString& ext, const QString& fileName, QImage& bitmap);
-  bool TryPlugin(const TPlug& plug, const char* data, qint64 size, QImage& bitmap);
+  PictureOutcome LoadBuiltIn(const QString& ext, const QByteArray& data, QImage& bitmap,
+                             const PictureRequest& request, QSize& fullSize);
+  PictureOutcome TryPlugin(const TPlug& plug, const char* data, qint64 size, QImage& bitmap);
   void EnsureLoaded();
 
   bool FLoaded = false;

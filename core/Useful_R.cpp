@@ -2,6 +2,7 @@
 
 #include "KivoConfig.h"
 #include "SaveDialogR.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/KvError.h"
 #include "platform/Launch.h"
 #include "platform/ProgramPaths.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLibrary>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -246,9 +246,9 @@ std::array<QString, 8> ReadVersionInfo(const QString& file) {
   for (const ModuleVersion& module : kModuleVersions) {
     if (fileInfo.completeBaseName() != QLatin1String(module.stem) || !fileInfo.exists())
       continue;
-    QLibrary library(fileInfo.absoluteFilePath());
+    const DynamicLibrary library(fileInfo.absoluteFilePath());
     using GetVersion = unsigned short (*)();
-    const auto call = reinterpret_cast<GetVersion>(library.resolve((QByteArray(module.prefix) + "GetVersion").constData()));
+    const auto call = library.ResolveAs<GetVersion>((QByteArray(module.prefix) + "GetVersion").constData());
     if (!call)
       break;
     const QString version = VersionText(call());

@@ -1,8 +1,10 @@
-// Picture plug-in for the formats that the loader lacks and Qt's image
-// plug-ins read: GIF, TIFF, WebP and TGA. It runs inside the host's process
-// and relies on the host's Qt; it never creates an application object.
+// Picture plug-in for the formats that the loader lacks: GIF, TIFF and WebP
+// through Qt's image plug-ins, TGA through its own reader. It runs inside
+// the host's process and relies on the host's Qt; it never creates an
+// application object.
 
 #include "modules/susie/SusiePlugin.h"
+#include "modules/susie/TgaReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,51 +21,19 @@ constexpr qint64 MaxPixels = qint64(1) << 26;
 
 const char* const Info[] = {
     "00IN",
-    "Kivo picture plug-in: GIF, TIFF, WebP and TGA through Qt's image formats",
+    "Kivo picture plug-in: GIF, TIFF, WebP and TGA",
     "*.gif", "GIF",
     "*.tif;*.tiff", "TIFF",
     "*.webp", "WebP",
     "*.tga", "TGA",
 };
 
-bool IsTga(const unsigned char* h) {
-  const int colourMapType = h[1];
-  const int type = h[2];
-  const int width = h[12] | (h[13] << 8);
-  const int height = h[14] | (h[15] << 8);
-  const int depth = h[16];
-  const bool typeOk = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
-  const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-  return colourMapType <= 1 && typeOk && depthOk && width > 0 && height > 0 && (h[17] & 0xC0) == 0;
-}
-
-// Whether the data holds what the TGA header promises. Qt's reader does not
-// check and spins for a long time on a colour map or pixels that run past
-// the end of the data.
-bool TgaFits(const QByteArray& bytes) {
-  const auto* h = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const qint64 idLength = h[0];
-  const bool hasMap = h[1] == 1;
-  const qint64 mapLength = h[5] | (h[6] << 8);
-  const int mapEntryBits = h[7];
-  const qint64 pixels = qint64(h[12] | (h[13] << 8)) * (h[14] | (h[15] << 8));
-  const qint64 pixelBytes = (h[16] + 7) / 8;
-  if (hasMap && mapEntryBits != 15 && mapEntryBits != 16 && mapEntryBits != 24 && mapEntryBits != 32) return false;
-  const qint64 dataStart = 18 + idLength + (hasMap ? mapLength * ((mapEntryBits + 7) / 8) : 0);
-  const qint64 available = bytes.size() - dataStart;
-  if (available <= 0) return false;
-  const bool runLength = h[2] >= 9;
-  // A run-length packet of 1 + pixelBytes bytes stands for at most 128 pixels.
-  const qint64 needed = runLength ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
-  return available >= needed;
-}
-
 // The Qt format name for the data's signature; null for data we do not read.
 const char* FormatOf(const unsigned char* h) {
   if (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0) return "gif";
   if (std::memcmp(h, "II*\0", 4) == 0 || std::memcmp(h, "MM\0*", 4) == 0) return "tiff";
   if (std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WEBP", 4) == 0) return "webp";
-  if (IsTga(h)) return "tga";
+  if (TgaReader::LooksLikeTga(h)) return "tga";
   return nullptr;
 }
 
@@ -73,21 +43,25 @@ int Decode(const QByteArray& bytes, HLOCAL* bitmapInfo, HLOCAL* pixels, SusiePro
   if (bytes.size() < 18) return SPI_UNKNOWN_FORMAT;
   const char* format = FormatOf(reinterpret_cast<const unsigned char*>(bytes.constData()));
   if (!format) return SPI_UNKNOWN_FORMAT;
-  if (std::strcmp(format, "tga") == 0 && !TgaFits(bytes)) return SPI_BROKEN_DATA;
   if (progress && progress(0, 1, user)) return SPI_ABORTED;
 
-  QByteArray copy = bytes;
-  // Qt's TGA reader wants the version 2 footer; most files are version 1.
-  static const QByteArray tgaFooter("TRUEVISION-XFILE.\0", 18);
-  if (std::strcmp(format, "tga") == 0 && !copy.endsWith(tgaFooter)) copy.append(QByteArray(8, '\0')).append(tgaFooter);
-  QBuffer buffer(&copy);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, format);
-  const QSize size = reader.size();
-  if (size.isValid() && qint64(size.width()) * size.height() > MaxPixels) return SPI_NO_MEMORY;
   QImage image;
-  if (!reader.read(&image) || image.isNull()) return SPI_BROKEN_DATA;
-  if (qint64(image.width()) * image.height() > MaxPixels) return SPI_NO_MEMORY;
+  if (std::strcmp(format, "tga") == 0) {
+    switch (TgaReader::Decode(bytes, MaxPixels, image)) {
+      case TgaReader::Result::Read: break;
+      case TgaReader::Result::TooLarge: return SPI_NO_MEMORY;
+      case TgaReader::Result::Broken: return SPI_BROKEN_DATA;
+    }
+  } else {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxPixels) return SPI_NO_MEMORY;
+    if (!reader.read(&image) || image.isNull()) return SPI_BROKEN_DATA;
+    if (qint64(image.width()) * image.height() > MaxPixels) return SPI_NO_MEMORY;
+  }
 
   // Transparent parts show on white, as the viewers' background is.
   QImage flat(image.size(), QImage::Format_RGB32);

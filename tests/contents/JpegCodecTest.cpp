@@ -27,6 +27,10 @@ TEST(JpegCodec, DecodesScaledAndReportsTheFullSize) {
   QImage quarter;
   ASSERT_TRUE(JpegCodec::Decode(jpeg, quarter, 2));
   EXPECT_EQ(quarter.size(), QSize(250, 188));
-  EXPECT_FALSE(JpegCodec::Decode(jpeg.left(jpeg.size() / 2), quarter));
-  EXPECT_FALSE(JpegCodec::Decode(QByteArray("not a jpeg"), quarter));
+  EXPECT_EQ(JpegCodec::Decode(jpeg.left(jpeg.size() / 2), quarter), PictureStatus::CutOff);
+  EXPECT_EQ(JpegCodec::Decode(QByteArray("not a jpeg"), quarter), PictureStatus::Broken);
+  // Asked to stop, the decode ends unfinished.
+  int rows = 0;
+  EXPECT_FALSE(JpegCodec::Decode(jpeg, quarter, 0, [&] { return ++rows > 10; }));
+  EXPECT_EQ(rows, 11);
 }

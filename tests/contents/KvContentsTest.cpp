@@ -131,7 +131,7 @@ TEST(KvContents, MergesTheViewerOnceAndFallsBackToNoPreview) {
 
   const struct {
     const char* fixture;
-  } damaged[] = {{"jpeg/pil_truncated_jpeg.jpg"}, {"png/xcrn0g04.png"}, {"bmp/b_shortfile.bmp"},
+  } damaged[] = {{"jpeg/jd_missing-sos.jpg"}, {"png/xcrn0g04.png"}, {"bmp/b_shortfile.bmp"},
                  {"gif/pil_zero_width.gif"}, {"gif/pil_decompression_bomb.gif"}};
   for (const auto& d : damaged) {
     EXPECT_FALSE(pane.contents.ShowFile(TestSupport::Fixture(d.fixture))) << d.fixture;

@@ -138,7 +138,7 @@ TEST(TSPlug, DamagedJpegFallsThroughToAPlugin) {
   QImage bitmap;
   TPlugIn plain;
   plain.AutoSusie = false;
-  EXPECT_FALSE(plain.LoadFromFile(damaged, bitmap));
+  EXPECT_EQ(plain.Load(damaged, bitmap), PictureStatus::CutOff);
 
   PluginFolder folder({"testjpeg"});
   TPlugIn host;
@@ -304,8 +304,8 @@ TEST(TSPlug, BrokenFixturesFailCleanly) {
       "bmp/b_badbitcount.bmp", "bmp/b_badheadersize.bmp", "bmp/b_badplanes.bmp", "bmp/b_badwidth.bmp",
       "bmp/b_reallybig.bmp",   "bmp/b_shortfile.bmp",      "bmp/b_badrle.bmp", "bmp/b_rletopdown.bmp",
       "jpeg/jd_empty.jpg",     "jpeg/jd_missing-sof.jpg",  "jpeg/jd_missing-sos.jpg",
-      "jpeg/jd_invalid-dimensions.jpg", "jpeg/jd_null_height.jpg", "jpeg/pil_truncated_jpeg.jpg",
-      "png/xc1n0g08.png",      "png/xcsn0g01.png",         "png/xd0n2c08.png", "png/xs1n0g01.png",
+      "jpeg/jd_invalid-dimensions.jpg", "jpeg/jd_null_height.jpg",
+      "png/xc1n0g08.png",      "png/xd0n2c08.png", "png/xs1n0g01.png",
       "png/xhdn0g08.png",      "png/xlfn0g04.png",         "png/iphone_basi0g01.png", "gif/pil_zero_width.gif",
       "ico/pil_no_cursors.cur",
       "wmf/emf2svg_bad_corrupted_2014-12-02-215338.emf", "wmf/emf2svg_bad_corrupted_2014-12-02-215425.emf",
@@ -386,4 +386,97 @@ TEST(TSPlug, InstalledPluginReadsTiffWebpAndTga) {
   junk.close();
   QImage bitmap;
   EXPECT_FALSE(host.LoadFromFile(junk.fileName(), bitmap));
+}
+
+namespace {
+
+// A TGA of picture: true colour (24 or 32 bits) or grey, raw or run-length
+// (runs of equal pixels as run packets, the rest as raw packets), rows from
+// the top or from the bottom.
+QByteArray Tga(const QImage& picture, int depth, bool runLength, bool topDown, bool grey = false) {
+  QByteArray tga(18, '\0');
+  tga[2] = char((grey ? 3 : 2) + (runLength ? 8 : 0));
+  tga[12] = char(picture.width()), tga[13] = char(picture.width() >> 8);
+  tga[14] = char(picture.height()), tga[15] = char(picture.height() >> 8);
+  tga[16] = char(grey ? 8 : depth);
+  tga[17] = char((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
+  QList<QByteArray> pixels;
+  for (int row = 0; row < picture.height(); ++row) {
+    const int y = topDown ? row : picture.height() - 1 - row;
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb c = picture.pixel(x, y);
+      QByteArray px;
+      if (grey)
+        px.append(char(qRed(c)));
+      else
+        px.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+      if (depth == 32 && !grey) px.append(char(qAlpha(c)));
+      pixels.append(px);
+    }
+  }
+  for (qsizetype i = 0; i < pixels.size();) {
+    if (!runLength) {
+      tga.append(pixels[i++]);
+      continue;
+    }
+    qsizetype run = 1;
+    while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i]) ++run;
+    if (run > 1) {
+      tga.append(char(0x80 | (run - 1))).append(pixels[i]);
+      i += run;
+      continue;
+    }
+    qsizetype raw = 1;
+    while (i + raw < pixels.size() && raw < 128 && pixels[i + raw] != pixels[i + raw - 1]) ++raw;
+    tga.append(char(raw - 1));
+    for (qsizetype k = 0; k < raw; ++k) tga.append(pixels[i + k]);
+    i += raw;
+  }
+  return tga;
+}
+
+}  // namespace
+
+// Run-length TGA, rows from either end, grey and with alpha: the bundled
+// plug-in reads them all; data that ends before the picture is refused.
+TEST(TSPlug, InstalledPluginReadsEveryKindOfTga) {
+  QImage picture(37, 21, QImage::Format_ARGB32);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 37; ++x)
+      picture.setPixel(x, y, x < 12 ? qRgb(200, 10, 10) : qRgb(7 * x, 12 * y, x < 30 ? 255 : 0));
+  QImage greyPicture = picture.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+  struct Case {
+    const char* name;
+    int depth;
+    bool runLength, topDown, grey;
+  };
+  const Case cases[] = {
+      {"raw-bottom-up", 24, false, false, false}, {"raw-top-down", 24, false, true, false},
+      {"rle-bottom-up", 24, true, false, false},  {"rle-top-down", 24, true, true, false},
+      {"rle-32", 32, true, false, false},         {"rle-grey", 8, true, true, true},
+  };
+  QTemporaryDir dir;
+  TPlugIn host;
+  for (const Case& c : cases) {
+    const QImage& source = c.grey ? greyPicture : picture;
+    const QByteArray tga = Tga(source, c.depth, c.runLength, c.topDown, c.grey);
+    const QString path = dir.filePath(QStringLiteral("%1.tga").arg(c.name));
+    for (bool cut : {false, true}) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(cut ? tga.left(tga.size() - 20) : tga);
+      file.close();
+      QImage bitmap;
+      if (cut) {
+        EXPECT_FALSE(host.LoadFromFile(path, bitmap)) << c.name;
+        continue;
+      }
+      ASSERT_TRUE(host.LoadFromFile(path, bitmap)) << c.name;
+      ASSERT_EQ(bitmap.size(), source.size()) << c.name;
+      int wrong = 0;
+      for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) wrong += bitmap.pixel(x, y) != (source.pixel(x, y) | 0xFF000000);
+      EXPECT_EQ(wrong, 0) << c.name;
+    }
+  }
 }
