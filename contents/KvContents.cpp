@@ -1,7 +1,9 @@
 #include "contents/KvContents.h"
 
 #include "contents/UContentsView.h"
+#include "contents/UDumpEditor.h"
 #include "contents/UImageView.h"
+#include "contents/UTextEditor.h"
 #include "platform/ProfileFile.h"
 
 #include <QAction>
@@ -79,8 +81,12 @@ TContentsView* TKvContents::CreateViewer(ContentKind kind) {
   switch (kind) {
     case ckImage:
       return new TFImageView(FHost, StatusPanel, Examine->PlugIn());
+    case ckText:
+      return new TFTextEditor(FHost, StatusPanel);
+    case ckDump:
+      return new TFDumpEditor(FHost, StatusPanel);
     default:
-      // The text, media, HTML and dump viewers are not part of the program yet.
+      // The media and HTML viewers are not part of the program yet.
       return nullptr;
   }
 }

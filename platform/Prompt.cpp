@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -41,6 +42,18 @@ bool Prompt::InputBox(const QString& caption, const QString& prompt, QString& va
   const QString answer = QInputDialog::getText(Owner(parent), caption, prompt, QLineEdit::Normal, value, &ok);
   if (ok)
     value = answer;
+  return ok;
+}
+
+bool Prompt::FontDialog(QFont& font, bool fixedPitchOnly, QWidget* parent) {
+  if (g_responder)
+    return g_responder->FontDialog(font, fixedPitchOnly);
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(
+      &ok, font, Owner(parent), QString(),
+      fixedPitchOnly ? QFontDialog::MonospacedFonts : QFontDialog::FontDialogOptions());
+  if (ok)
+    font = chosen;
   return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+class QFont;
 class QWidget;
 
 struct FileDialogRequest {
@@ -36,6 +37,8 @@ public:
   virtual bool AskYesNo(const QString& text) = 0;
   virtual bool InputBox(const QString& caption, const QString& prompt, QString& value) = 0;
   virtual bool FileDialog(FileDialogRequest& request) = 0;
+  // Responders that do not pick fonts cancel the font dialog.
+  virtual bool FontDialog(QFont&, bool /*fixedPitchOnly*/) { return false; }
 };
 
 class Prompt {
@@ -44,6 +47,9 @@ public:
   static bool AskYesNo(const QString& text, QWidget* parent = nullptr);
   static bool InputBox(const QString& caption, const QString& prompt, QString& value, QWidget* parent = nullptr);
   static bool FileDialog(FileDialogRequest& request, QWidget* parent = nullptr);
+  // The font dialog preset with font, limited to installed (and with
+  // fixedPitchOnly to fixed-pitch) fonts; font is the choice on OK.
+  static bool FontDialog(QFont& font, bool fixedPitchOnly, QWidget* parent = nullptr);
 
   // The responder answers every prompt until it is removed (nullptr).
   static void SetResponder(PromptResponder* responder);

@@ -13,7 +13,9 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -153,15 +155,13 @@ TEST(KvContents, MergesTheViewerOnceAndFallsBackToNoPreview) {
 TEST(KvContents, KindsWithoutAViewerAndFixedDisplay) {
   Pane pane;
   QTemporaryDir dir;
-  QFile text(dir.filePath("notes.txt"));
-  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-  text.write("hello\n");
-  text.close();
+  QFile song(dir.filePath("song.mp3"));
+  ASSERT_TRUE(song.open(QIODevice::WriteOnly));
+  song.write("ID3");
+  song.close();
   const QString jpeg = TestSupport::Fixture("jpeg/pil_hopper.jpg");
 
-  EXPECT_FALSE(pane.contents.ShowFile(text.fileName()));
-  EXPECT_TRUE(pane.NoPreview());
-  EXPECT_FALSE(pane.contents.ShowChoice(jpeg, 1));  // as text
+  EXPECT_FALSE(pane.contents.ShowFile(song.fileName()));
   EXPECT_TRUE(pane.NoPreview());
   EXPECT_TRUE(pane.contents.ShowChoice(jpeg, 0));
   EXPECT_FALSE(pane.NoPreview());
@@ -171,8 +171,58 @@ TEST(KvContents, KindsWithoutAViewerAndFixedDisplay) {
   EXPECT_TRUE(pane.contents.ShowFile(dir.filePath("README")));
   EXPECT_TRUE(pane.ViewerShown());
   EXPECT_EQ(pane.contents.CurrentFile(), dir.filePath("README"));
-  EXPECT_FALSE(pane.contents.ShowAs(text.fileName(), ckText));
+  EXPECT_FALSE(pane.contents.ShowAs(song.fileName(), ckMedia));
   EXPECT_TRUE(pane.NoPreview());
+}
+
+TEST(KvContents, TextFilesPreviewAndAnyFileShowsAsTextOrDump) {
+  Pane pane;
+  QTemporaryDir dir;
+  const QString notes = dir.filePath("notes.txt");
+  QFile file(notes);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("hello\n");
+  file.close();
+  const QString jpeg = TestSupport::Fixture("jpeg/pil_hopper.jpg");
+
+  ASSERT_TRUE(pane.contents.ShowFile(notes));
+  EXPECT_EQ(pane.contents.CurrentKind(), ckText);
+  EXPECT_TRUE(pane.ViewerShown());
+  EXPECT_EQ(pane.status.text(), "   1:  1  UTF-8 LF");
+  EXPECT_EQ(pane.menu.actions().size(), 4 + 6);
+  EXPECT_EQ(pane.menu.actions()[4]->text(), "検索(&F)...");
+  EXPECT_EQ(pane.toolBar.actions().size(), 1 + 4);
+  EXPECT_TRUE(pane.save.isEnabled());
+  EXPECT_TRUE(pane.saveAs.isEnabled());
+  EXPECT_TRUE(pane.print.isEnabled());
+
+  ASSERT_TRUE(pane.contents.ShowChoice(jpeg, 2));  // as a dump
+  EXPECT_EQ(pane.contents.CurrentKind(), ckDump);
+  EXPECT_EQ(pane.status.text(), "0, 0");
+  EXPECT_EQ(pane.menu.actions().size(), 4 + 5);
+  EXPECT_EQ(pane.menu.actions()[6]->text(), "アドレスを検索(&A)...");
+  EXPECT_EQ(pane.toolBar.actions().size(), 1 + 3);
+  EXPECT_TRUE(pane.save.isEnabled());
+  EXPECT_FALSE(pane.print.isEnabled());
+
+  // A picture shown as text holds zero bytes: read-only.
+  ASSERT_TRUE(pane.contents.ShowChoice(jpeg, 1));
+  EXPECT_EQ(pane.contents.CurrentKind(), ckText);
+  EXPECT_EQ(pane.menu.actions().size(), 4 + 6);
+
+  // Leaving modified text for another kind asks whether to save it.
+  ASSERT_TRUE(pane.contents.ShowFile(notes));
+  auto* memo = pane.contents.ActiveViewer()->findChild<QPlainTextEdit*>();
+  ASSERT_NE(memo, nullptr);
+  memo->setFocus();
+  QTest::keyClicks(memo, "Hi ");
+  SaveResponder responder;
+  Prompt::SetResponder(&responder);
+  EXPECT_TRUE(pane.contents.ShowFile(jpeg));
+  Prompt::SetResponder(nullptr);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "Hi hello\n");
+  EXPECT_EQ(pane.menu.actions().size(), 4 + 12);
 }
 
 TEST(KvContents, KindOfAnimatedGifsAndLargeArchives) {

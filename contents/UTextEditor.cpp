@@ -1,0 +1,338 @@
+#include "contents/UTextEditor.h"
+
+#include "contents/BitmapUtils.h"
+#include "contents/SettingColor.h"
+#include "core/Useful_R.h"
+#include "platform/ProfileFile.h"
+#include "platform/Prompt.h"
+#include "platform/widgets/HexDocument.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Section = QStringLiteral("TextEditor.Custom");
+const QString ColorSection = QStringLiteral("TextEditor.Custom.Colors");
+
+// The text is handed to the control in slices of about this many characters,
+// cut at line ends, one slice per turn of the event loop.
+constexpr qsizetype SliceLength = 256 * 1024;
+
+}  // namespace
+
+TFTextEditor::TFTextEditor(QWidget* owner, QLabel* statusPanel)
+    : TContentsView(owner), Memo1(new QPlainTextEdit(this)), FStatusPanel(statusPanel), FFeed(new QTimer(this)) {
+  setWindowTitle(QStringLiteral("テキストエディタ"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Memo1);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  Memo1->installEventFilter(this);
+  Memo1->viewport()->installEventFilter(this);
+  FFeed->setInterval(0);
+  connect(FFeed, &QTimer::timeout, this, &TFTextEditor::FeedSlice);
+
+  const QStringList captions = {QStringLiteral("検索(&F)..."),          QStringLiteral("次を検索(&N)"),
+                                QStringLiteral("-"),                    QStringLiteral("右端で折り返す(&W)"),
+                                QStringLiteral("-"),                    QStringLiteral("フォントの設定(&S)...")};
+  for (int tag = 0; tag < captions.size(); ++tag) AddMenuItem(captions[tag], tag);
+  MenuItems()[3]->setCheckable(true);
+  AddToolButton(QStringLiteral("検索"), QStringLiteral("検索"), 11, 0);
+  AddToolButton(QStringLiteral("次を検索"), QStringLiteral("次を検索"), 12, 1);
+  AddToolSeparator();
+  AddToolButton(QStringLiteral("折り返す"), QStringLiteral("右端で折り返す"), 13, 3)->setCheckable(true);
+
+  ReadSettings();
+}
+
+TFTextEditor::~TFTextEditor() {
+  ProfileFile(GetIniPath()).WriteInteger(Section, QStringLiteral("WordWrap"), FWordWrap ? 1 : 0);
+}
+
+void TFTextEditor::ReadSettings() {
+  const ProfileFile ini(GetIniPath());
+  FTabSize = ini.ReadInteger(Section, QStringLiteral("TabSize"), 4);
+  Memo1->setTabChangesFocus(!ini.ReadBool(Section, QStringLiteral("WantTabs"), false));
+  const QPalette base = Memo1->palette();
+  FTextColor = ReadSettingColor(ini, ColorSection, QStringLiteral("Text"), base.color(QPalette::Text));
+  FReadOnlyColor = ReadSettingColor(ini, ColorSection, QStringLiteral("ReadOnly"), QColor(0x00, 0x80, 0x80));
+  QPalette palette = base;
+  palette.setColor(QPalette::Text, FTextColor);
+  palette.setColor(QPalette::Base,
+                   ReadSettingColor(ini, ColorSection, QStringLiteral("Background"), base.color(QPalette::Base)));
+  Memo1->setPalette(palette);
+  Memo1->setFont(ReadSettingFont(ini, Section, QStringLiteral("ＭＳ ゴシック"), 10));
+  SetTabStops();
+  if (ini.ReadInteger(Section, QStringLiteral("WordWrap"), 0) > 0) SetWordWrap(true);
+}
+
+void TFTextEditor::SetTabStops() {
+  Memo1->setTabStopDistance(FTabSize * QFontMetricsF(Memo1->font()).horizontalAdvance(QLatin1Char(' ')));
+}
+
+void TFTextEditor::showEvent(QShowEvent* event) {
+  TContentsView::showEvent(event);
+  SetTabStops();
+}
+
+bool TFTextEditor::Modified() const {
+  return !Loading() && Memo1->document()->isModified();
+}
+
+bool TFTextEditor::Loading() const {
+  return FFeed->isActive();
+}
+
+bool TFTextEditor::LoadFile(const QString& path) {
+  if (path == FCurrentFile) return FLoaded;
+  if (Modified() &&
+      Prompt::AskYesNo(QStringLiteral("ファイル ") + FCurrentFile +
+                       QStringLiteral(" の内容が変更されています。\n変更を保存しますか？")))
+    WriteFile(FCurrentFile);
+
+  FCurrentFile = path;
+  FLoaded = false;
+  FReadOnly = false;
+  FFeed->stop();
+  FPending.clear();
+  FFormat = TextFormat();
+  Memo1->document()->setUndoRedoEnabled(false);
+  Memo1->clear();
+
+  QString text;
+  if (const auto source = HexSource::Open(path)) {
+    const qint64 length = std::min(source->Size(), LoadLimit);
+    QByteArray data(length, Qt::Uninitialized);
+    if (source->Read(0, data.data(), length) == length) {
+      FReadOnly = source->Size() > LoadLimit;
+      FFormat = TextCodec::Detect(data);
+      text = TextCodec::Decode(data, FFormat);
+      if (text.contains(QChar(0))) {
+        text.replace(QChar(0), QChar(1));
+        FReadOnly = true;
+      }
+      FLoaded = true;
+    }
+  }
+
+  QPalette palette = Memo1->palette();
+  palette.setColor(QPalette::Text, FReadOnly ? FReadOnlyColor : FTextColor);
+  Memo1->setPalette(palette);
+  if (text.size() > SliceLength) {
+    FPending = std::move(text);
+    FPendingAt = 0;
+    Memo1->setReadOnly(true);
+    FeedSlice();
+    FFeed->start();
+  } else {
+    Memo1->setPlainText(text);
+    FinishLoading();
+  }
+  if (FLoaded) ShowCaret();
+  return FLoaded;
+}
+
+void TFTextEditor::FeedSlice() {
+  qsizetype end = FPendingAt + SliceLength;
+  if (end >= FPending.size()) {
+    end = FPending.size();
+  } else {
+    const qsizetype lineEnd = FPending.indexOf(u'\n', end);
+    end = lineEnd < 0 ? FPending.size() : lineEnd;
+  }
+  const QString slice = FPending.mid(FPendingAt, end - FPendingAt);
+  if (FPendingAt == 0) {
+    Memo1->setPlainText(slice);
+  } else {
+    // The slice starts after a line end, which the new block stands for.
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(slice);
+  }
+  FPendingAt = end + 1;
+  if (end >= FPending.size()) {
+    FFeed->stop();
+    FPending.clear();
+    FinishLoading();
+  }
+}
+
+void TFTextEditor::FinishLoading() {
+  Memo1->setReadOnly(FReadOnly);
+  Memo1->document()->setModified(false);
+  Memo1->document()->setUndoRedoEnabled(true);
+}
+
+QString TFTextEditor::Text() {
+  while (Loading()) FeedSlice();
+  QString text = Memo1->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  return text;
+}
+
+bool TFTextEditor::WriteFile(const QString& path) {
+  QByteArray bytes;
+  bool ok = TextCodec::Encode(Text(), FFormat, bytes);
+  if (ok) {
+    QSaveFile file(path);
+    ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  }
+  if (!ok) {
+    Prompt::ShowWarning(QStringLiteral("保存に失敗しました。"));
+    return false;
+  }
+  // Names differing only in case are different files here.
+  if (path == FCurrentFile) Memo1->document()->setModified(false);
+  return true;
+}
+
+void TFTextEditor::Save() {
+  if (FReadOnly) {
+    Prompt::ShowWarning(QStringLiteral("このファイルは上書き保存出来ません。"));
+    return;
+  }
+  if (Prompt::AskYesNo(QStringLiteral("上書き保存します。よろしいですか？"))) WriteFile(FCurrentFile);
+}
+
+void TFTextEditor::SaveAs() {
+  QString name = FCurrentFile;
+  if (SaveFileDialogAll(name, QStringLiteral("すべてのファイル (*.*)|*.*"))) WriteFile(name);
+}
+
+void TFTextEditor::Print() {
+  if (!PrinterSetup(this)) return;
+  QPrinter& printer = Printer();
+  printer.setDocName(QStringLiteral("Kivo - ") + FCurrentFile);
+  QFont font(Memo1->font().family());
+  font.setPointSize(9);
+  QPainter painter;
+  if (painter.begin(&printer)) {
+    painter.setFont(font);
+    const QFontMetrics metrics(font, &printer);
+    const int h = metrics.height();
+    const int pageHeight = printer.height();
+    int page = 1;
+    auto header = [&] {
+      painter.drawText(2, 2 + metrics.ascent(), FCurrentFile + QStringLiteral("   (Page %1)").arg(page));
+    };
+    header();
+    int y = 2 * h + 2;
+    for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {
+      painter.drawText(2, y + metrics.ascent(), block.text());
+      y += h;
+      if (y > pageHeight - h - 2 && block.next().isValid()) {
+        printer.newPage();
+        ++page;
+        header();
+        y = 2 * h + 2;
+      }
+    }
+    painter.end();
+  }
+  printer.setDocName(QString());
+}
+
+void TFTextEditor::SetWordWrap(bool on) {
+  FWordWrap = on;
+  MenuItems()[3]->setChecked(on);
+  ToolButtons()[3]->setChecked(on);
+  Memo1->setUpdatesEnabled(false);
+  Memo1->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  Memo1->setUpdatesEnabled(true);
+}
+
+void TFTextEditor::SearchDialog() {
+  QString answer = FSearchText;
+  if (!Prompt::InputBox(QStringLiteral("検索"), QStringLiteral("検索する文字列を入力して下さい。"), answer)) return;
+  FSearchText = answer;
+  Memo1->setFocus();
+  Memo1->moveCursor(QTextCursor::Start);
+  FindNext();
+}
+
+void TFTextEditor::FindNext() {
+  if (FSearchText.isEmpty()) {
+    SearchDialog();
+    return;
+  }
+  const QTextCursor current = Memo1->textCursor();
+  int from = current.selectionStart();
+  if (current.hasSelection() && current.selectedText().compare(FSearchText, Qt::CaseInsensitive) == 0) ++from;
+  // Without flags the document's search ignores case.
+  const QTextCursor hit = Memo1->document()->find(FSearchText, from);
+  if (hit.isNull()) return;
+  QTextCursor selection(Memo1->document());
+  selection.setPosition(hit.selectionStart());
+  selection.setPosition(hit.selectionEnd(), QTextCursor::KeepAnchor);
+  Memo1->setTextCursor(selection);
+  ShowCaret();
+}
+
+void TFTextEditor::ChooseFont() {
+  QFont font = Memo1->font();
+  if (!Prompt::FontDialog(font, false, this)) return;
+  Memo1->setFont(font);
+  SetTabStops();
+  ProfileFile ini(GetIniPath());
+  WriteSettingFont(ini, Section, font);
+}
+
+void TFTextEditor::ActionClick(int tag) {
+  switch (tag) {
+    case 0: SearchDialog(); break;
+    case 1: FindNext(); break;
+    case 3: SetWordWrap(!FWordWrap); break;
+    case 5: ChooseFont(); break;
+    default: break;
+  }
+}
+
+void TFTextEditor::ShowCaret() {
+  if (!FStatusPanel) return;
+  const QTextCursor cursor = Memo1->textCursor();
+  FStatusPanel->setText(QString::asprintf("%4d:%3d", cursor.blockNumber() + 1, cursor.positionInBlock() + 1) +
+                        QStringLiteral("  ") + FFormat.Name());
+}
+
+bool TFTextEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    QMetaObject::invokeMethod(this, &TFTextEditor::ShowCaret, Qt::QueuedConnection);
+  } else if (event->type() == QEvent::KeyPress && watched == Memo1) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool ctrlOnly = key->modifiers() == Qt::ControlModifier;
+    QMetaObject::invokeMethod(this, &TFTextEditor::ShowCaret, Qt::QueuedConnection);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      QTextCursor cursor = Memo1->textCursor();
+      cursor.clearSelection();
+      Memo1->setTextCursor(cursor);
+      return true;
+    }
+    if (ctrlOnly && key->key() == Qt::Key_A) {
+      Memo1->selectAll();
+      return true;
+    }
+    if (ctrlOnly && key->key() == Qt::Key_F) {
+      SearchDialog();
+      return true;
+    }
+    if (key->key() == Qt::Key_F3 && key->modifiers() == Qt::NoModifier) {
+      FindNext();
+      return true;
+    }
+  }
+  return TContentsView::eventFilter(watched, event);
+}
