@@ -2,6 +2,7 @@
 
 #include "contents/SettingColor.h"
 #include "core/Useful_R.h"
+#include "platform/CheckedFileWriter.h"
 #include "platform/ProfileFile.h"
 #include "platform/Prompt.h"
 #include "platform/SystemCodec.h"
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -105,8 +105,10 @@ bool TFDumpEditor::LoadFile(const QString& path) {
 
 bool TFDumpEditor::WriteFile(const QString& path) {
   CancelFind();
-  QSaveFile file(path);
-  const bool ok = file.open(QIODevice::WriteOnly) && HexEditor1->SaveToStream(file) && file.commit();
+  CheckedFileWriter file(path);
+  const bool ok = file.Open() &&
+                  HexEditor1->SaveToStream([&file](const QByteArray& chunk) { return file.Write(chunk); }) &&
+                  file.Commit();
   if (!ok) {
     Prompt::ShowWarning(QStringLiteral("保存に失敗しました。"));
     return false;

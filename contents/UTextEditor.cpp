@@ -3,6 +3,7 @@
 #include "contents/BitmapUtils.h"
 #include "contents/SettingColor.h"
 #include "core/Useful_R.h"
+#include "platform/CheckedFileWriter.h"
 #include "platform/ProfileFile.h"
 #include "platform/Prompt.h"
 #include "platform/widgets/HexDocument.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -185,12 +185,7 @@ QString TFTextEditor::Text() {
 
 bool TFTextEditor::WriteFile(const QString& path) {
   QByteArray bytes;
-  bool ok = TextCodec::Encode(Text(), FFormat, bytes);
-  if (ok) {
-    QSaveFile file(path);
-    ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-  }
-  if (!ok) {
+  if (!TextCodec::Encode(Text(), FFormat, bytes) || !CheckedFileWriter::Save(path, bytes)) {
     Prompt::ShowWarning(QStringLiteral("保存に失敗しました。"));
     return false;
   }

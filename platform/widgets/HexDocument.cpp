@@ -1,7 +1,6 @@
 #include "platform/widgets/HexDocument.h"
 
 #include <QFile>
-#include <QIODevice>
 
 #include <algorithm>
 #include <cerrno>
@@ -112,11 +111,10 @@ qint64 HexSnapshot::Find(const QByteArray& pattern, qint64 from, qint64 to, bool
   return -1;
 }
 
-bool HexSnapshot::WriteTo(QIODevice& device) const {
+bool HexSnapshot::WriteTo(const std::function<bool(const QByteArray& chunk)>& write) const {
   QByteArray chunk;
   for (qint64 offset = 0; offset < FSize; offset += ChunkSize) {
-    if (!Read(offset, ChunkSize, chunk)) return false;
-    if (device.write(chunk) != chunk.size()) return false;
+    if (!Read(offset, ChunkSize, chunk) || !write(chunk)) return false;
   }
   return true;
 }

@@ -18,8 +18,6 @@
 #include <memory>
 #include <vector>
 
-class QIODevice;
-
 // A regular file held open for positioned reads (thread-safe).
 class HexSource {
 public:
@@ -59,8 +57,9 @@ public:
   qint64 Find(const QByteArray& pattern, qint64 from, qint64 to, bool ignoreCase,
               const std::atomic<bool>* cancel = nullptr,
               const std::function<void(qint64 done)>& progress = {}) const;
-  // Streams every byte to device; false on a short read or a failed write.
-  bool WriteTo(QIODevice& device) const;
+  // Streams every byte, a chunk at a time, to write; false on a short read
+  // or when write says false.
+  bool WriteTo(const std::function<bool(const QByteArray& chunk)>& write) const;
 
 private:
   friend class HexDocument;

@@ -57,8 +57,8 @@ void THexEditor::Clear() {
   LoadFromFile(QString());
 }
 
-bool THexEditor::SaveToStream(QIODevice& device) const {
-  return FDoc.Data().WriteTo(device);
+bool THexEditor::SaveToStream(const std::function<bool(const QByteArray& chunk)>& write) const {
+  return FDoc.Data().WriteTo(write);
 }
 
 void THexEditor::SetModified(bool modified) {

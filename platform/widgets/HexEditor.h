@@ -38,7 +38,8 @@ public:
   // False when path is not a readable regular file; the grid is then empty.
   bool LoadFromFile(const QString& path);
   void Clear();
-  bool SaveToStream(QIODevice& device) const;
+  // Hands the data to write a chunk at a time (HexSnapshot::WriteTo).
+  bool SaveToStream(const std::function<bool(const QByteArray& chunk)>& write) const;
   qint64 DataSize() const { return FDoc.Size(); }
   HexDocument& Document() { return FDoc; }
 

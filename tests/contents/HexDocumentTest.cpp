@@ -1,6 +1,5 @@
 #include "platform/widgets/HexDocument.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -49,10 +48,12 @@ TEST(HexDocument, EditsAndUndoMatchAPlainCopy) {
     ASSERT_EQ(doc.Size(), model.size()) << step;
     ASSERT_EQ(doc.Read(0, doc.Size()), model) << step;
   }
-  QBuffer out;
-  out.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(doc.Data().WriteTo(out));
-  EXPECT_EQ(out.data(), model);
+  QByteArray out;
+  ASSERT_TRUE(doc.Data().WriteTo([&out](const QByteArray& chunk) {
+    out += chunk;
+    return true;
+  }));
+  EXPECT_EQ(out, model);
   while (doc.CanUndo()) {
     doc.Undo();
     history.pop_back();

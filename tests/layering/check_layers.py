@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header of a higher or a sibling layer.
 
-Layers, lowest first: platform, platform/shell, core, then contents,
+Layers, lowest first: platform, platform/shell and platform/widgets, core, then contents,
 archivedriver and filetools side by side, then thumbnails, slideshow, convert
 and envinfo side by side, navigation, mainwindow, app. A folder may include its
 own headers and those of any lower layer. The separately loaded modules include
@@ -14,7 +14,7 @@ import sys
 
 LAYERS = [
     ["platform"],
-    ["platform/shell"],
+    ["platform/shell", "platform/widgets"],
     ["core"],
     ["contents", "archivedriver", "filetools"],
     ["thumbnails", "slideshow", "convert", "envinfo"],
