@@ -1,0 +1,87 @@
+#pragma once
+// The binding to the eight archiver modules (lib/kivo/archivers/lib<stem>.so,
+// C interface in modules/archivers/ArchiverApi.h). A module is loaded on first
+// use and each export is looked up by name on every call; a missing module or
+// export answers the fixed default of that export, so a build without the
+// modules lists nothing and fails every command with 32768.
+//
+// The command exports of Unlha, Tar and Unarj run in a helper process
+// (lib/kivo/kivo-arcrun): a fault inside them ends the helper, not the
+// program, and the call answers 32768 with that module unloaded, so the next
+// call loads it afresh. Progress reports of such a command come back over the
+// helper's pipes to the callback registered with SetOwnerWindowEx.
+//
+// Threading: one thread at a time (the modules run one command at a time).
+
+#include "modules/archivers/ArchiverApi.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class DynamicLibrary;
+
+// The module table, in the order the version report lists it.
+enum class TArchiverDll { Unlha, Cab, Tar, Unarj, Unrar, UnZip, Zip, Ish };
+constexpr int ArchiverDllCount = 8;
+
+class ArchiveApi {
+public:
+  static constexpr int CommandFailed = 0x8000;
+
+  static ArchiveApi& Instance();
+  ~ArchiveApi();
+
+  // Where modules are loaded from; default ProgramPaths::ModuleDir("archivers").
+  // Changing it unloads every module.
+  void SetModuleDir(const QString& folder);
+  QString ModuleDir() const { return moduleDir_; }
+  // Where the helper that runs the guarded commands is; default in LibDir().
+  void SetHelperPath(const QString& path) { helperPath_ = path; }
+
+  static QString DllName(TArchiverDll dll);  // "Unlha32.dll"
+  static QString ModuleFileName(TArchiverDll dll);  // "libUnlha32.so"
+  static const char* Prefix(TArchiverDll dll);  // "Unlha"
+  // The window every call passes: a stand-in for the application window.
+  static HWND ApplicationWindow();
+
+  bool IsLoaded(TArchiverDll dll) const;
+  void UnloadAll();
+
+  uint16_t GetVersion(TArchiverDll dll);
+  int GetRunning(TArchiverDll dll);
+  int GetCursorMode(TArchiverDll dll);
+  int SetCursorMode(TArchiverDll dll, bool mode);
+  int Command(TArchiverDll dll, HWND window, const QByteArray& cmdLine, char* output, uint32_t outputSize);
+  int CheckArchive(TArchiverDll dll, const QString& file, int mode);
+  int GetFileCount(TArchiverDll dll, const QString& file);
+  int SetOwnerWindowEx(TArchiverDll dll, HWND window, TArcCallback callback);
+  int KillOwnerWindowEx(TArchiverDll dll, HWND window);
+  HARC OpenArchive(TArchiverDll dll, HWND window, const QString& file, uint32_t mode);
+  int FindFirst(TArchiverDll dll, HARC archive, const QByteArray& pattern, void* entryInfo);
+  int FindNext(TArchiverDll dll, HARC archive, void* entryInfo);
+  int CloseArchive(TArchiverDll dll, HARC archive);
+  int GetAttribute(TArchiverDll dll, HARC archive);
+  int GetArchiveType(TArchiverDll dll, const QString& file);
+
+  // The eight versions in table order: "1.00", or "[Nothing]" for 0.
+  QStringList VersionReport();
+
+private:
+  ArchiveApi();
+  void* Export(TArchiverDll dll, const char* suffix);
+  static bool Guarded(TArchiverDll dll);
+  int GuardedCommand(TArchiverDll dll, HWND window, const QByteArray& cmdLine, char* output, uint32_t outputSize);
+
+  struct Slot {
+    std::unique_ptr<DynamicLibrary> library;
+    HWND callbackWindow = nullptr;
+    TArcCallback callback = nullptr;
+  };
+  std::array<Slot, ArchiverDllCount> slots_;
+  QString moduleDir_;
+  QString helperPath_;
+};

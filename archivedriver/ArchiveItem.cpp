@@ -1,0 +1,126 @@
+#include "archivedriver/ArchiveItem.h"
+
+#include "platform/KvError.h"
+#include "platform/ShellIcons.h"
+
+#include <QFile>
+#include <QMimeDatabase>
+#include <QMimeType>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// By name alone: the entry is not a file here.
+QMimeType EntryType(const QString& name) {
+  static const QMimeDatabase database;
+  return database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+}
+}  // namespace
+
+TArchiveItem::TArchiveItem(TArchiveList* owner, const void* record) : FOwner(owner) {
+  if (!owner) throw KvError(QStringLiteral("Owner パラメータが不正です"));
+  std::memcpy(FRecord.data(), record, RecordSize);
+}
+
+QByteArray TArchiveItem::RawFileName() const {
+  const char* name = Info().szFileName;
+  return QByteArray(name, int(strnlen(name, sizeof(Info().szFileName))));
+}
+
+QString TArchiveItem::FileName() const { return QFile::decodeName(RawFileName()); }
+
+void TArchiveItem::SplitName() const {
+  if (FSplit) return;
+  const QString file = FileName();
+  const int cut = int(std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))));
+  FName = file.mid(cut + 1);
+  FFolder = file.left(cut + 1);
+  FSplit = true;
+}
+
+QString TArchiveItem::Name() const {
+  SplitName();
+  return FName;
+}
+
+QString TArchiveItem::Path() const {
+  SplitName();
+  return FFolder;
+}
+
+int TArchiveItem::Attributes() const {
+  if (FAttributes == 0) {
+    const char* letters = Info().szAttribute;
+    int a = 0;
+    if (letters[0] == 'A') a += ARC_ATTRIBUTE_ARCHIVE;
+    if (letters[1] == 'S') a += ARC_ATTRIBUTE_SYSTEM;
+    if (letters[2] == 'H') a += ARC_ATTRIBUTE_HIDDEN;
+    if (letters[3] == 'R') a += ARC_ATTRIBUTE_READONLY;
+    FAttributes = a;
+  }
+  return FAttributes;
+}
+
+quint64 TArchiveItem::FileTime() const {
+  if (FFileTime == 0) {
+    const unsigned date = Info().wDate, time = Info().wTime;
+    const QDate d(1980 + int(date >> 9), int((date >> 5) & 15), int(date & 31));
+    const QTime t(int(time >> 11), int((time >> 5) & 63), int(time & 31) * 2);
+    if (!d.isValid() || !t.isValid()) return 0;
+    const QDateTime wall(d, t, Qt::UTC);
+    constexpr qint64 kTicksTo1970 = 116444736000000000LL;
+    FFileTime = quint64(wall.toMSecsSinceEpoch() * 10000 + kTicksTo1970);
+  }
+  return FFileTime;
+}
+
+QDateTime TArchiveItem::DateTime() const {
+  if (!FTime.isValid()) {
+    const quint64 ticks = FileTime();
+    if (ticks == 0) return {};
+    constexpr qint64 kTicksTo1970 = 116444736000000000LL;
+    const QDateTime wall = QDateTime::fromMSecsSinceEpoch((qint64(ticks) - kTicksTo1970) / 10000, Qt::UTC);
+    // The record's wall-clock time, shown as it is.
+    FTime = QDateTime(wall.date(), wall.time());
+  }
+  return FTime;
+}
+
+int TArchiveItem::IconIndex() const {
+  if (FIconIndex == -1) {
+    const bool folder = Attributes() & ARC_ATTRIBUTE_DIRECTORY;
+    FIconIndex = ShellIcons::Instance().IconIndexForType(folder ? QStringLiteral("inode/directory")
+                                                                 : EntryType(Name()).name());
+  }
+  return FIconIndex;
+}
+
+QString TArchiveItem::TypeName() const {
+  if (FTypeName.isEmpty()) {
+    const QMimeType type = EntryType(Name());
+    FTypeName = (type.comment().isEmpty() ? type.name() : type.comment()).left(80);
+  }
+  return FTypeName;
+}
+
+TArchiveItem* TArchiveList::Item(int index) const {
+  return index >= 0 && index < Count() ? FItems[size_t(index)].get() : nullptr;
+}
+
+TArchiveItem* TArchiveList::Add(const void* record) {
+  FItems.push_back(std::make_unique<TArchiveItem>(this, record));
+  FItems.back()->FIndex = Count() - 1;
+  return FItems.back().get();
+}
+
+void TArchiveList::Remove(TArchiveItem* item) {
+  auto it = std::find_if(FItems.begin(), FItems.end(), [item](const auto& p) { return p.get() == item; });
+  if (it == FItems.end()) return;
+  FItems.erase(it);
+  Reindex();
+}
+
+void TArchiveList::Reindex() {
+  for (size_t i = 0; i < FItems.size(); ++i) FItems[i]->FIndex = int(i);
+}

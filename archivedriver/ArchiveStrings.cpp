@@ -1,0 +1,56 @@
+#include "archivedriver/ArchiveStrings.h"
+
+#include "platform/KvError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+TArchiveStrings::TArchiveStrings(const TArchiveOptions* options) : FOptions(options) {
+  if (!options) throw KvError(QStringLiteral("パラメータが不正です。"));
+}
+
+void TArchiveStrings::SetBaseFolder(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    FBaseFolder.clear();
+    return;
+  }
+  FBaseFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString TArchiveStrings::Strings(int index) const {
+  const QString& entry = Entries.at(index);
+  if (!Quoting) return entry;
+  QString inner = entry;
+  inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+void TArchiveStrings::Assign(const TArchiveStrings& source) {
+  Entries = source.Entries;
+  ResponseFile = source.ResponseFile;
+  FBaseFolder = source.FBaseFolder;
+}
+
+QByteArray TArchiveStrings::Quote(const QByteArray& text) {
+  QByteArray inner = text;
+  inner.replace('"', "\"\"");
+  return '"' + inner + '"';
+}
+
+QByteArray TArchiveStrings::NameListArgument(bool arj, bool* failed) const {
+  if (failed) *failed = false;
+  QByteArray argument;
+  if (Entries.size() <= InlineLimit) {
+    for (const QString& entry : Entries) argument += Quote(QFile::encodeName(entry)) + ' ';
+    return argument;
+  }
+  QByteArray content;
+  for (const QString& entry : Entries) content += Quote(QFile::encodeName(entry)) + "\r\n";
+  QSaveFile file(ResponseFile);
+  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    if (failed) *failed = true;
+    return {};
+  }
+  return Quote((arj ? QByteArray("!") : QByteArray("@")) + QFile::encodeName(ResponseFile)) + ' ';
+}
