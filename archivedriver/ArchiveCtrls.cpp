@@ -2,6 +2,7 @@
 
 #include "archivedriver/ArchiveNotifyThread.h"
 #include "archivedriver/SfxStubPath.h"
+#include "platform/CheckedFileWriter.h"
 #include "platform/KvError.h"
 #include "platform/ProgramPaths.h"
 
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 #include <cstring>
 #include <typeinfo>
@@ -403,20 +403,18 @@ int TArchiveControl::MakeTarSfx(const QString& destination) {
   QFile stubFile(stub), archive(FFileName);
   if (!stubFile.open(QIODevice::ReadOnly) || !archive.open(QIODevice::ReadOnly)) return ArchiveApi::CommandFailed;
   const QString target = WithSlash(destination) + WithExt(QFileInfo(FFileName).fileName(), QStringLiteral(".exe"));
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return ArchiveApi::CommandFailed;
+  CheckedFileWriter out(target);
+  if (!out.Open(0777)) return ArchiveApi::CommandFailed;
   for (QFile* part : {&stubFile, &archive}) {
     while (!part->atEnd()) {
       const QByteArray block = part->read(1 << 20);
-      if (block.isEmpty() || out.write(block) != block.size()) {
-        out.cancelWriting();
+      if (block.isEmpty() || !out.Write(block)) {
+        out.Discard();
         return ArchiveApi::CommandFailed;
       }
     }
   }
-  if (!out.commit()) return ArchiveApi::CommandFailed;
-  QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-  return 0;
+  return out.Commit() ? 0 : ArchiveApi::CommandFailed;
 }
 
 int TArchiveControl::RunOperation(TArcOperation operation, TCommandType command, const QString& folder,

@@ -1,10 +1,10 @@
 #include "archivedriver/ArchiveStrings.h"
 
+#include "platform/CheckedFileWriter.h"
 #include "platform/KvError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 TArchiveStrings::TArchiveStrings(const TArchiveOptions* options) : FOptions(options) {
   if (!options) throw KvError(QStringLiteral("パラメータが不正です。"));
@@ -47,8 +47,7 @@ QByteArray TArchiveStrings::NameListArgument(bool arj, bool* failed) const {
   }
   QByteArray content;
   for (const QString& entry : Entries) content += Quote(QFile::encodeName(entry)) + "\r\n";
-  QSaveFile file(ResponseFile);
-  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+  if (!CheckedFileWriter::Save(ResponseFile, content)) {
     if (failed) *failed = true;
     return {};
   }

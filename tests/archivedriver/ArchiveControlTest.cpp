@@ -46,7 +46,9 @@ TEST(ArchiveControl, ListsAndExtractsTheRealArchives) {
     EXPECT_EQ(control.ExtractFiles(destination, QStringList{entry}), 0) << c.fixture;
     const QString extracted = destination + QLatin1Char('/') + QString(entry).replace(QLatin1Char('\\'), QLatin1Char('/'));
     EXPECT_TRUE(QFileInfo(extracted).isFile()) << c.fixture;
-    if (c.content) EXPECT_EQ(ReadBytes(extracted), QByteArray(c.content));
+    if (c.content) {
+      EXPECT_EQ(ReadBytes(extracted), QByteArray(c.content));
+    }
   }
 }
 
@@ -131,7 +133,9 @@ TEST(ArchiveControl, NamesOfNewArchives) {
     control.SetFileName(base + QString::fromLatin1(c.name));
     EXPECT_EQ(invalid, c.archiveName == nullptr) << c.name;
     EXPECT_EQ(control.ArchiveType(), c.type) << c.name;
-    if (c.archiveName) EXPECT_EQ(control.ArchiveName(), base + QString::fromLatin1(c.archiveName)) << c.name;
+    if (c.archiveName) {
+      EXPECT_EQ(control.ArchiveName(), base + QString::fromLatin1(c.archiveName)) << c.name;
+    }
   }
 }
 
