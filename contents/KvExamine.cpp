@@ -2,8 +2,7 @@
 
 #include "contents/TSPlug.h"
 #include "platform/ProfileFile.h"
-
-#include <QFile>
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -17,18 +16,17 @@ QString AsciiLower(const QString& text) {
 }  // namespace
 
 bool IsAnimatedGif(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const qint64 size = file.size();
+  // Header, the largest colour table and the looping block, plus the byte after it.
+  constexpr qint64 kLookedAt = 13 + 3 * 256 + 20;
+  const QByteArray data = ReadRegularFilePrefix(path, kLookedAt).data;
+  const qint64 size = data.size();
   if (size < 20) return false;
-  const QByteArray header = file.read(13);
-  if (header.size() < 13 || header.left(3).toUpper() != "GIF") return false;
+  const QByteArray header = data.left(13);
+  if (header.left(3).toUpper() != "GIF") return false;
   const auto flags = static_cast<unsigned char>(header[10]);
   const qint64 offset = (flags & 0x80) ? 13 + 3 * (qint64(1) << ((flags & 7) + 1)) : 13;
   if (size <= offset + 19) return false;
-  if (!file.seek(offset)) return false;
-  const QByteArray block = file.read(16);
-  if (block.size() < 16) return false;
+  const QByteArray block = data.mid(offset, 16);
   if (static_cast<unsigned char>(block[0]) != 0x21 || static_cast<unsigned char>(block[1]) != 0xFF) return false;
   if (block[2] != 11 || block.mid(3, 11).toUpper() != "NETSCAPE2.0") return false;
   return block[15] == 1;

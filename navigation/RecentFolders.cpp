@@ -1,9 +1,9 @@
 #include "navigation/RecentFolders.h"
 
 #include "platform/CheckedFileWriter.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemCodec.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 void TRecentFolders::Visit(const QString& folder) {
@@ -24,32 +24,44 @@ void TRecentFolders::Visit(const QString& folder) {
 
 QStringList TRecentFolders::SubFolders(const QString& prefix, int max) {
   QStringList kept;
-  for (qsizetype i = 0; i < Items.size() && kept.size() < max;) {
-    const QString& entry = Items[i];
-    if (entry.startsWith(prefix) && entry.size() > prefix.size()) {
+  // One pass that copies what stays: removing in place is quadratic.
+  QStringList remaining;
+  remaining.reserve(Items.size());
+  bool removed = false;
+  for (const QString& entry : std::as_const(Items)) {
+    if (kept.size() < max && entry.startsWith(prefix) && entry.size() > prefix.size()) {
       if (!QFileInfo(entry).isDir()) {
-        Items.removeAt(i);
+        removed = true;
         continue;
       }
       kept.append(entry.mid(prefix.size()));
     }
-    ++i;
+    remaining.append(entry);
   }
+  if (removed)
+    Items = std::move(remaining);
   return kept;
 }
 
 bool TRecentFolders::LoadFrom(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
+  // Room for the entries kept, each a full path with its line end; the rest is never used.
+  constexpr qint64 kMaxBytes = qint64(kMaxCount) * (4096 + 2);
+  const RegularFileRead file = ReadRegularFilePrefix(fileName, kMaxBytes);
+  if (file.result != RegularFileRead::Read)
     return false;
+  const QByteArray& bytes = file.data;
   QStringList items;
-  for (QByteArray line : file.readAll().split('\n')) {
+  qsizetype start = 0;
+  while (start < bytes.size() && items.size() < kMaxCount) {
+    qsizetype end = bytes.indexOf('\n', start);
+    if (end < 0)
+      end = bytes.size();
+    QByteArrayView line(bytes.constData() + start, end - start);
     if (line.endsWith('\r'))
       line.chop(1);
     items.append(SystemCodec::Decode(line));
+    start = end + 1;
   }
-  if (!items.isEmpty() && items.last().isEmpty())
-    items.removeLast();  // the last line's end
   Items = items;
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The folders shown most recently, newest first, at most 500; entry 0 is
 // the folder being shown. Kept in "Recent.dat" as text lines in the system
-// code page. Pure logic; UI thread.
+// code page, written with CR LF and read with either line end; only the
+// first 500 lines of a longer file are read. Pure logic; UI thread.
 
 #include <QStringList>
 

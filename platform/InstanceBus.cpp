@@ -1,6 +1,7 @@
 #include "InstanceBus.h"
 
 #include "CheckedFileWriter.h"
+#include "RegularFile.h"
 #include "SystemCodec.h"
 
 #include <QCoreApplication>
@@ -56,10 +57,10 @@ QString EntryPath(const QString& folder, const QString& id) { return folder + QL
 QString SocketPath(const QString& folder, const QString& id) { return folder + QLatin1Char('/') + id + ".sock"; }
 
 bool ReadEntry(const QString& path, BusWindow* window) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > 4096)
+  const RegularFileRead file = ReadRegularFile(path, 4096);
+  if (file.result != RegularFileRead::Read)
     return false;
-  const QList<QByteArray> lines = file.readAll().split('\n');
+  const QList<QByteArray> lines = file.data.split('\n');
   if (lines.size() < 4)
     return false;
   bool okPid = false, okOrder = false;

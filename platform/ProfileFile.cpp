@@ -2,6 +2,7 @@
 
 #include "CheckedFileWriter.h"
 #include "IniDocument.h"
+#include "RegularFile.h"
 #include "SystemCodec.h"
 
 #include <QFile>
@@ -37,11 +38,11 @@ FileIdentity Identify(const QByteArray& path) {
   return id;
 }
 
+// Far beyond any settings file; a settings file swapped for something endless reads as empty.
+constexpr qint64 kMaxProfileBytes = qint64(256) << 20;
+
 QByteArray ReadWhole(const QString& path) {
-  QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-    return {};
-  return file.readAll();
+  return ReadRegularFile(path, kMaxProfileBytes).data;
 }
 
 QByteArray Bytes(const QString& text) { return SystemCodec::Encode(text); }

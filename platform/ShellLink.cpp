@@ -1,9 +1,11 @@
 #include "ShellLink.h"
 
 #include "CheckedFileWriter.h"
+#include "IniDocument.h"
 #include "ProfileFile.h"
+#include "RegularFile.h"
+#include "SystemCodec.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QUrl>
@@ -142,8 +144,34 @@ QString LinkInfoPath(const Reader& in, qsizetype at) {
   return QString();
 }
 
+// Link files are read when merely focused; none worth reading is larger.
+constexpr qint64 kMaxEntryBytes = 256 * 1024;
+constexpr qint64 kMaxShortcutBytes = 1024 * 1024;
+
+// The keys of a desktop entry or an internet shortcut, read with a bound.
+class EntryFile {
+public:
+  explicit EntryFile(const QString& path) {
+    document_ = IniDocument::Parse(ReadRegularFile(path, kMaxEntryBytes).data);
+  }
+  bool SectionExists(const QString& group) const { return document_.HasSection(SystemCodec::Encode(group)); }
+  QString ReadString(const QString& group, const QString& key, const QString& def) const {
+    QByteArray value;
+    if (!document_.Value(SystemCodec::Encode(group), SystemCodec::Encode(key), &value))
+      return def;
+    return SystemCodec::Decode(SystemCodec::CutToBytes(value, ProfileFile::kValueBufferSize - 1));
+  }
+  int ReadInteger(const QString& group, const QString& key, int def) const {
+    int value = def;
+    return ProfileFile::ParseInteger(ReadString(group, key, QString()), &value) ? value : def;
+  }
+
+private:
+  IniDocument document_;
+};
+
 std::optional<ShellLinkInfo> ReadDesktopEntry(const QString& path) {
-  ProfileFile file(path);
+  const EntryFile file(path);
   const QString group = QStringLiteral("Desktop Entry");
   if (!file.SectionExists(group))
     return std::nullopt;
@@ -168,7 +196,7 @@ std::optional<ShellLinkInfo> ReadDesktopEntry(const QString& path) {
 }
 
 std::optional<ShellLinkInfo> ReadInternetShortcut(const QString& path) {
-  ProfileFile file(path);
+  const EntryFile file(path);
   const QString group = QStringLiteral("InternetShortcut");
   const QString url = file.ReadString(group, QStringLiteral("URL"), QString());
   if (url.isEmpty())
@@ -253,10 +281,10 @@ std::optional<ShellLinkInfo> ShellLink::Read(const QString& path) {
     return ReadDesktopEntry(path);
   if (suffix == QStringLiteral("url"))
     return ReadInternetShortcut(path);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+  const RegularFileRead file = ReadRegularFile(path, kMaxShortcutBytes);
+  if (file.result != RegularFileRead::Read)
     return std::nullopt;
-  return ParseWindowsShortcut(file.readAll());
+  return ParseWindowsShortcut(file.data);
 }
 
 bool ShellLink::WriteDesktopEntry(const QString& path, const ShellLinkInfo& info) {

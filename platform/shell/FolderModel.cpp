@@ -1,6 +1,7 @@
 #include "platform/shell/FolderModel.h"
 
 #include "platform/Prompt.h"
+#include "platform/RegularFile.h"
 #include "platform/ShellIcons.h"
 #include "platform/shell/FileOperations.h"
 #include "platform/shell/ShellClipboard.h"
@@ -140,10 +141,8 @@ void FolderModel::ReadTrashNames() {
   const QDir info(ShellNamespace::TrashInfoPath());
   const QString suffix = QStringLiteral(".trashinfo");
   for (const QString& file : info.entryList({QLatin1Char('*') + suffix}, QDir::Files)) {
-    QFile entry(info.filePath(file));
-    if (!entry.open(QIODevice::ReadOnly))
-      continue;
-    for (const QByteArray& line : entry.readAll().split('\n'))
+    const RegularFileRead entry = ReadRegularFile(info.filePath(file), 64 * 1024);
+    for (const QByteArray& line : entry.data.split('\n'))
       if (line.startsWith("Path=")) {
         const QString original = QUrl::fromPercentEncoding(line.mid(5).trimmed());
         trashNames_.insert(file.chopped(suffix.size()), QFileInfo(original).fileName());

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 TEST(RecentFolders, VisitMovesToTheFrontAndDropsAVirtualFolderEntry) {
   TRecentFolders recent;
   recent.Visit(QStringLiteral("/a"));
@@ -72,4 +75,45 @@ TEST(RecentFolders, WritesCrLfAndAFullDiskKeepsThePreviousFile) {
   EXPECT_FALSE(recent.SaveTo(file));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), before);
+}
+
+TEST(RecentFolders, ARecentFileThatIsNoRegularFileOrHugeLoadsBoundedAndAtOnce) {
+  QTemporaryDir dir;
+  const QString zero = dir.filePath(QStringLiteral("zero.dat"));
+  const QString fifo = dir.filePath(QStringLiteral("fifo.dat"));
+  ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  TRecentFolders recent;
+  recent.Items = {QStringLiteral("/kept")};
+  EXPECT_FALSE(recent.LoadFrom(zero));
+  EXPECT_FALSE(recent.LoadFrom(fifo));
+  EXPECT_EQ(recent.Items, QStringList{QStringLiteral("/kept")});
+
+  const QString huge = dir.filePath(QStringLiteral("Recent.dat"));
+  QFile file(huge);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  QByteArray text;
+  for (int i = 0; i < 1000000; ++i)
+    text += "/f" + QByteArray::number(i) + (i % 2 ? "\r\n" : "\n");
+  file.write(text);
+  file.close();
+  ASSERT_TRUE(recent.LoadFrom(huge));
+  ASSERT_EQ(recent.Items.size(), TRecentFolders::kMaxCount);
+  EXPECT_EQ(recent.Items.first(), QStringLiteral("/f0"));
+  EXPECT_EQ(recent.Items[1], QStringLiteral("/f1"));
+  EXPECT_EQ(recent.Items.last(), QStringLiteral("/f499"));
+}
+
+// 100,000 entries that are gone: removing them one by one took minutes.
+TEST(RecentFolders, SubFoldersDropsManyGoneEntriesInOnePass) {
+  QTemporaryDir dir;
+  const QString root = dir.path() + QLatin1Char('/');
+  QDir().mkpath(root + QStringLiteral("here"));
+  TRecentFolders recent;
+  for (int i = 0; i < 100000; ++i)
+    recent.Items.append(root + QStringLiteral("gone%1").arg(i));
+  recent.Items.insert(1000, root + QStringLiteral("here"));
+  recent.Items.append(QStringLiteral("/elsewhere"));
+  EXPECT_EQ(recent.SubFolders(root), QStringList{QStringLiteral("here")});
+  EXPECT_EQ(recent.Items, (QStringList{root + QStringLiteral("here"), QStringLiteral("/elsewhere")}));
 }
