@@ -12,7 +12,7 @@
 #include "platform/Launch.h"
 #include "platform/ProgramPaths.h"
 #include "platform/ShellLink.h"
-#include "platform/SystemInfo.h"
+#include "platform/MountTable.h"
 #include "platform/shell/ShellClipboard.h"
 #include "platform/shell/ShellContextMenu.h"
 #include "platform/shell/ShellListView.h"
@@ -351,10 +351,9 @@ void TFKivo::BuildMoveMenu() {
   for (const char* name : {"mnPrograms", "mnFavorites", "mnSendTo"})
     Command(name)->setVisible(false);
   QAction* network = Command("mnNetWork");
-  for (const QStorageInfo& volume : SystemInfo::Drives()) {
-    auto* item = new TMenuItemEx(volume.rootPath() == QStringLiteral("/") ? QStringLiteral("/") : volume.displayName(),
-                                 mnMove);
-    item->Path = volume.rootPath();
+  for (const Volume& volume : MountTable::Drives()) {
+    auto* item = new TMenuItemEx(volume.displayName(), mnMove);
+    item->Path = volume.rootPath;
     item->setObjectName(QStringLiteral("mnDrive"));
     item->setIcon(GetShellIcon(item->Path, false, false));
     SetMenuTag(item, int(MoveTag::Drive));

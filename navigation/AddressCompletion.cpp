@@ -1,6 +1,6 @@
 #include "navigation/AddressCompletion.h"
 
-#include "platform/SystemInfo.h"
+#include "platform/MountTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,8 +27,8 @@ QStringList Entries(const QString& folder, const QString& begin, bool showFile) 
 
 QStringList AddressCompletion::Drives() {
   QStringList drives;
-  for (const QStorageInfo& volume : SystemInfo::Drives())
-    drives.append(volume.rootPath());
+  for (const Volume& volume : MountTable::Drives())
+    drives.append(volume.rootPath);
   return drives;
 }
 

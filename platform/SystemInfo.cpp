@@ -1,8 +1,8 @@
 #include "SystemInfo.h"
 
 #include <QFile>
+#include <QStorageInfo>
 
-#include <algorithm>
 #include <sys/utsname.h>
 
 namespace {
@@ -20,19 +20,6 @@ quint64 MemInfoValue(const QByteArray& name) {
   return 0;
 }
 
-bool IsUserVolume(const QStorageInfo& volume) {
-  static const QStringList pseudo = {"proc", "sysfs", "tmpfs", "devtmpfs", "devpts", "cgroup", "cgroup2",
-                                     "securityfs", "pstore", "debugfs", "tracefs", "mqueue", "hugetlbfs",
-                                     "configfs", "fusectl", "bpf", "autofs", "overlay", "squashfs",
-                                     "binfmt_misc", "efivarfs", "nsfs", "ramfs", "rpc_pipefs"};
-  const QString type = QString::fromLatin1(volume.fileSystemType());
-  const QString root = volume.rootPath();
-  if (pseudo.contains(type) || root.startsWith(QStringLiteral("/proc")) || root.startsWith(QStringLiteral("/sys")) ||
-      root.startsWith(QStringLiteral("/dev")) || root.startsWith(QStringLiteral("/run")) ||
-      root.startsWith(QStringLiteral("/snap")))
-    return root.startsWith(QStringLiteral("/run/media/")) || root.startsWith(QStringLiteral("/media/"));
-  return volume.isValid() && volume.isReady();
-}
 }  // namespace
 
 quint64 SystemInfo::TotalMemory() { return MemInfoValue("MemTotal"); }
@@ -61,19 +48,6 @@ QString SystemInfo::OsName() {
   return KernelRelease();
 }
 
-QList<QStorageInfo> SystemInfo::Drives() {
-  QList<QStorageInfo> drives;
-  QStorageInfo root = QStorageInfo::root();
-  drives.append(root);
-  QList<QStorageInfo> others;
-  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-    if (volume.rootPath() != QStringLiteral("/") && IsUserVolume(volume))
-      others.append(volume);
-  std::sort(others.begin(), others.end(),
-            [](const QStorageInfo& a, const QStorageInfo& b) { return a.rootPath() < b.rootPath(); });
-  drives.append(others);
-  return drives;
-}
 
 bool SystemInfo::DiskSpace(const QString& path, quint64* freeBytes, quint64* totalBytes) {
   const QStorageInfo volume(path);

@@ -1,8 +1,6 @@
 #pragma once
-// Facts about the machine: memory, operating system, mounted volumes.
+// Facts about the machine: memory, operating system, free disk space.
 
-#include <QList>
-#include <QStorageInfo>
 #include <QString>
 
 class SystemInfo {
@@ -13,9 +11,6 @@ public:
   // PRETTY_NAME of /etc/os-release, else the kernel's name and release.
   static QString OsName();
   static QString KernelRelease();
-  // "/" first, then the other mounted volumes that hold user files,
-  // sorted by mount point (the stand-in for drive letters).
-  static QList<QStorageInfo> Drives();
   // Free and total bytes of the volume holding path; false when unknown.
   static bool DiskSpace(const QString& path, quint64* freeBytes, quint64* totalBytes);
 };

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStorageInfo>
+#include "platform/MountTable.h"
 
 namespace {
 
@@ -106,12 +106,6 @@ QString ShellNamespace::DisplayName(Kind kind) {
   return {};
 }
 
-bool ShellNamespace::IsNetworkFileSystem(const QByteArray& type) {
-  static const QList<QByteArray> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs",
-                                            "davfs", "fuse.davfs2", "afs", "ncpfs", "glusterfs",
-                                            "fuse.glusterfs", "ceph", "9p"};
-  return network.contains(type);
-}
 
 QList<ShellNamespace::VirtualItem> ShellNamespace::VirtualChildren(Kind kind) {
   QList<VirtualItem> items;
@@ -123,16 +117,13 @@ QList<ShellNamespace::VirtualItem> ShellNamespace::VirtualChildren(Kind kind) {
       items.append({Kind::Trash, DisplayName(Kind::Trash), {}, MonikerOf(Kind::Trash)});
       break;
     case Kind::MyComputer:
-      for (const QStorageInfo& volume : SystemInfo::Drives()) {
-        const QString root = volume.rootPath();
-        const QString label = volume.displayName();
-        items.append({Kind::FileSystem, root == QLatin1String("/") || label.isEmpty() ? root : label, root, {}});
-      }
+      for (const Volume& volume : MountTable::Drives())
+        items.append({Kind::FileSystem, volume.displayName(), volume.rootPath, {}});
       break;
     case Kind::Network:
-      for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        if (IsNetworkFileSystem(volume.fileSystemType()))
-          items.append({Kind::FileSystem, volume.displayName(), volume.rootPath(), {}});
+      for (const Volume& volume : MountTable::Drives())
+        if (volume.network)
+          items.append({Kind::FileSystem, volume.displayName(), volume.rootPath, {}});
       break;
     case Kind::Home:
     case Kind::Trash:

@@ -51,6 +51,4 @@ public:
   // Desktop: Home, My Computer, Network, Trash. My Computer: "/" and the
   // mounted volumes. Network: mounted network shares. Others: none.
   static QList<VirtualItem> VirtualChildren(Kind kind);
-  // Network file systems, by the type names the kernel reports.
-  static bool IsNetworkFileSystem(const QByteArray& type);
 };
