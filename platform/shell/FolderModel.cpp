@@ -1,10 +1,9 @@
 #include "platform/shell/FolderModel.h"
 
-#include "platform/Prompt.h"
 #include "platform/RegularFile.h"
 #include "platform/ShellIcons.h"
-#include "platform/shell/FileOperations.h"
 #include "platform/shell/ShellClipboard.h"
+#include "platform/shell/ShellDragDrop.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -559,23 +558,12 @@ bool FolderModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, 
                                   const QModelIndex& parent) const {
   if (action != Qt::CopyAction && action != Qt::MoveAction)
     return false;
-  const QString target = TargetFolder(parent);
-  if (target.isEmpty())
-    return false;
-  const QStringList paths = ShellClipboard::Read(data).paths;
-  return !paths.isEmpty() && !paths.contains(target);
+  return ShellDragDrop::CanDropInto(data, TargetFolder(parent));
 }
 
 bool FolderModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                                const QModelIndex& parent) {
   if (!canDropMimeData(data, action, row, column, parent))
     return false;
-  const FileOperations::Outcome outcome =
-      FileOperations::Paste(ShellClipboard::Read(data).paths, TargetFolder(parent), action == Qt::MoveAction);
-  if (!outcome.Ok())
-    Prompt::ShowWarning(FileOperations::FailureText(
-        action == Qt::MoveAction ? QStringLiteral("移動できなかったファイルがあります。")
-                                 : QStringLiteral("コピーできなかったファイルがあります。"),
-        outcome.failed));
-  return outcome.Ok();
+  return ShellDragDrop::DropInto(data, action, TargetFolder(parent), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "platform/shell/FolderWatcher.h"
 #include "platform/shell/ShellListDelegate.h"
 #include "platform/shell/ShellClipboard.h"
+#include "platform/shell/ShellItemView.h"
 #include "platform/shell/ShellTimings.h"
 #include "platform/shell/ShellTreeView.h"
 
@@ -57,7 +58,7 @@ void ShellListView::BuildViews() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(stack_);
 
-  report_ = new QTreeView(this);
+  report_ = new ShellItemView<QTreeView>(this);
   report_->setRootIsDecorated(false);
   report_->setItemsExpandable(false);
   report_->setUniformRowHeights(true);
@@ -74,7 +75,7 @@ void ShellListView::BuildViews() {
     header->resizeSection(column, widths[column]);
   connect(header, &QHeaderView::sectionClicked, this, &ShellListView::SortByColumn);
 
-  icons_ = new QListView(this);
+  icons_ = new ShellItemView<QListView>(this);
   icons_->setViewMode(QListView::IconMode);
   icons_->setMovement(QListView::Static);
   icons_->setResizeMode(QListView::Adjust);

@@ -2,6 +2,8 @@
 
 #include "platform/Prompt.h"
 #include "platform/shell/FileOperations.h"
+#include "platform/shell/ShellClipboard.h"
+#include "platform/shell/ShellDragDrop.h"
 #include "platform/shell/FolderLister.h"
 #include "platform/shell/FolderWatcher.h"
 #include "platform/shell/ShellListView.h"
@@ -9,10 +11,13 @@
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDrag>
+#include <QDragMoveEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -50,6 +55,10 @@ ShellTreeView::ShellTreeView(QWidget* parent) : QTreeWidget(parent) {
   setRootIsDecorated(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  setDropIndicatorShown(false);
+  setAutoExpandDelay(700);
   watcher_ = new FolderWatcher(this);
   followTimer_.setSingleShot(true);
   connect(&followTimer_, &QTimer::timeout, this, &ShellTreeView::Follow);
@@ -421,4 +430,96 @@ void ShellTreeView::RenameNode(QTreeWidgetItem* node) {
   Repopulate(parent);
   if (wasCurrent)
     NavigateTo(QFileInfo(path).absolutePath() + QLatin1Char('/') + name);
+}
+
+void ShellTreeView::startDrag(Qt::DropActions actions) {
+  QTreeWidgetItem* node = currentItem();
+  const QString path = node ? NodePath(node) : QString();
+  if (path.isEmpty() || path == QLatin1String("/") || NodeKind(node) != ShellNamespace::Kind::FileSystem)
+    return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(ShellClipboard::MakeMimeData({path}, false));
+  drag->setPixmap(ShellDragDrop::DragImage(this, node->icon(0), node->text(0), 1));
+  drag->setHotSpot(QPoint(-ShellDragDrop::kImageOffset, -ShellDragDrop::kImageOffset));
+  drag->exec(actions & (Qt::CopyAction | Qt::MoveAction), Qt::MoveAction);
+}
+
+QString ShellTreeView::DropFolderAt(const QPoint& pos, QTreeWidgetItem** node) const {
+  *node = itemAt(pos);
+  if (!*node)
+    return {};
+  // Dropping on the trash is no copy or move; the trash command does that.
+  if (NodeKind(*node) == ShellNamespace::Kind::Trash)
+    return {};
+  return NodePath(*node);
+}
+
+void ShellTreeView::SetDropTarget(QTreeWidgetItem* node) {
+  const QModelIndex index = node ? indexFromItem(node) : QModelIndex();
+  if (index == QModelIndex(dropTarget_))
+    return;
+  dropTarget_ = index;
+  viewport()->update();
+}
+
+void ShellTreeView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!ShellClipboard::HasFiles(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  setState(DraggingState);
+  event->accept();
+}
+
+void ShellTreeView::dragMoveEvent(QDragMoveEvent* event) {
+  // The base expands a node the drag rests on and scrolls at the edges.
+  QTreeWidget::dragMoveEvent(event);
+  QTreeWidgetItem* node = nullptr;
+  const QString folder = DropFolderAt(event->position().toPoint(), &node);
+  if (!ShellDragDrop::CanDropInto(event->mimeData(), folder)) {
+    SetDropTarget(nullptr);
+    event->ignore();
+    return;
+  }
+  SetDropTarget(node);
+  if (event->proposedAction() == Qt::CopyAction || event->proposedAction() == Qt::MoveAction)
+    event->acceptProposedAction();
+  else if (event->possibleActions() & Qt::CopyAction) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void ShellTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+  SetDropTarget(nullptr);
+  QTreeWidget::dragLeaveEvent(event);
+}
+
+void ShellTreeView::dropEvent(QDropEvent* event) {
+  SetDropTarget(nullptr);
+  stopAutoScroll();
+  setState(NoState);
+  QTreeWidgetItem* node = nullptr;
+  const QString folder = DropFolderAt(event->position().toPoint(), &node);
+  Qt::DropAction action = event->proposedAction();
+  if (action != Qt::CopyAction && action != Qt::MoveAction)
+    action = Qt::CopyAction;
+  if (!ShellDragDrop::CanDropInto(event->mimeData(), folder) || !(event->possibleActions() & action)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(action);
+  event->accept();
+  ShellDragDrop::DropInto(event->mimeData(), action, folder, this);
+}
+
+void ShellTreeView::paintEvent(QPaintEvent* event) {
+  QTreeWidget::paintEvent(event);
+  if (!dropTarget_.isValid())
+    return;
+  const QRect row = visualRect(dropTarget_);
+  QPainter painter(viewport());
+  ShellDragDrop::PaintDropTarget(painter, QRect(0, row.top(), viewport()->width(), row.height()), this);
 }

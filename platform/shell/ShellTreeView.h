@@ -10,6 +10,7 @@
 #include "platform/shell/ShellContextMenu.h"
 #include "platform/shell/ShellNamespace.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
@@ -52,6 +53,8 @@ public:
 
   // The delay the pending list-follow waits for; 0 when none is pending.
   int PendingFollowInterval() const;
+  // The folder node a drop would go into now; none outside a drag.
+  QTreeWidgetItem* DropTarget() const { return itemFromIndex(dropTarget_); }
 
 Q_SIGNALS:
   // The list has been told to show node (after the quiet time).
@@ -62,6 +65,12 @@ protected:
   void keyReleaseEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void startDrag(Qt::DropActions actions) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   void BuildRoot();
@@ -76,6 +85,9 @@ private:
   void OnFolderChanged(const QString& folder);
   void RenameNode(QTreeWidgetItem* node);
   ShellMenuContext MenuContext(QTreeWidgetItem* node);
+  // The folder a drop at pos goes into ("" for none) and its node.
+  QString DropFolderAt(const QPoint& pos, QTreeWidgetItem** node) const;
+  void SetDropTarget(QTreeWidgetItem* node);
 
   QPointer<ShellListView> list_;
   QPointer<ShellContextMenu> popup_;
@@ -83,4 +95,6 @@ private:
   QTimer followTimer_;
   bool immediate_ = false;  // the current change comes from the mouse or a call
   bool keyHeld_ = false;
+  // Kept as an index: a node read anew during the drag is gone.
+  QPersistentModelIndex dropTarget_;
 };
