@@ -1,7 +1,9 @@
 #include "mainwindow/UKivo.h"
 
 #include "mainwindow/FolderMoniker.h"
+#include "mainwindow/KivoSettings.h"
 #include "mainwindow/ListColoring.h"
+#include "mainwindow/SlideShow.h"
 #include "contents/KvContents.h"
 #include "contents/KvExamine.h"
 #include "core/KvInstance.h"
@@ -20,18 +22,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
 
 namespace {
 const QString kMyComputer = QString::fromLatin1(ShellMoniker::MyComputer);
-const QString kWindow = QStringLiteral("Window");
-const QString kModeInfo = QStringLiteral("ModeInfo");
-const QString kCustom = QStringLiteral("Custom");
-const QString kFileList = QStringLiteral("FileList");
-constexpr int kColumnWidths[] = {194, 86, 142, 116};
 
 bool IsMoniker(const QString& path) { return ShellNamespace::IsMoniker(path); }
 }  // namespace
@@ -39,13 +38,15 @@ bool IsMoniker(const QString& path) { return ShellNamespace::IsMoniker(path); }
 TFKivo::TFKivo(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Kivo"));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(776, 536);
+  FSlideShow = std::make_unique<TSlideShow>([this] { return SlideStep(); });
   FEndpoint = new BusEndpoint(kMainWindowClass, [this](const BusMessage& message) { return HandleBusMessage(message); },
                               this);
   FormCreate(arguments);
 }
 
 TFKivo::~TFKivo() { FormDestroy(); }
+
+bool TFKivo::SlideShowRunning() const { return FSlideShow->IsRunning(); }
 
 void TFKivo::FormCreate(const QStringList& arguments) {
   BuildMenus();
@@ -92,6 +93,16 @@ void TFKivo::InitState(const QStringList& arguments) {
   connect(ShellListView1, &ShellListView::ContextMenuWithoutSelection, this,
           [this](const QPoint& at) { PopupMenu1->popup(at); });
   connect(ShComboBox1, &TShComboBox::OnExecEnter, this, &TFKivo::ShComboBox1ExecEnter);
+  // Sizes are taken when the user drags, while the panes are on screen: by
+  // the time the settings are written the window is gone from it.
+  connect(splTree, &QSplitter::splitterMoved, this, [this] {
+    if (pnlTree->isVisible())
+      FTreeWidth = splTree->sizes().value(0);
+  });
+  connect(splList, &QSplitter::splitterMoved, this, [this] {
+    if (ListAligned(FModes.Mode))
+      FModes.KeepListExtent(FModes.Mode, ListExtent());
+  });
   qApp->installEventFilter(this);
   if (!arguments.isEmpty()) {
     const QString path = GetLongPath(arguments.first());
@@ -118,68 +129,49 @@ void TFKivo::FormDestroy() {
 void TFKivo::LoadSettings() {
   ProfileFile ini(GetIniPath());
   ini.Flush();
-  QRect normal(124, 102, 776, 536);
-  if (!OtherMainWindowVisible()) {
-    normal.moveLeft(ini.ReadInteger(kWindow, QStringLiteral("Left"), 124));
-    normal.moveTop(ini.ReadInteger(kWindow, QStringLiteral("Top"), 102));
+  TKivoSettings settings;
+  settings.Load(ini);
+  const bool placed = !OtherMainWindowVisible();
+  if (!placed) {
+    // The system's default position, as for a window that was never placed.
+    settings.Left = geometry().left();
+    settings.Top = geometry().top();
   }
-  const int width = ini.ReadInteger(kWindow, QStringLiteral("Width"), 776);
-  const int height = ini.ReadInteger(kWindow, QStringLiteral("Height"), 536);
-  normal.setSize(QSize(width > 0 ? width : 776, height > 0 ? height : 536));
-  if (OtherMainWindowVisible())
-    resize(normal.size());
-  else
+  const QScreen* area = QGuiApplication::screenAt(QPoint(settings.Left, settings.Top));
+  if (!area)
+    area = QGuiApplication::primaryScreen();
+  if (area)
+    settings.FitTo(area->availableGeometry());
+  const QRect normal(settings.Left, settings.Top, settings.Width, settings.Height);
+  if (placed)
     setGeometry(normal);
-  if (ini.ReadInteger(kWindow, QStringLiteral("State"), 0) == 2)
+  else
+    resize(normal.size());
+  if (settings.State == 2)
     setWindowState(windowState() | Qt::WindowMaximized);
-  int treeWidth = ini.ReadInteger(kWindow, QStringLiteral("TreeWidth"), 200);
-  if (treeWidth < 10)
-    treeWidth = 200;
-  FTreeWidth = treeWidth;
-  FThumbHeight = ini.ReadInteger(kWindow, QStringLiteral("ThumbHeight"), 200);
+  FTreeWidth = settings.TreeWidth;
+  FThumbHeight = settings.ThumbHeight;
   const int clientWidth = normal.width();
-  splTree->setSizes({treeWidth, qMax(1, clientWidth - treeWidth - splTree->handleWidth())});
+  splTree->setSizes({FTreeWidth, qMax(1, clientWidth - FTreeWidth - splTree->handleWidth())});
+  for (int i = 0; i < int(settings.ColumnsWidth.size()); ++i)
+    ShellListView1->SetColumnWidth(i, settings.ColumnsWidth[i]);
 
-  for (int i = 0; i < 4; ++i)
-    ShellListView1->SetColumnWidth(i, ini.ReadInteger(kFileList, QStringLiteral("ColumnsWidth%1").arg(i), kColumnWidths[i]));
-
-  FModes.ToolBar0 = ini.ReadBool(kModeInfo, QStringLiteral("ToolBar0"), true);
-  FModes.ToolBar1 = ini.ReadBool(kModeInfo, QStringLiteral("ToolBar1"), false);
-  FModes.StatusBar0 = ini.ReadBool(kModeInfo, QStringLiteral("StatusBar0"), true);
-  FModes.StatusBar1 = ini.ReadBool(kModeInfo, QStringLiteral("StatusBar1"), false);
-  FModes.AddressBar = ini.ReadBool(kModeInfo, QStringLiteral("AddressBar"), true);
-  FModes.ContentsView = ini.ReadBool(kModeInfo, QStringLiteral("InitContentsView"),
-                                     ini.ReadBool(kModeInfo, QStringLiteral("ContentsView"), true));
-  FModes.AutoCont = ini.ReadBool(kModeInfo, QStringLiteral("AutoCont"), false);
-  FModes.Width0 = ini.ReadInteger(kModeInfo, QStringLiteral("Width0"), TWindowModes::kDefaultWidth0);
-  FModes.Width1 = ini.ReadInteger(kModeInfo, QStringLiteral("Width1"), TWindowModes::kDefaultWidth1);
-  FModes.Height0 = ini.ReadInteger(kModeInfo, QStringLiteral("Height"), TWindowModes::kDefaultHeight0);
+  const WindowMode live = FModes.Mode;
+  FModes = settings.Modes;
+  FModes.Mode = live;
   // The window is not laid out yet: the right-hand area is what the tree leaves.
-  const int rightWidth = clientWidth - treeWidth - splTree->handleWidth();
+  const int rightWidth = clientWidth - FTreeWidth - splTree->handleWidth();
   const int rightHeight = normal.height() - 120;
   FModes.CorrectSizes(rightWidth, rightHeight, clientWidth);
 
-  const bool searchBar = ini.ReadBool(kCustom, QStringLiteral("ISearchBar"), false);
-  const bool thumbView = ini.ReadBool(kCustom, QStringLiteral("ThumbView"), false);
-  const bool toolCaption = ini.ReadBool(kCustom, QStringLiteral("ToolCaption"), true);
-  const bool lastAccess = ini.ReadBool(kCustom, QStringLiteral("LastAccess"), true);
-  QString initFolder = ini.ReadString(kCustom, QStringLiteral("InitFolder"), QString());
-  QString lastFolder = ini.ReadString(kCustom, QStringLiteral("LastFolder"), QString());
-  FContents->SetArchiveHeight(ini.ReadInteger(kCustom, QStringLiteral("ArcHeight"), 200));
-  const int stored = ini.ReadInteger(kCustom, QStringLiteral("InitViewStyle"), ini.ReadInteger(kCustom, QStringLiteral("ViewStyle"), 3));
-  ViewStyle style = stored >= 0 && stored <= 3 ? ViewStyle(stored) : ViewStyle::Details;
-  if (!StyleBuilt(style))
-    style = ViewStyle::Details;
-  const WindowMode mode = TWindowModes::StoredMode(ini.ReadInteger(kCustom, QStringLiteral("WindowMode"), 1));
+  FContents->SetArchiveHeight(settings.ArcHeight);
+  Command("mnFileCut")->setVisible(settings.ShowFileCut);
+  Command("mnReExt")->setVisible(settings.ShowReExt);
+  Command("mnISearchBar")->setVisible(settings.ShowISearchBar);
+  Command("mnThumbView")->setVisible(settings.ShowThumbView);
+  Command("spSelectChange")->setEnabled(settings.SelectChange);
 
-  const QString menuVisible = QStringLiteral("Menu.Visible");
-  Command(QStringLiteral("mnFileCut"))->setVisible(ini.ReadBool(menuVisible, QStringLiteral("FileCut"), true));
-  Command(QStringLiteral("mnReExt"))->setVisible(ini.ReadBool(menuVisible, QStringLiteral("ReExt"), true));
-  Command(QStringLiteral("mnISearchBar"))->setVisible(ini.ReadBool(menuVisible, QStringLiteral("ISearchBar"), false));
-  Command(QStringLiteral("mnThumbView"))->setVisible(ini.ReadBool(menuVisible, QStringLiteral("ThumbView"), false));
-  Command(QStringLiteral("spSelectChange"))->setEnabled(ini.ReadBool(menuVisible, QStringLiteral("SelectChange"), true));
-
-  LoadCustomSettings(ini);
+  ApplyCustomSettings(settings);
   FContents->ReadSettings(ini);
   FExtColor.LoadFrom(ini);
   FExamine->ReadSettings(ini);
@@ -189,85 +181,78 @@ void TFKivo::LoadSettings() {
   FRecent.LoadFrom(FExeDir + QStringLiteral("Recent.dat"));
   UpdateRecentMenu();
 
+  QString lastFolder = settings.LastFolder;
+  QString initFolder = settings.InitFolder;
   if (lastFolder.startsWith(QStringLiteral("//")))
     lastFolder.clear();  // network paths are not reopened at start
   if (!QFileInfo(initFolder).isDir() && !IsMoniker(initFolder))
     initFolder = kMyComputer;
   QString start = initFolder;
-  if (lastAccess && (QFileInfo(lastFolder).isDir() || IsMoniker(lastFolder)))
+  if (settings.LastAccess && (QFileInfo(lastFolder).isDir() || IsMoniker(lastFolder)))
     start = lastFolder;
   if (!FPendingPath.isEmpty())
     start = FPendingPath;
 
+  const ViewStyle style = StyleBuilt(settings.Style) ? settings.Style : ViewStyle::Details;
   SetViewStyle(style);
   FUserViewStyle = style;
-  SetWindowMode(mode);
-  SetISearchBarVisible(searchBar);
-  SetThumbView(thumbView);
-  SetToolCaptions(toolCaption);
+  SetWindowMode(settings.Mode);
+  SetISearchBarVisible(settings.ISearchBar);
+  SetThumbView(settings.ThumbView);
+  SetToolCaptions(settings.ToolCaption);
   NavigateTo(start);
   FPendingPath.clear();
   ShellTreeView1->ExpandSelected();
 }
 
 void TFKivo::LoadCustomSettings(const ProfileFile& ini) {
-  FGrepExe = ini.ReadString(kCustom, QStringLiteral("GrepExe"), QString());
-  FSlideTick = ini.ReadInteger(kCustom, QStringLiteral("SlideTick"), 3);
-  if (FSlideTick <= 0)
-    FSlideTick = 3;
-  FBuildViewer = ini.ReadBool(kCustom, QStringLiteral("BuildViewer"), false);
-  ShellListView1->SetShowFolderSize(ini.ReadBool(kCustom, QStringLiteral("ShowFolderSize"), false));
-  Command(QStringLiteral("mnGrep"))->setEnabled(!FGrepExe.isEmpty());
-  const QString thumbnail = QStringLiteral("Thumbnail");
-  AutoThumbnail = ini.ReadBool(thumbnail, QStringLiteral("AutoThumbnail"), false);
-  IncludeDir = ini.ReadBool(thumbnail, QStringLiteral("IncludeDir"), true);
-  AutoImage = ini.ReadBool(thumbnail, QStringLiteral("AutoImage"), true);
-  AutoText = ini.ReadBool(thumbnail, QStringLiteral("AutoText"), false);
-  AutoMovie = ini.ReadBool(thumbnail, QStringLiteral("AutoMovie"), false);
-  AutoHtml = ini.ReadBool(thumbnail, QStringLiteral("AutoHtml"), false);
-  AutoViewStyle = ini.ReadInteger(thumbnail, QStringLiteral("AutoViewStyle"), 0) == 1 ? ViewStyle::Catalog
-                                                                                     : ViewStyle::Thumbnails;
-  Command(QStringLiteral("ppThumbDisable"))->setVisible(AutoThumbnail);
+  TKivoSettings settings;
+  settings.LoadCustom(ini);
+  ApplyCustomSettings(settings);
+}
+
+void TFKivo::ApplyCustomSettings(const TKivoSettings& settings) {
+  FGrepExe = settings.GrepExe;
+  FSlideTick = settings.SlideTick;
+  FBuildViewer = settings.BuildViewer;
+  ShellListView1->SetShowFolderSize(settings.ShowFolderSize);
+  Command("mnGrep")->setEnabled(!FGrepExe.isEmpty());
+  AutoThumbnail = settings.AutoThumbnail;
+  IncludeDir = settings.IncludeDir;
+  AutoImage = settings.AutoImage;
+  AutoText = settings.AutoText;
+  AutoMovie = settings.AutoMovie;
+  AutoHtml = settings.AutoHtml;
+  AutoViewStyle = settings.AutoViewStyle;
+  Command("ppThumbDisable")->setVisible(AutoThumbnail);
 }
 
 void TFKivo::SaveSettings() {
   SetWindowMode(WindowMode::Capture);
   FCurrentFolder = FolderMoniker(ShellTreeView1->Selected());
   ProfileFile ini(GetIniPath());
-  {
-    ProfileUpdate update(ini);
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    ini.WriteInteger(kWindow, QStringLiteral("Left"), normal.left());
-    ini.WriteInteger(kWindow, QStringLiteral("Top"), normal.top());
-    ini.WriteInteger(kWindow, QStringLiteral("Width"), normal.width());
-    ini.WriteInteger(kWindow, QStringLiteral("Height"), normal.height());
-    ini.WriteInteger(kWindow, QStringLiteral("State"), isMaximized() ? 2 : isMinimized() ? 1 : 0);
-    // A tree on screen gives its width; a hidden one keeps the width it had.
-    if (pnlTree->isVisible() && splTree->sizes().value(0) > 0)
-      FTreeWidth = splTree->sizes().value(0);
-    ini.WriteInteger(kWindow, QStringLiteral("TreeWidth"), FTreeWidth);
-    ini.WriteInteger(kWindow, QStringLiteral("ThumbHeight"), FThumbHeight);
-    if (ShellListView1->ColumnCount() == 4)
-      for (int i = 0; i < 4; ++i)
-        ini.WriteInteger(kFileList, QStringLiteral("ColumnsWidth%1").arg(i), ShellListView1->ColumnWidth(i));
-    ini.WriteBool(kModeInfo, QStringLiteral("ToolBar0"), FModes.ToolBar0);
-    ini.WriteBool(kModeInfo, QStringLiteral("ToolBar1"), FModes.ToolBar1);
-    ini.WriteBool(kModeInfo, QStringLiteral("StatusBar0"), FModes.StatusBar0);
-    ini.WriteBool(kModeInfo, QStringLiteral("StatusBar1"), FModes.StatusBar1);
-    ini.WriteBool(kModeInfo, QStringLiteral("AddressBar"), FModes.AddressBar);
-    ini.WriteBool(kModeInfo, QStringLiteral("ContentsView"), FModes.ContentsView);
-    ini.WriteBool(kModeInfo, QStringLiteral("AutoCont"), FModes.AutoCont);
-    ini.WriteInteger(kModeInfo, QStringLiteral("Width0"), FModes.Width0);
-    ini.WriteInteger(kModeInfo, QStringLiteral("Width1"), FModes.Width1);
-    ini.WriteInteger(kModeInfo, QStringLiteral("Height"), FModes.Height0);
-    ini.WriteBool(kCustom, QStringLiteral("ISearchBar"), Command(QStringLiteral("mnISearchBar"))->isChecked());
-    ini.WriteBool(kCustom, QStringLiteral("ThumbView"), Command(QStringLiteral("mnThumbView"))->isChecked());
-    ini.WriteBool(kCustom, QStringLiteral("ToolCaption"), Command(QStringLiteral("mnToolCaption"))->isChecked());
-    ini.WriteString(kCustom, QStringLiteral("LastFolder"), FCurrentFolder);
-    ini.WriteInteger(kCustom, QStringLiteral("ArcHeight"), FContents->ArchiveHeight());
-    ini.WriteInteger(kCustom, QStringLiteral("ViewStyle"), int(FUserViewStyle));
-    ini.WriteInteger(kCustom, QStringLiteral("WindowMode"), int(FModes.Mode));
-  }
+  TKivoSettings settings;
+  settings.Load(ini);  // what the list cannot tell (its columns when it has other ones)
+  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+  settings.Left = normal.left();
+  settings.Top = normal.top();
+  settings.Width = normal.width();
+  settings.Height = normal.height();
+  settings.State = isMaximized() ? 2 : isMinimized() ? 1 : 0;
+  settings.TreeWidth = FTreeWidth;
+  settings.ThumbHeight = FThumbHeight;
+  if (ShellListView1->ColumnCount() == int(settings.ColumnsWidth.size()))
+    for (int i = 0; i < int(settings.ColumnsWidth.size()); ++i)
+      settings.ColumnsWidth[i] = ShellListView1->ColumnWidth(i);
+  settings.Modes = FModes;
+  settings.ISearchBar = Command("mnISearchBar")->isChecked();
+  settings.ThumbView = Command("mnThumbView")->isChecked();
+  settings.ToolCaption = Command("mnToolCaption")->isChecked();
+  settings.LastFolder = FCurrentFolder;
+  settings.ArcHeight = FContents->ArchiveHeight();
+  settings.Style = FUserViewStyle;
+  settings.Mode = FModes.Mode;
+  settings.Save(ini);
   FRecent.SaveTo(FExeDir + QStringLiteral("Recent.dat"));
 }
 

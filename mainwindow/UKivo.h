@@ -22,7 +22,6 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -32,13 +31,13 @@
 class BusEndpoint;
 struct BusMessage;
 class ProfileFile;
+struct TKivoSettings;
 class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
 class QStatusBar;
-class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
@@ -50,6 +49,7 @@ class TKvContents;
 class TKvExamine;
 class TListColoring;
 class TShComboBox;
+class TSlideShow;
 
 class TFKivo : public QMainWindow {
   Q_OBJECT
@@ -85,7 +85,7 @@ public:
   void OpenInViewer(const QString& path);
   void StartSlideShow();
   void StopSlideShow();
-  void SlideStep();
+  bool SlideShowRunning() const;
   void UpdateRecentMenu();
 
   // The item of a command by its object name (mnXxx, ppXxx, spXxx, btnXxx;
@@ -158,6 +158,8 @@ private:
   void InitState(const QStringList& arguments);
   void FormShow();
   void FormDestroy();
+  // The "Custom" and "Thumbnail" keys, also re-read after the options dialog.
+  void ApplyCustomSettings(const TKivoSettings& settings);
   qint64 HandleBusMessage(const BusMessage& message);
   void WMKvCommand(int code);
   void WMCopyData(const BusMessage& message);
@@ -204,6 +206,8 @@ private:
   void OpenNewWindow(const QString& location);
 
   // List events.
+  // One step of the slide show: false when no file in the list has a viewer.
+  bool SlideStep();
   void ShellListView1FocusChange(int index);
   void ShellListView1ShListChange();
   void ShellListView1ShSelChange(quint32 size);
@@ -225,7 +229,7 @@ private:
   std::unique_ptr<TKvExamine> FExamine;
   std::unique_ptr<TKvContents> FContents;
   TWindowModes FModes;
-  QPointer<QTimer> FSlideTimer;
+  std::unique_ptr<TSlideShow> FSlideShow;
   QString FExeDir;
   QString FFocusedFile;
   QString FCurrentFolder;

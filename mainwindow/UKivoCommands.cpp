@@ -423,7 +423,7 @@ void TFKivo::MenuFileClick(QAction* item) {
 
 void TFKivo::MenuShowClick(QAction* item) {
   const bool shift = IsKeyDown(VK_SHIFT);  // as it was when the command was chosen
-  const bool wasRunning = FSlideTimer != nullptr;
+  const bool wasRunning = SlideShowRunning();
   StopSlideShow();
   // A checkable item has taken its new check mark before it is triggered:
   // that is the state asked for.

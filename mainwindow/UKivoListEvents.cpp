@@ -2,6 +2,7 @@
 // history upkeep, execution of items, icon-style arrow keys, the slide show
 // inside the window and the program's items in the shell menu.
 
+#include "mainwindow/SlideShow.h"
 #include "mainwindow/StatusText.h"
 #include "mainwindow/UKivo.h"
 
@@ -191,46 +192,36 @@ bool TFKivo::ShellListView1KeyDown(QKeyEvent* event) {
 }
 
 void TFKivo::StartSlideShow() {
-  Command(QStringLiteral("mnSlideShow"))->setChecked(true);
-  if (FSlideTimer)
-    StopSlideShow();
+  StopSlideShow();
   const int focused = ShellListView1->FocusedIndex();
   if (focused >= 0 && !ShellListView1->IsSelected(focused) && focused > 0)
     ShellListView1->SetFocused(focused - 1);
-  Command(QStringLiteral("mnSlideShow"))->setChecked(true);
-  FSlideTimer = new QTimer(this);
-  FSlideTimer->setSingleShot(true);
-  connect(FSlideTimer, &QTimer::timeout, this, &TFKivo::SlideStep);
-  SlideStep();
+  Command("mnSlideShow")->setChecked(true);
+  FSlideShow->Start(std::chrono::seconds(FSlideTick));
 }
 
-void TFKivo::SlideStep() {
-  if (!FSlideTimer)
-    return;
-  FSlideTimer->stop();
-  const int c = ShellListView1->Count();
-  int index = ShellListView1->FocusedIndex();
-  const int old = index;
-  for (int tries = 0; tries < c; ++tries) {
-    index = (index + 1) % c;
-    const ContentKind kind = FExamine->Classify(ShellListView1->ItemName(index));
-    if (kind != ckNone && kind != ckArchive) {
-      ShellListView1->ClearSelection();
-      ShellListView1->SetSelected(index, true);
-      ShellListView1->SetFocused(index);
-      ShellListView1->MakeVisible(index);
-      if (old >= 0)
-        ShellListView1->RedrawItem(old);
-      FSlideTimer->start(FSlideTick * 1000);
-      return;
-    }
+bool TFKivo::SlideStep() {
+  const int old = ShellListView1->FocusedIndex();
+  const int index = TSlideShow::NextSlide(old, ShellListView1->Count(), [this](int i) {
+    const ContentKind kind = FExamine->Classify(ShellListView1->ItemName(i));
+    return kind != ckNone && kind != ckArchive;
+  });
+  if (index < 0) {
+    Command("mnSlideShow")->setChecked(false);
+    return false;
   }
-  StopSlideShow();
+  ShellListView1->ClearSelection();
+  ShellListView1->SetSelected(index, true);
+  ShellListView1->SetFocused(index);
+  ShellListView1->MakeVisible(index);
+  if (old >= 0)
+    ShellListView1->RedrawItem(old);
+  return true;
 }
 
 void TFKivo::StopSlideShow() {
-  Command(QStringLiteral("mnSlideShow"))->setChecked(false);
-  delete FSlideTimer;
+  Command("mnSlideShow")->setChecked(false);
+  FSlideShow->Stop();
 }
 
 void TFKivo::ShellPopupMenu1ShBeforPopup(const QStringList& paths) {
@@ -272,7 +263,6 @@ void TFKivo::ShComboBox1ExecEnter(const QString& text) {
 }
 
 void TFKivo::HistoryMenuClick(QAction* item) {
-  QCoreApplication::processEvents();
   StopSlideShow();
   const int previous = FHistory.Index;
   SelectHistory(FHistory.GoTo(MenuTag(item)), previous);
@@ -282,13 +272,11 @@ void TFKivo::OftenDirClick(QAction* item) {
   // The keys as they were when the item was chosen.
   const bool shift = IsKeyDown(VK_SHIFT);
   const bool ctrl = IsKeyDown(VK_CONTROL);
-  QCoreApplication::processEvents();
   StopSlideShow();
   const QString folder = item->text();
   if (shift && MenuTag(item) == 1) {
     FOftenDir->Remove(item);
     FOftenDir->Store(GetIniPath());
-    QCoreApplication::processEvents();
     NotifyHiddenInstance(KVC_RELOAD_OFTENDIR);
   } else if (ctrl) {
     QTimer::singleShot(300, this, [this, folder] {

@@ -8,22 +8,25 @@ void TWindowModes::Remember(const TBarStates& checked, int listExtent) {
     ContentsView = checked.ContentsView;
     AutoCont = checked.AutoCont;
   }
-  switch (Mode) {
+  if (Mode == WindowMode::ContentsOnly) {
+    ToolBar1 = checked.ToolBar;
+    StatusBar1 = checked.StatusBar;
+  }
+  KeepListExtent(Mode, listExtent);
+}
+
+void TWindowModes::KeepListExtent(WindowMode m, int listExtent) {
+  if (listExtent < 0)
+    return;
+  switch (m) {
     case WindowMode::Horizontal:
-      if (listExtent >= 0)
-        Height0 = listExtent;
+      Height0 = listExtent;
       break;
     case WindowMode::Vertical:
-      if (listExtent >= 0)
-        Width0 = listExtent;
+      Width0 = listExtent;
       break;
     case WindowMode::ListAndContents:
-      if (listExtent >= 0)
-        Width1 = listExtent;
-      break;
-    case WindowMode::ContentsOnly:
-      ToolBar1 = checked.ToolBar;
-      StatusBar1 = checked.StatusBar;
+      Width1 = listExtent;
       break;
     default:
       break;

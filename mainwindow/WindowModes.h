@@ -29,6 +29,8 @@ public:
   // Captures the present mode's switches (checked) and its list extent
   // (listExtent < 0 when the pane is hidden, so the size is kept).
   void Remember(const TBarStates& checked, int listExtent);
+  // Keeps the list extent the user gave mode m.
+  void KeepListExtent(WindowMode m, int listExtent);
   // The switches mode m is shown with.
   TBarStates BarsFor(WindowMode m) const;
   // The list extent a mode places next to the pane (0 for mode 3).

@@ -30,7 +30,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +188,79 @@ TEST_F(WindowTest, UnusableSettingsFallBackAndAGoneLastFolderIsSkipped) {
   EXPECT_EQ(window->Modes().Width0, TWindowModes::kDefaultWidth0);
   EXPECT_EQ(window->Modes().Height0, TWindowModes::kDefaultHeight0);
   EXPECT_TRUE(Shows(window.get(), root + QStringLiteral("/start")));
+}
+
+TEST_F(WindowTest, HostileWindowNumbersGiveAUsableWindowAndAreNotSavedBack) {
+  {
+    ProfileFile ini = Ini();
+    for (const char* key : {"Left", "Top", "Width", "Height", "TreeWidth", "ThumbHeight"})
+      ini.WriteString(QStringLiteral("Window"), QString::fromLatin1(key), QStringLiteral("2147483647"));
+    ini.WriteString(QStringLiteral("FileList"), QStringLiteral("ColumnsWidth0"), QStringLiteral("2147483647"));
+    ini.WriteString(QStringLiteral("ModeInfo"), QStringLiteral("Width0"), QStringLiteral("-2147483648"));
+    ini.WriteString(QStringLiteral("Custom"), QStringLiteral("ArcHeight"), QStringLiteral("2147483647"));
+    ini.WriteString(QStringLiteral("Thumbnail"), QStringLiteral("AutoViewStyle"), QStringLiteral("2147483647"));
+  }
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QString folder = Folder(QStringLiteral("hostile"));
+  {
+    Window window = Open({folder});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(Shows(window.get(), folder));
+    EXPECT_LE(window->width(), screen.width());
+    EXPECT_TRUE(screen.intersects(window->geometry()));
+    EXPECT_GE(window->pnlTree->width(), 10);
+    EXPECT_GT(window->pnlRight->width(), 10);
+    EXPECT_GT(window->ShellListView1->width(), 10);
+    EXPECT_EQ(window->Modes().Width0, TWindowModes::kDefaultWidth0);
+    window->close();
+  }
+  ProfileFile ini = Ini();
+  const int width = ini.ReadInteger(QStringLiteral("Window"), QStringLiteral("Width"), -1);
+  EXPECT_GT(width, 0);
+  EXPECT_LE(width, screen.width());
+  EXPECT_LT(ini.ReadInteger(QStringLiteral("Window"), QStringLiteral("TreeWidth"), -1), width);
+  EXPECT_LE(ini.ReadInteger(QStringLiteral("FileList"), QStringLiteral("ColumnsWidth0"), -1), screen.width());
+  EXPECT_LE(ini.ReadInteger(QStringLiteral("Custom"), QStringLiteral("ArcHeight"), -1), screen.height());
+}
+
+TEST_F(WindowTest, DraggedSplittersAreSavedWhenTheWindowCloses) {
+  const QString folder = Folder(QStringLiteral("drag"));
+  int tree = 0, list = 0;
+  {
+    Window window = Open({folder});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(Shows(window.get(), folder));
+    ASSERT_EQ(window->Mode(), WindowMode::Vertical);
+    ASSERT_FALSE(window->ListFillsArea());
+    // Drags a splitter's handle by dx, as the user does with the mouse.
+    const auto drag = [](QSplitter* splitter, int dx) {
+      QSplitterHandle* handle = splitter->handle(1);
+      const QPoint grip = handle->rect().center();
+      QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+      QTest::mouseMove(handle, grip + QPoint(dx / 2, 0));
+      QTest::mouseMove(handle, grip + QPoint(dx, 0));
+      QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip + QPoint(dx, 0));
+    };
+    const int treeBefore = window->splTree->sizes().value(0);
+    const int listBefore = window->splList->sizes().value(0);
+    drag(window->splTree, 40);
+    drag(window->splList, 30);
+    tree = window->splTree->sizes().value(0);
+    list = window->splList->sizes().value(0);
+    ASSERT_GT(tree, treeBefore);
+    ASSERT_GT(list, listBefore);
+    window->close();
+  }
+  ProfileFile ini = Ini();
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("Window"), QStringLiteral("TreeWidth"), -1), tree);
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("ModeInfo"), QStringLiteral("Width0"), -1), list);
+  Window again = Open({folder});
+  again->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(again.get()));
+  EXPECT_EQ(again->splTree->sizes().value(0), tree);
+  EXPECT_EQ(again->splList->sizes().value(0), list);
 }
 
 TEST_F(WindowTest, ModesRememberTheirBarsAndContentsOnlyIsReadBackAsVertical) {
@@ -613,19 +689,19 @@ TEST_F(WindowTest, SlideShowStepsOverArchivesAndFilesWithoutViewerAndWraps) {
   const QString folder = Folder(QStringLiteral("slides"));
   for (const char* name : {"1.png", "2.zip", "3.bin", "4.png"})
     MakeFile(folder + QLatin1Char('/') + QLatin1String(name), 1);
+  Ini().WriteInteger(QStringLiteral("Custom"), QStringLiteral("SlideTick"), 1);
   Window window = Open({folder + QStringLiteral("/4.png")});
   ASSERT_TRUE(Shows(window.get(), folder));
-  ASSERT_TRUE(window->Command(QStringLiteral("mnSlideShow"))->isEnabled());
+  ASSERT_TRUE(window->Command("mnSlideShow")->isEnabled());
   ShellListView* list = window->ShellListView1;
   ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == list->IndexOfName(QStringLiteral("4.png")); }));
-  // The focused file is selected, so the first step moves on from it.
+  // The focused file is selected, so the first step moves on from it, wrapping.
   Trigger(window.get(), "mnSlideShow");
-  EXPECT_TRUE(window->Command(QStringLiteral("mnSlideShow"))->isChecked());
+  EXPECT_TRUE(window->Command("mnSlideShow")->isChecked());
   EXPECT_EQ(list->ItemName(list->FocusedIndex()), QStringLiteral("1.png"));
-  window->SlideStep();
-  EXPECT_EQ(list->ItemName(list->FocusedIndex()), QStringLiteral("4.png"));
-  window->SlideStep();
-  EXPECT_EQ(list->ItemName(list->FocusedIndex()), QStringLiteral("1.png"));
+  EXPECT_EQ(list->SelCount(), 1);
+  // One tick (a second) later, past the archive and the file without viewer.
+  EXPECT_TRUE(WaitFor([&] { return list->ItemName(list->FocusedIndex()) == QStringLiteral("4.png"); }, 3000));
   EXPECT_EQ(list->SelCount(), 1);
   Trigger(window.get(), "mnSlideShow");  // a running show stays stopped
   EXPECT_FALSE(window->Command(QStringLiteral("mnSlideShow"))->isChecked());
