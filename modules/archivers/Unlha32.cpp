@@ -16,6 +16,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "modules/archivers/lzh/Crc16.h"
@@ -106,16 +107,16 @@ public:
   UnlhaModule() : ArchiverModule(true, "@", false) {}
 
 protected:
-  // Names, times and attributes as liblhasa decodes them (it knows the
-  // double-byte names and every header level); the header walk tells a
-  // clean end from a broken header, which liblhasa does not.
+  // Entries as their headers store them: liblhasa lower-cases MS-DOS names,
+  // strips "../" and reads level-0 times after 2038 as negative. The archive
+  // is complete only when liblhasa, which extracts, reads every header too.
   arc::Listing List(const std::string& file, bool) override {
-    arc::Listing listing;
-    const arc::Listing stored = ListHeaders(file);
+    arc::Listing listing = ListHeaders(file);
     LhaArchive archive(file);
-    if (!archive.reader()) return listing;
-    while (LHAFileHeader* header = lha_reader_next_file(archive.reader())) listing.entries.push_back(EntryOf(header));
-    listing.complete = stored.complete && stored.entries.size() == listing.entries.size();
+    size_t read = 0;
+    if (archive.reader())
+      while (lha_reader_next_file(archive.reader())) ++read;
+    listing.complete = listing.complete && read == listing.entries.size();
     return listing;
   }
 
@@ -193,16 +194,17 @@ private:
     if (access(line.archive().c_str(), R_OK) != 0) return ARC_ERROR_NOT_ARCHIVE;
     LhaArchive archive(line.archive());
     if (!archive.reader()) return ARC_ERROR_NOT_ARCHIVE;
-    // liblhasa quietly cleans names ("../x" becomes "x"); the header walk
-    // keeps them as stored, so that unsafe entries are refused and reported.
+    // Names as the listing shows them, as stored: liblhasa quietly cleans
+    // them ("../x" becomes "x"), and unsafe entries must be refused and reported.
     const arc::Listing stored = ListHeaders(line.archive());
     std::vector<uint8_t> buffer(64 * 1024);
     size_t entries = 0;
+    std::unique_ptr<LhaArchive> checker;
+    size_t checked = 0;
     while (LHAFileHeader* header = lha_reader_next_file(archive.reader())) {
       arc::ArchiveEntry entry = EntryOf(header);
-      std::string safe;
       if (entries < stored.entries.size() && stored.entries[entries].compressedSize == entry.compressedSize &&
-          stored.entries[entries].size == entry.size && !arc::SafeRelativePath(stored.entries[entries].path, safe))
+          stored.entries[entries].size == entry.size)
         entry.path = stored.entries[entries].path;
       ++entries;
       if (!extractor.Begin(entry)) {
@@ -222,10 +224,19 @@ private:
           break;
         }
       }
-      if (ok && (total != header->length || crc != header->crc)) {
-        extractor.Note("CRC or size mismatch: " + entry.path);
-        ok = false;
+      // MacLHA stores a MacBinary stream (header, data fork, padding), which
+      // size and CRC count; liblhasa hands out the data fork alone, so the
+      // whole stream is checked by a second reader.
+      const bool macBinary = header->os_type == LHA_OS_TYPE_MACOS;
+      if (ok && macBinary) {
+        if (!checker) checker = std::make_unique<LhaArchive>(line.archive());
+        LHAFileHeader* same = nullptr;
+        while (checker->reader() && checked < entries && (same = lha_reader_next_file(checker->reader()))) ++checked;
+        ok = same && checked == entries && lha_reader_check(checker->reader(), nullptr, nullptr);
+      } else if (ok) {
+        ok = total == header->length && crc == header->crc;
       }
+      if (!ok && !extractor.Cancelled()) extractor.Note("CRC or size mismatch: " + entry.path);
       extractor.End(ok);
       if (extractor.Cancelled()) break;
     }

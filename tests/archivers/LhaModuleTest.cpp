@@ -7,6 +7,7 @@
 
 #include "ArchiveTestFiles.h"
 #include "ArchiverLibrary.h"
+#include "modules/archivers/support/ArchiveEntry.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -75,6 +76,38 @@ TEST_F(LhaModule, DecodesEveryMethodToTheSameText) {
     ASSERT_EQ(tree.size(), 1u) << archive;
     EXPECT_EQ(ReadFile(dest + tree[0]), reference) << archive;
   }
+}
+
+// Listings show what the headers store: upper-case MS-DOS names, "../"
+// that extraction refuses, and level-0 Unix times after 2038; and MacLHA's
+// MacBinary stream is checked whole while its data fork is extracted.
+TEST_F(LhaModule, ListsNamesAndTimesAsStored) {
+  EXPECT_EQ(Names(lha.List(Fixture("lzh_lhasa_lharc113_lh1.lzh"))), std::vector<std::string>{"GPL-2"});
+  EXPECT_EQ(Names(lha.List(Fixture("lzh_lhasa_unixsep.lzh"))), std::vector<std::string>{"SUBDIR/SUBDIR2/HELLO.TXT"});
+  EXPECT_EQ(Names(lha.List(Fixture("lzh_lhasa_dotdot.lzh"))),
+            (std::vector<std::string>{"../evil1.txt", "foo/../../evil2.txt"}));
+
+  std::string bytes = ReadFile(Fixture("lzh_lhasa_unix_h0_lh7.lzh"));
+  ASSERT_EQ(bytes.substr(22, 5), "gpl-2");
+  ASSERT_EQ(bytes[29], 'U');
+  const uint32_t in2040 = 2208988800u;  // 2040-01-01 00:00:00 UTC
+  for (int i = 0; i < 4; ++i) bytes[31 + i] = static_cast<char>(in2040 >> (8 * i));
+  unsigned sum = 0;
+  for (size_t i = 2; i < 2u + static_cast<unsigned char>(bytes[0]); ++i) sum += static_cast<unsigned char>(bytes[i]);
+  bytes[1] = static_cast<char>(sum);
+  const std::string late = files.Path("late.lzh");
+  WriteFile(late, bytes);
+  const auto entries = lha.List(late);
+  ASSERT_EQ(entries.size(), 1u);
+  uint16_t date = 0, time = 0;
+  arc::ToDosDateTime(in2040, date, time);
+  EXPECT_EQ(entries[0].date, date);
+  EXPECT_GE(entries[0].date >> 9, 2039 - 1980);  // the last day of 2039 west of Greenwich
+
+  const std::string mac = files.Folder("mac");
+  std::string log;
+  ASSERT_EQ(lha.Command("e -+ -x1 -c1 -jyo -a1 " + Q(Fixture("lzh_lhasa_maclha_l2_lh5.lzh")) + Q(mac), &log), 0) << log;
+  EXPECT_EQ(ReadFile(mac + "gpl-2"), ReadFile(Extract(Fixture("lzh_lhasa_explzh_h2_lh5.lzh"), "ref") + "gpl-2"));
 }
 
 TEST_F(LhaModule, SwitchesDecideFoldersHiddenFilesAndOverwrite) {
