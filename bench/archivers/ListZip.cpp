@@ -11,8 +11,11 @@
 #include "modules/archivers/ArchiverApi.h"
 
 int main(int argc, char** argv) {
+  // -q: read every field but print nothing, to time the listing alone.
+  const bool quiet = argc == 4 && std::strcmp(argv[1], "-q") == 0;
+  if (quiet) ++argv, --argc;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <module folder> <archive>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [-q] <module folder> <archive>\n", argv[0]);
     return 2;
   }
   const std::string module = std::string(argv[1]) + "/libUnzip32.so";
@@ -31,12 +34,16 @@ int main(int argc, char** argv) {
   unsigned char buffer[560];
   TArcEntryInfo info;
   long count = 0;
+  unsigned long sum = 0;
   for (int r = first(archive, "*.*", buffer); r == 0; r = next(archive, buffer)) {
     std::memcpy(&info, buffer, ARC_ENTRY_INFO_SIZE);
-    std::printf("%10u %04x %04x %d %s\n", info.dwOriginalSize, info.wDate, info.wTime, attribute(archive), info.szFileName);
+    if (quiet)
+      sum += info.dwOriginalSize + info.wDate + info.wTime + attribute(archive) + std::strlen(info.szFileName);
+    else
+      std::printf("%10u %04x %04x %d %s\n", info.dwOriginalSize, info.wDate, info.wTime, attribute(archive), info.szFileName);
     ++count;
   }
   close(archive);
-  std::fprintf(stderr, "%ld entries\n", count);
+  std::fprintf(stderr, "%ld entries (%lu)\n", count, sum);
   return 0;
 }

@@ -390,7 +390,7 @@ private:
       return ARC_ERROR_WRITE;
     }
     // Only a cabinet that reads back with every file replaces the old one.
-    if (List(output.path(), false).entries.size() != files.size()) {
+    if (List(output.path(), false).Count() != files.size()) {
       arc::AppendLogLine(log, "the written cabinet does not read back: " + line.archive());
       return ARC_ERROR_WRITE;
     }

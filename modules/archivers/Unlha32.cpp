@@ -313,7 +313,11 @@ private:
       case arc::Status::Cancelled: return ARC_ERROR_CANCELLED;
       case arc::Status::ReadError: return ARC_ERROR_NO_FILES;
       case arc::Status::WriteError: return ARC_ERROR_WRITE;
-      case arc::Status::BrokenHeader: return ARC_ERROR_BROKEN;
+      case arc::Status::NotArchive:
+      case arc::Status::BrokenHeader:
+      case arc::Status::BrokenData:
+      case arc::Status::CrcMismatch: return ARC_ERROR_BROKEN;
+      case arc::Status::Unsupported: return ARC_ERROR_COMMAND;
       case arc::Status::NotFound: return ARC_ERROR_NO_FILES;
       case arc::Status::TooLarge: return ARC_ERROR_WRITE;
       case arc::Status::InvalidArgument: return ARC_ERROR_COMMAND;

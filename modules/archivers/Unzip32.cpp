@@ -19,7 +19,7 @@ public:
   UnzipModule() : ArchiverModule(false, "@", true) {}
 
 protected:
-  arc::Listing List(const std::string& file, bool) override { return arc::ReadZipDirectory(file); }
+  arc::Listing List(const std::string& file, bool) override { return arc::ListZipDirectory(file); }
 
   int Execute(const arc::CommandLine& line, std::string& log) override {
     bool test = false;

@@ -21,7 +21,7 @@ public:
 
 protected:
   // Zip32j has no listing exports; the listing is the reading module's.
-  arc::Listing List(const std::string& file, bool) override { return arc::ReadZipDirectory(file); }
+  arc::Listing List(const std::string& file, bool) override { return arc::ListZipDirectory(file); }
 
   int Execute(const arc::CommandLine& line, std::string& log) override {
     enum class Mode { Add, Delete, Sfx } mode = Mode::Add;

@@ -1,6 +1,9 @@
 #include "modules/archivers/support/ArchiveEntry.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string_view>
 
 namespace arc {
 
@@ -31,8 +34,11 @@ time_t FromDosDateTime(uint16_t date, uint16_t time) {
 
 uint32_t DefaultAttributes(const ArchiveEntry& entry) {
   uint32_t bits = entry.isDirectory ? ARC_ATTRIBUTE_DIRECTORY : ARC_ATTRIBUTE_ARCHIVE;
-  const auto slash = entry.path.find_last_of("/\\");
-  const std::string name = slash == std::string::npos ? entry.path : entry.path.substr(slash + 1);
+  // The last part of the path, found without a copy: this runs for every
+  // entry of large listings.
+  size_t start = entry.path.size();
+  while (start > 0 && entry.path[start - 1] != '/' && entry.path[start - 1] != '\\') --start;
+  const std::string_view name = std::string_view(entry.path).substr(start);
   if (name.size() > 1 && name[0] == '.' && name != "..") bits |= ARC_ATTRIBUTE_HIDDEN;
   if (!entry.isDirectory && entry.unixMode != 0 && (entry.unixMode & 0222) == 0) bits |= ARC_ATTRIBUTE_READONLY;
   return bits;
@@ -42,9 +48,11 @@ namespace {
 uint32_t Clamp32(uint64_t value) { return value > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(value); }
 }  // namespace
 
+// Large listings fill a record per entry: the fields are written into the
+// caller's buffer (which need not be aligned) and the name only up to its end.
 void FillEntryInfo(const ArchiveEntry& entry, void* record) {
   TArcEntryInfo info;
-  std::memset(&info, 0, sizeof info);
+  std::memset(&info, 0, offsetof(TArcEntryInfo, szFileName));
   info.dwOriginalSize = Clamp32(entry.size);
   info.dwCompressedSize = Clamp32(entry.compressedSize);
   info.dwCRC = entry.crc;
@@ -59,16 +67,25 @@ void FillEntryInfo(const ArchiveEntry& entry, void* record) {
   } else {
     ToDosDateTime(entry.modified, info.wDate, info.wTime);
   }
-  std::string path = entry.path;
-  if (entry.isDirectory && !path.empty()) path += '/';
-  std::strncpy(info.szFileName, path.c_str(), sizeof info.szFileName - 1);
+  auto* out = static_cast<char*>(record);
+  std::memcpy(out, &info, offsetof(TArcEntryInfo, szFileName));
+
+  char* name = out + offsetof(TArcEntryInfo, szFileName);
+  const size_t room = sizeof info.szFileName - 1;
+  size_t length = std::min(entry.path.size(), room);
+  std::memcpy(name, entry.path.data(), length);
+  if (entry.isDirectory && !entry.path.empty() && length < room) name[length++] = '/';
+  name[length] = '\0';
+
+  char tail[sizeof info.dummy1 + sizeof info.szAttribute + sizeof info.szMode] = {};
+  char* attribute = tail + sizeof info.dummy1;
   const uint32_t a = entry.attributes;
-  info.szAttribute[0] = (a & ARC_ATTRIBUTE_ARCHIVE) ? 'A' : '-';
-  info.szAttribute[1] = (a & ARC_ATTRIBUTE_SYSTEM) ? 'S' : '-';
-  info.szAttribute[2] = (a & ARC_ATTRIBUTE_HIDDEN) ? 'H' : '-';
-  info.szAttribute[3] = (a & ARC_ATTRIBUTE_READONLY) ? 'R' : '-';
-  std::strncpy(info.szMode, entry.method.c_str(), sizeof info.szMode - 1);
-  std::memcpy(record, &info, ARC_ENTRY_INFO_SIZE);
+  attribute[0] = (a & ARC_ATTRIBUTE_ARCHIVE) ? 'A' : '-';
+  attribute[1] = (a & ARC_ATTRIBUTE_SYSTEM) ? 'S' : '-';
+  attribute[2] = (a & ARC_ATTRIBUTE_HIDDEN) ? 'H' : '-';
+  attribute[3] = (a & ARC_ATTRIBUTE_READONLY) ? 'R' : '-';
+  std::memcpy(attribute + sizeof info.szAttribute, entry.method.data(), std::min(entry.method.size(), sizeof info.szMode - 1));
+  std::memcpy(out + offsetof(TArcEntryInfo, dummy1), tail, sizeof tail);
 }
 
 }  // namespace arc

@@ -89,7 +89,7 @@ int ArchiverModule::CheckArchive(const char* file, int mode) {
   try {
     if (mode == 5) {
       const auto listing = CachedList(file, true);
-      return listing->complete || !listing->entries.empty() ? 1 : 0;
+      return listing->complete || listing->Count() > 0 ? 1 : 0;
     }
     return Recognizes(file) ? 1 : 0;
   } catch (...) {
@@ -101,8 +101,8 @@ int ArchiverModule::FileCount(const char* file) {
   if (!IsRegularFile(file)) return -1;
   try {
     const auto listing = CachedList(file, false);
-    if (!listing->complete && listing->entries.empty()) return -1;
-    return static_cast<int>(listing->entries.size());
+    if (!listing->complete && listing->Count() == 0) return -1;
+    return static_cast<int>(listing->Count());
   } catch (...) {
     return -1;
   }
@@ -122,7 +122,7 @@ HARC ArchiverModule::Open(HWND, const char* file, uint32_t mode) {
   if (!IsRegularFile(file)) return 0;
   try {
     auto listing = CachedList(file, (mode & ARC_OPEN_TOLERANT) != 0);
-    if (!listing->complete && listing->entries.empty()) return 0;
+    if (!listing->complete && listing->Count() == 0) return 0;
     auto* open = new OpenListing;
     open->listing = std::move(listing);
     std::lock_guard<std::mutex> lock(handlesLock_);
@@ -140,12 +140,14 @@ ArchiverModule::OpenListing* ArchiverModule::Find(HARC handle) {
 }
 
 int ArchiverModule::Step(OpenListing* listing, void* record) {
-  const std::vector<ArchiveEntry>& entries = listing->listing->entries;
-  while (listing->next < entries.size()) {
+  const Listing& entries = *listing->listing;
+  while (listing->next < entries.Count()) {
     const size_t index = listing->next++;
-    if (!listing->filter.Matches(entries[index].path)) continue;
+    const ArchiveEntry& entry = entries.At(index, listing->scratch);
+    if (!listing->filter.Matches(entry.path)) continue;
     listing->last = static_cast<long>(index);
-    if (record) FillEntryInfo(entries[index], record);
+    listing->lastAttributes = entry.attributes;
+    if (record) FillEntryInfo(entry, record);
     return 0;
   }
   listing->last = -1;
@@ -183,7 +185,7 @@ int ArchiverModule::Close(HARC handle) {
 int ArchiverModule::Attribute(HARC handle) {
   OpenListing* listing = Find(handle);
   if (!listing || listing->last < 0) return -1;
-  return static_cast<int>(listing->listing->entries[static_cast<size_t>(listing->last)].attributes);
+  return static_cast<int>(listing->lastAttributes);
 }
 
 }  // namespace arc

@@ -23,11 +23,29 @@
 
 namespace arc {
 
-// What a listing found: the entries read before any error, and whether the
-// whole archive was read cleanly.
+// Entries a reader decodes only when they are asked for, so that a large
+// directory is held as its bytes rather than as entry values.
+class EntrySource {
+public:
+  virtual ~EntrySource() = default;
+  virtual size_t Count() const = 0;
+  virtual void Decode(size_t index, ArchiveEntry& entry) const = 0;
+};
+
+// What a listing found: the entries read before any error (as values, or
+// from a source), and whether the whole archive was read cleanly.
 struct Listing {
   std::vector<ArchiveEntry> entries;
+  std::shared_ptr<const EntrySource> source;  // when set, it holds the entries
   bool complete = false;
+
+  size_t Count() const { return source ? source->Count() : entries.size(); }
+  // The entry at index, decoded into scratch when a source holds it.
+  const ArchiveEntry& At(size_t index, ArchiveEntry& scratch) const {
+    if (!source) return entries[index];
+    source->Decode(index, scratch);
+    return scratch;
+  }
 };
 
 // The version every module of this release answers, times 100.
@@ -76,6 +94,8 @@ private:
     NameFilter filter;
     size_t next = 0;
     long last = -1;
+    uint32_t lastAttributes = 0;
+    ArchiveEntry scratch;
   };
   OpenListing* Find(HARC handle);
   int Step(OpenListing* listing, void* record);

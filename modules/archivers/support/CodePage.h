@@ -3,10 +3,11 @@
 // page (UTF-8). Stateless; safe from any thread.
 
 #include <string>
+#include <string_view>
 
 namespace arc {
 
-bool IsValidUtf8(const std::string& bytes);
+bool IsValidUtf8(std::string_view bytes);
 
 // Names stored without an encoding mark: kept when they are already valid
 // UTF-8 (plain ASCII included), else read as Shift-JIS (CP932), the encoding

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "modules/archivers/support/ByteOrder.h"
 #include "modules/archivers/support/CodePage.h"
@@ -62,6 +65,7 @@ bool Locate(const File& file, ZipDirectoryInfo& info) {
     const uint64_t endOffset = file.size() - tail + i;
     uint64_t size = Get32(end + 12);
     uint64_t offset = Get32(end + 16);
+    info.entryCount = Get16(end + 10);
     info.zip64 = false;
     if ((size == 0xffffffffu || offset == 0xffffffffu) && endOffset >= 20) {
       unsigned char locator[20];
@@ -71,6 +75,7 @@ bool Locate(const File& file, ZipDirectoryInfo& info) {
         if (file.Read(end64Offset, end64, 56) && Get32(end64) == kEnd64Signature) {
           size = Get64(end64 + 40);
           offset = Get64(end64 + 48);
+          info.entryCount = Get64(end64 + 32);
           info.zip64 = true;
         }
       }
@@ -152,6 +157,75 @@ void Zip64Sizes(const unsigned char* extra, size_t length, ArchiveEntry& entry, 
   }
 }
 
+
+// Decodes one central-directory header whose lengths the index has checked.
+void DecodeEntry(const unsigned char* h, ArchiveEntry& entry) {
+  // The name's buffer is kept for the next entry decoded into this one.
+  std::string kept = std::move(entry.path);
+  entry = ArchiveEntry();
+  entry.path = std::move(kept);
+  entry.path.clear();
+  const uint16_t madeBy = Get16(h + 4);
+  const uint16_t flags = Get16(h + 8);
+  const uint16_t method = Get16(h + 10);
+  const uint16_t nameLength = Get16(h + 28);
+  const uint16_t extraLength = Get16(h + 30);
+  const uint32_t external = Get32(h + 38);
+  const unsigned char* name = h + 46;
+  const unsigned char* extra = name + nameLength;
+  const std::string_view raw(reinterpret_cast<const char*>(name), nameLength);
+  if (!(flags & 0x0800) && UnicodePath(extra, extraLength, entry.path)) {
+    // The Unicode path field names the entry.
+  } else if (IsValidUtf8(raw)) {
+    entry.path.assign(raw);
+  } else {
+    entry.path = LegacyNameToSystem(std::string(raw));
+  }
+  entry.crc = Get32(h + 16);
+  entry.headerOffset = Get32(h + 42);
+  const uint32_t rawComp = Get32(h + 20);
+  const uint32_t rawSize = Get32(h + 24);
+  entry.compressedSize = rawComp;
+  entry.size = rawSize;
+  const uint32_t rawOffset = Get32(h + 42);
+  if (rawComp == 0xffffffffu || rawSize == 0xffffffffu || rawOffset == 0xffffffffu)
+    Zip64Sizes(extra, extraLength, entry, rawSize, rawComp, rawOffset);
+  entry.hasDosTime = true;
+  entry.dosTime = Get16(h + 12);
+  entry.dosDate = Get16(h + 14);
+  entry.osType = madeBy >> 8;
+  entry.method = MethodName(method, flags & 1);
+  const unsigned host = madeBy >> 8;
+  const uint32_t unixMode = host == 3 ? (external >> 16) : 0;
+  const bool slash = !entry.path.empty() && (entry.path.back() == '/' || entry.path.back() == '\\');
+  entry.isDirectory = slash || (external & ARC_ATTRIBUTE_DIRECTORY) || ((unixMode & 0170000) == 0040000);
+  entry.isSymlink = (unixMode & 0170000) == 0120000;
+  if (entry.isDirectory) {
+    while (!entry.path.empty() && (entry.path.back() == '/' || entry.path.back() == '\\')) entry.path.pop_back();
+  }
+  entry.unixMode = unixMode & 07777;
+  if (host == 3) {
+    entry.attributes = DefaultAttributes(entry) | (external & (ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM));
+  } else {
+    entry.attributes = external & 0x37;
+    if (entry.isDirectory) entry.attributes |= ARC_ATTRIBUTE_DIRECTORY;
+  }
+}
+
+// The central directory held as read, decoded an entry at a time: a listing
+// of 50,000 entries costs their bytes, not 50,000 entry values.
+class CentralDirectory : public EntrySource {
+public:
+  CentralDirectory(std::vector<unsigned char> bytes, std::vector<size_t> offsets)
+      : bytes_(std::move(bytes)), offsets_(std::move(offsets)) {}
+  size_t Count() const override { return offsets_.size(); }
+  void Decode(size_t index, ArchiveEntry& entry) const override { DecodeEntry(&bytes_[offsets_[index]], entry); }
+
+private:
+  std::vector<unsigned char> bytes_;
+  std::vector<size_t> offsets_;
+};
+
 }  // namespace
 
 bool FindZipDirectory(const std::string& path, ZipDirectoryInfo& info) {
@@ -159,69 +233,39 @@ bool FindZipDirectory(const std::string& path, ZipDirectoryInfo& info) {
   return file.ok() && Locate(file, info);
 }
 
-Listing ReadZipDirectory(const std::string& path) {
+Listing ListZipDirectory(const std::string& path) {
   Listing listing;
   File file(path);
   ZipDirectoryInfo info;
   if (!file.ok() || !Locate(file, info)) return listing;
   std::vector<unsigned char> directory(info.directorySize);
   if (!file.Read(info.directoryOffset, directory.data(), directory.size())) return listing;
-  size_t pos = 0;
   const size_t total = directory.size();
-  listing.entries.reserve(total / 80);
-  while (pos < total) {
-    if (total - pos < 46 || Get32(&directory[pos]) != kCentralSignature) return listing;
-    const unsigned char* h = &directory[pos];
-    const uint16_t madeBy = Get16(h + 4);
-    const uint16_t flags = Get16(h + 8);
-    const uint16_t method = Get16(h + 10);
-    const uint16_t nameLength = Get16(h + 28);
-    const uint16_t extraLength = Get16(h + 30);
-    const uint16_t commentLength = Get16(h + 32);
-    const uint32_t external = Get32(h + 38);
-    if (total - pos - 46 < static_cast<size_t>(nameLength) + extraLength + commentLength) return listing;
-    const unsigned char* name = h + 46;
-    const unsigned char* extra = name + nameLength;
-    ArchiveEntry entry;
-    std::string raw(reinterpret_cast<const char*>(name), nameLength);
-    if (flags & 0x0800) {
-      entry.path = IsValidUtf8(raw) ? raw : LegacyNameToSystem(raw);
-    } else if (!UnicodePath(extra, extraLength, entry.path)) {
-      entry.path = LegacyNameToSystem(raw);
-    }
-    entry.crc = Get32(h + 16);
-    entry.headerOffset = Get32(h + 42);
-    const uint32_t rawComp = Get32(h + 20);
-    const uint32_t rawSize = Get32(h + 24);
-    entry.compressedSize = rawComp;
-    entry.size = rawSize;
-    const uint32_t rawOffset = Get32(h + 42);
-    if (rawComp == 0xffffffffu || rawSize == 0xffffffffu || rawOffset == 0xffffffffu)
-      Zip64Sizes(extra, extraLength, entry, rawSize, rawComp, rawOffset);
-    entry.hasDosTime = true;
-    entry.dosTime = Get16(h + 12);
-    entry.dosDate = Get16(h + 14);
-    entry.osType = madeBy >> 8;
-    entry.method = MethodName(method, flags & 1);
-    const unsigned host = madeBy >> 8;
-    const uint32_t unixMode = host == 3 ? (external >> 16) : 0;
-    const bool slash = !entry.path.empty() && (entry.path.back() == '/' || entry.path.back() == '\\');
-    entry.isDirectory = slash || (external & ARC_ATTRIBUTE_DIRECTORY) || ((unixMode & 0170000) == 0040000);
-    entry.isSymlink = (unixMode & 0170000) == 0120000;
-    if (entry.isDirectory) {
-      while (!entry.path.empty() && (entry.path.back() == '/' || entry.path.back() == '\\')) entry.path.pop_back();
-    }
-    entry.unixMode = unixMode & 07777;
-    if (host == 3) {
-      entry.attributes = DefaultAttributes(entry) | (external & (ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM));
-    } else {
-      entry.attributes = external & 0x37;
-      if (entry.isDirectory) entry.attributes |= ARC_ATTRIBUTE_DIRECTORY;
-    }
-    listing.entries.push_back(std::move(entry));
-    pos += 46 + nameLength + extraLength + commentLength;
-  }
+  std::vector<size_t> offsets;
+  // Every entry takes at least 46 bytes of the directory.
+  offsets.reserve(std::min<uint64_t>(info.entryCount, total / 46));
+  size_t pos = 0;
   listing.complete = true;
+  while (pos < total) {
+    const unsigned char* h = &directory[pos];
+    if (total - pos < 46 || Get32(h) != kCentralSignature ||
+        total - pos - 46 < static_cast<size_t>(Get16(h + 28)) + Get16(h + 30) + Get16(h + 32)) {
+      listing.complete = false;
+      break;
+    }
+    offsets.push_back(pos);
+    pos += 46 + static_cast<size_t>(Get16(h + 28)) + Get16(h + 30) + Get16(h + 32);
+  }
+  listing.source = std::make_shared<const CentralDirectory>(std::move(directory), std::move(offsets));
+  return listing;
+}
+
+Listing ReadZipDirectory(const std::string& path) {
+  Listing listing = ListZipDirectory(path);
+  if (!listing.source) return listing;
+  listing.entries.resize(listing.source->Count());
+  for (size_t i = 0; i < listing.entries.size(); ++i) listing.source->Decode(i, listing.entries[i]);
+  listing.source.reset();
   return listing;
 }
 

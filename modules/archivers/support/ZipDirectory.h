@@ -20,9 +20,14 @@ struct ZipDirectoryInfo {
   uint64_t endRecordOffset = 0;  // where the end-of-central-directory record starts
   uint64_t prefixSize = 0;       // bytes before the archive proper (offsets are relative to it)
   bool zip64 = false;
+  uint64_t entryCount = 0;       // as the end record says; a hint, never trusted for bounds
 };
 
+// The entries as values, for the commands that work through them.
 Listing ReadZipDirectory(const std::string& file);
+// The same, held as the directory's bytes and decoded when asked for: what
+// listing 50,000 entries needs.
+Listing ListZipDirectory(const std::string& file);
 
 // Locates the central directory; false when the file is no ZIP archive.
 bool FindZipDirectory(const std::string& file, ZipDirectoryInfo& info);
