@@ -11,7 +11,7 @@ namespace {
 
 // The detector sees at most this much of a file; more does not change its
 // answer and costs time on large files.
-constexpr qsizetype DetectSample = 1 << 20;
+constexpr qsizetype DetectSample = 256 << 10;
 
 struct IconvHandle {
   iconv_t cd;
@@ -238,7 +238,7 @@ TextFormat TextCodec::Detect(const QByteArray& data) {
   return format;
 }
 
-QString TextCodec::Decode(const QByteArray& data, TextFormat& format) {
+QString TextCodec::Decode(const QByteArray& data, TextFormat& format, bool exact) {
   const qsizetype bomLength = !format.bom ? 0 : format.encoding == TextFormat::Utf8 ? 3 : 2;
   const QByteArray body = data.mid(bomLength);
   const char* name = IconvName(format.encoding);
@@ -254,7 +254,7 @@ QString TextCodec::Decode(const QByteArray& data, TextFormat& format) {
     text = DecodeBulk(name, body);
     QByteArray back;
     TextFormat plain{format.encoding, false, false};
-    if (!Encode(text, plain, back) || back != body) text = DecodeExact(name, body);
+    if (exact && (!Encode(text, plain, back) || back != body)) text = DecodeExact(name, body);
   }
 
   qsizetype crlfCount = 0, lfCount = 0;

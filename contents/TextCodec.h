@@ -32,8 +32,11 @@ public:
   // The encoding and byte-order mark of data (line ends are left LF).
   static TextFormat Detect(const QByteArray& data);
   // Decodes data in format.encoding (a BOM is skipped when format.bom) and
-  // sets format.crlf; line ends come out as "\n".
-  static QString Decode(const QByteArray& data, TextFormat& format);
+  // sets format.crlf; line ends come out as "\n". With exact, a character
+  // whose bytes would not come back the same (a code point two byte forms
+  // share) is kept as escapes of its bytes; that costs a second pass, which
+  // text that is never written back can skip.
+  static QString Decode(const QByteArray& data, TextFormat& format, bool exact = true);
   // The bytes of text in format; false when a character has no form in the
   // encoding (then nothing is written).
   static bool Encode(const QString& text, const TextFormat& format, QByteArray& out);

@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,8 +26,31 @@ const QString Section = QStringLiteral("TextEditor.Custom");
 const QString ColorSection = QStringLiteral("TextEditor.Custom.Colors");
 
 // The text is handed to the control in slices of about this many characters,
-// cut at line ends, one slice per turn of the event loop.
-constexpr qsizetype SliceLength = 256 * 1024;
+// cut at line ends, one slice per turn of the event loop; the first is small
+// so the first screen shows soon.
+constexpr qsizetype FirstSlice = 256 * 1024;
+constexpr qsizetype SliceLength = 1024 * 1024;
+
+// The control takes seconds to lay out one line of millions of characters;
+// a read-only view (never written back) shows such lines broken up.
+constexpr qsizetype LongLine = 4096;
+
+QString BreakLongLines(const QString& text) {
+  QString out;
+  out.reserve(text.size() + text.size() / LongLine + 1);
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    if (c == u'\n') {
+      run = -1;
+    } else if (run >= LongLine && !c.isLowSurrogate()) {
+      out.append(u'\n');
+      run = 0;
+    }
+    out.append(c);
+    ++run;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -58,6 +82,8 @@ TFTextEditor::TFTextEditor(QWidget* owner, QLabel* statusPanel)
 }
 
 TFTextEditor::~TFTextEditor() {
+  for (const QPointer<QThread>& loader : FLoaders)
+    if (loader) loader->wait();
   ProfileFile(GetIniPath()).WriteInteger(Section, QStringLiteral("WordWrap"), FWordWrap ? 1 : 0);
 }
 
@@ -92,7 +118,30 @@ bool TFTextEditor::Modified() const {
 }
 
 bool TFTextEditor::Loading() const {
-  return FFeed->isActive();
+  return FWaiting || FFeed->isActive();
+}
+
+TFTextEditor::Loaded TFTextEditor::ReadText(const HexSource& source) {
+  Loaded loaded;
+  qint64 length = std::min(source.Size(), LoadLimit);
+  QByteArray data(length, Qt::Uninitialized);
+  if (source.Read(0, data.data(), length) != length) return loaded;
+  loaded.readOnly = source.Size() > LoadLimit;
+  loaded.format = TextCodec::Detect(data);
+  const bool wide = loaded.format.encoding == TextFormat::Utf16LE || loaded.format.encoding == TextFormat::Utf16BE;
+  if (!wide && data.contains('\0')) {
+    // Not text: shown read-only, and only as much as a look at it needs.
+    loaded.readOnly = true;
+    data.truncate(BinaryLimit);
+  }
+  loaded.text = TextCodec::Decode(data, loaded.format, !loaded.readOnly);
+  if (loaded.text.contains(QChar(0))) {
+    loaded.text.replace(QChar(0), QChar(1));
+    loaded.readOnly = true;
+  }
+  if (loaded.readOnly) loaded.text = BreakLongLines(loaded.text);
+  loaded.ok = true;
+  return loaded;
 }
 
 bool TFTextEditor::LoadFile(const QString& path) {
@@ -103,49 +152,77 @@ bool TFTextEditor::LoadFile(const QString& path) {
     WriteFile(FCurrentFile);
 
   FCurrentFile = path;
-  FLoaded = false;
-  FReadOnly = false;
+  const int generation = ++FGeneration;
+  FWaiting = false;
   FFeed->stop();
   FPending.clear();
   FFormat = TextFormat();
   Memo1->document()->setUndoRedoEnabled(false);
   Memo1->clear();
 
-  QString text;
-  if (const auto source = HexSource::Open(path)) {
-    const qint64 length = std::min(source->Size(), LoadLimit);
-    QByteArray data(length, Qt::Uninitialized);
-    if (source->Read(0, data.data(), length) == length) {
-      FReadOnly = source->Size() > LoadLimit;
-      FFormat = TextCodec::Detect(data);
-      text = TextCodec::Decode(data, FFormat);
-      if (text.contains(QChar(0))) {
-        text.replace(QChar(0), QChar(1));
-        FReadOnly = true;
-      }
-      FLoaded = true;
-    }
+  const std::shared_ptr<HexSource> source = HexSource::Open(path);
+  if (!source) {
+    ShowLoaded(generation, Loaded());
+  } else if (source->Size() <= SyncLimit) {
+    ShowLoaded(generation, ReadText(*source));
+  } else {
+    // Shown empty and read-only until the worker hands the text over.
+    FLoaded = true;
+    FWaiting = true;
+    FReadOnly = false;
+    Memo1->setReadOnly(true);
+    QThread* loader = QThread::create([this, source, generation] {
+      const Loaded loaded = ReadText(*source);
+      QMetaObject::invokeMethod(
+          this, [this, generation, loaded] { ShowLoaded(generation, loaded); }, Qt::QueuedConnection);
+    });
+    connect(loader, &QThread::finished, loader, &QObject::deleteLater);
+    FLoaders.removeAll(nullptr);
+    FLoaders.append(loader);
+    FLoader = loader;
+    loader->start();
   }
+  return FLoaded;
+}
 
+void TFTextEditor::ShowLoaded(int generation, const Loaded& loaded) {
+  if (generation != FGeneration) return;
+  FWaiting = false;
+  FLoaded = loaded.ok;
+  FReadOnly = loaded.readOnly;
+  FFormat = loaded.format;
   QPalette palette = Memo1->palette();
   palette.setColor(QPalette::Text, FReadOnly ? FReadOnlyColor : FTextColor);
   Memo1->setPalette(palette);
-  if (text.size() > SliceLength) {
-    FPending = std::move(text);
+  // Characters no font has (character 1, kept bytes) make the control search
+  // every fallback font for each one, a microsecond apiece; a read-only view,
+  // full of them when the file is not text, shows them as boxes instead.
+  QFont font = Memo1->font();
+  font.setStyleStrategy(FReadOnly ? QFont::NoFontMerging : QFont::PreferDefault);
+  Memo1->setFont(font);
+  if (loaded.text.size() > FirstSlice) {
+    FPending = loaded.text;
     FPendingAt = 0;
     Memo1->setReadOnly(true);
     FeedSlice();
     FFeed->start();
   } else {
-    Memo1->setPlainText(text);
+    Memo1->setPlainText(loaded.text);
     FinishLoading();
   }
   if (FLoaded) ShowCaret();
-  return FLoaded;
+}
+
+void TFTextEditor::CompleteLoading() {
+  if (FWaiting && FLoader) {
+    FLoader->wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  }
+  while (FFeed->isActive()) FeedSlice();
 }
 
 void TFTextEditor::FeedSlice() {
-  qsizetype end = FPendingAt + SliceLength;
+  qsizetype end = FPendingAt + (FPendingAt == 0 ? FirstSlice : SliceLength);
   if (end >= FPending.size()) {
     end = FPending.size();
   } else {
@@ -177,7 +254,7 @@ void TFTextEditor::FinishLoading() {
 }
 
 QString TFTextEditor::Text() {
-  while (Loading()) FeedSlice();
+  CompleteLoading();
   QString text = Memo1->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, u'\n');
   return text;
@@ -195,6 +272,7 @@ bool TFTextEditor::WriteFile(const QString& path) {
 }
 
 void TFTextEditor::Save() {
+  CompleteLoading();
   if (FReadOnly) {
     Prompt::ShowWarning(QStringLiteral("このファイルは上書き保存出来ません。"));
     return;
@@ -208,6 +286,7 @@ void TFTextEditor::SaveAs() {
 }
 
 void TFTextEditor::Print() {
+  CompleteLoading();
   if (!PrinterSetup(this)) return;
   QPrinter& printer = Printer();
   printer.setDocName(QStringLiteral("Kivo - ") + FCurrentFile);

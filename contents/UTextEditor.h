@@ -5,22 +5,29 @@
 // (TextCodec). Files holding zero bytes, or too large to be read whole, are
 // shown read-only in the read-only colour.
 //
-// Loading reads at most LoadLimit bytes (a focused file is read only if it
-// is a regular file) and hands the text to the control in slices on later
-// turns of the event loop, so the first screen paints at once and a large
-// file never holds the window; the control is read-only until the last
-// slice is in.
+// Loading opens only regular files and reads at most LoadLimit bytes; a
+// file holding zero bytes (not text) at most BinaryLimit. Files larger than
+// SyncLimit are read and decoded on a worker thread. The text reaches the
+// control in slices on later turns of the event loop, so the first screen
+// paints at once and a large file never holds the window; the control is
+// read-only until the last slice is in.
 //
-// Threading: UI thread only.
+// Threading: UI thread only; the loader thread only reads and decodes.
 
 #include "contents/TextCodec.h"
 #include "contents/UContentsView.h"
 
 #include <QColor>
+#include <QList>
+#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class QLabel;
 class QPlainTextEdit;
+class HexSource;
+class QThread;
 class QTimer;
 
 class TFTextEditor : public TContentsView {
@@ -28,6 +35,8 @@ class TFTextEditor : public TContentsView {
 
 public:
   static constexpr qint64 LoadLimit = qint64(64) << 20;
+  static constexpr qint64 BinaryLimit = qint64(8) << 20;
+  static constexpr qint64 SyncLimit = qint64(4) << 20;
 
   // statusPanel may be null.
   TFTextEditor(QWidget* owner, QLabel* statusPanel);
@@ -62,6 +71,17 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
+  struct Loaded {
+    QString text;
+    TextFormat format;
+    bool readOnly = false;
+    bool ok = false;
+  };
+  // Reads and decodes the file; any thread.
+  static Loaded ReadText(const HexSource& source);
+  void ShowLoaded(int generation, const Loaded& loaded);
+  // Waits for the loader and puts every slice in.
+  void CompleteLoading();
   void ReadSettings();
   void SetWordWrap(bool on);
   void SetTabStops();
@@ -74,6 +94,10 @@ private:
 
   QLabel* FStatusPanel;
   QTimer* FFeed;
+  int FGeneration = 0;
+  bool FWaiting = false;
+  QPointer<QThread> FLoader;
+  QList<QPointer<QThread>> FLoaders;
   QString FPending;
   qsizetype FPendingAt = 0;
   QString FCurrentFile;

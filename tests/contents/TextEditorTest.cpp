@@ -260,6 +260,39 @@ TEST(TextEditor, LargeTextArrivesInSlicesAndReadsBackWhole) {
   EXPECT_EQ(Editor::Bytes(path), big);
 }
 
+TEST(TextEditor, FilesBeyondTheSyncLimitLoadOnAWorkerAndStaleResultsAreDropped) {
+  Editor e;
+  QByteArray big;
+  while (big.size() <= TFTextEditor::SyncLimit) big += "日本語の行 " + QByteArray::number(big.size()) + "\r\n";
+  const QString path = e.Write("big.txt", big);
+  const QString small = e.Write("small.txt", "small\n");
+
+  ASSERT_TRUE(e.view->LoadFile(path));
+  ASSERT_TRUE(e.view->LoadFile(small));  // before the worker is done
+  EXPECT_EQ(e.view->Memo1->toPlainText(), "small\n");
+  QTest::qWait(200);
+  EXPECT_EQ(e.view->Memo1->toPlainText(), "small\n");
+
+  ASSERT_TRUE(e.view->LoadFile(path));
+  EXPECT_TRUE(e.view->Memo1->isReadOnly());
+  e.view->Save();  // waits for the text before writing it
+  EXPECT_EQ(e.prompts.questions.size(), 1);
+  EXPECT_EQ(Editor::Bytes(path), big);
+  EXPECT_FALSE(e.view->Loading());
+  EXPECT_FALSE(e.view->Memo1->isReadOnly());
+  EXPECT_EQ(e.view->Format().Name(), "UTF-8 CRLF");
+
+  // A file holding zero bytes is not text: read-only, only its start, and
+  // its endless line broken up so that laying it out takes no time.
+  QByteArray binary(TFTextEditor::BinaryLimit + 1000, '\0');
+  ASSERT_TRUE(e.view->LoadFile(e.Write("binary.bin", binary)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !e.view->Loading(); }, 5000));
+  EXPECT_TRUE(e.view->ReadOnly());
+  const QString shown = e.view->Text();
+  EXPECT_EQ(shown.count(QChar(1)), TFTextEditor::BinaryLimit);
+  EXPECT_GT(shown.count(u'\n'), TFTextEditor::BinaryLimit / 5000);
+}
+
 TEST(TextEditor, WordWrapFontAndSettings) {
   Editor e;
   {
