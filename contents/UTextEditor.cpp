@@ -6,9 +6,10 @@
 #include "platform/CheckedFileWriter.h"
 #include "platform/ProfileFile.h"
 #include "platform/Prompt.h"
-#include "platform/widgets/HexDocument.h"
+#include "platform/RegularFile.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -121,12 +122,13 @@ bool TFTextEditor::Loading() const {
   return FWaiting || FFeed->isActive();
 }
 
-TFTextEditor::Loaded TFTextEditor::ReadText(const HexSource& source) {
+TFTextEditor::Loaded TFTextEditor::ReadText(const QString& path) {
   Loaded loaded;
-  qint64 length = std::min(source.Size(), LoadLimit);
-  QByteArray data(length, Qt::Uninitialized);
-  if (source.Read(0, data.data(), length) != length) return loaded;
-  loaded.readOnly = source.Size() > LoadLimit;
+  RegularFileRead read = ReadRegularFilePrefix(path, LoadLimit + 1);
+  if (read.result != RegularFileRead::Read) return loaded;
+  QByteArray& data = read.data;
+  loaded.readOnly = data.size() > LoadLimit;
+  data.truncate(LoadLimit);
   loaded.format = TextCodec::Detect(data);
   const bool wide = loaded.format.encoding == TextFormat::Utf16LE || loaded.format.encoding == TextFormat::Utf16BE;
   if (!wide && data.contains('\0')) {
@@ -160,19 +162,17 @@ bool TFTextEditor::LoadFile(const QString& path) {
   Memo1->document()->setUndoRedoEnabled(false);
   Memo1->clear();
 
-  const std::shared_ptr<HexSource> source = HexSource::Open(path);
-  if (!source) {
-    ShowLoaded(generation, Loaded());
-  } else if (source->Size() <= SyncLimit) {
-    ShowLoaded(generation, ReadText(*source));
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.isFile() || info.size() <= SyncLimit) {
+    ShowLoaded(generation, path.isEmpty() ? Loaded() : ReadText(path));
   } else {
     // Shown empty and read-only until the worker hands the text over.
     FLoaded = true;
     FWaiting = true;
     FReadOnly = false;
     Memo1->setReadOnly(true);
-    QThread* loader = QThread::create([this, source, generation] {
-      const Loaded loaded = ReadText(*source);
+    QThread* loader = QThread::create([this, path, generation] {
+      const Loaded loaded = ReadText(path);
       QMetaObject::invokeMethod(
           this, [this, generation, loaded] { ShowLoaded(generation, loaded); }, Qt::QueuedConnection);
     });

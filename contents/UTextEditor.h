@@ -22,11 +22,8 @@
 #include <QPointer>
 #include <QString>
 
-#include <memory>
-
 class QLabel;
 class QPlainTextEdit;
-class HexSource;
 class QThread;
 class QTimer;
 
@@ -78,7 +75,7 @@ private:
     bool ok = false;
   };
   // Reads and decodes the file; any thread.
-  static Loaded ReadText(const HexSource& source);
+  static Loaded ReadText(const QString& path);
   void ShowLoaded(int generation, const Loaded& loaded);
   // Waits for the loader and puts every slice in.
   void CompleteLoading();
