@@ -217,13 +217,8 @@ void TFKivo::ApplyCustomSettings(const TKivoSettings& settings) {
   FBuildViewer = settings.BuildViewer;
   ShellListView1->SetShowFolderSize(settings.ShowFolderSize);
   Command("mnGrep")->setEnabled(!FGrepExe.isEmpty());
+  // The rest of the automatic thumbnail rule waits for the thumbnail view.
   AutoThumbnail = settings.AutoThumbnail;
-  IncludeDir = settings.IncludeDir;
-  AutoImage = settings.AutoImage;
-  AutoText = settings.AutoText;
-  AutoMovie = settings.AutoMovie;
-  AutoHtml = settings.AutoHtml;
-  AutoViewStyle = settings.AutoViewStyle;
   Command("ppThumbDisable")->setVisible(AutoThumbnail);
 }
 

@@ -97,14 +97,11 @@ public:
 
   QString CurrentFolder() const { return FCurrentFolder; }
   QString FocusedFile() const { return FFocusedFile; }
-  QString PendingPath() const { return FPendingPath; }
   ::WindowMode Mode() const { return FModes.Mode; }
   ::ViewStyle Style() const { return FViewStyle; }
   ::ViewStyle UserStyle() const { return FUserViewStyle; }
   const TWindowModes& Modes() const { return FModes; }
   const THistory& History() const { return FHistory; }
-  const TRecentFolders& Recent() const { return FRecent; }
-  const TKvExtColor& ExtColor() const { return FExtColor; }
   TOftenDir* OftenDir() const { return FOftenDir.get(); }
   // The colour value the list draws row's name in.
   quint32 ListColor(int row) const;
@@ -140,9 +137,6 @@ public:
   QToolButton* btnViewStyle = nullptr;
   QToolButton* btnContents = nullptr;
   QToolButton* btnExtract = nullptr;
-
-Q_SIGNALS:
-  void Navigated(const QString& folder);
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -244,9 +238,7 @@ private:
   int FLastFocusIndex = -1;
   int FThumbHeight = 200;
   int FTreeWidth = 200;
-  bool AutoThumbnail = false, IncludeDir = true, AutoImage = true, AutoText = false, AutoMovie = false,
-       AutoHtml = false;
-  ::ViewStyle AutoViewStyle = ViewStyle::Thumbnails;
+  bool AutoThumbnail = false;
   bool FDestroyed = false;
   bool FStarting = false;
   bool FShownOnce = false;

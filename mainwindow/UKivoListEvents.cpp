@@ -74,7 +74,6 @@ void TFKivo::ShellListView1ShListChange() {
   UpdateRecentMenu();
   ApplyAutoViewStyle();
   ShellListView1ShSelChange(0);
-  Q_EMIT Navigated(FCurrentFolder);
 }
 
 void TFKivo::ShellListView1ShSelChange(quint32 size) {
