@@ -7,6 +7,7 @@
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/Extractor.h"
 #include "modules/archivers/support/LibarchiveReader.h"
+#include "modules/archivers/support/RarHeaders.h"
 
 namespace {
 
@@ -15,8 +16,21 @@ public:
   UnrarModule() : ArchiverModule(false, "@", false) {}
 
 protected:
+  // libarchive gives no packed sizes for most RAR archives and names no
+  // method; the block headers have both. Links list their target's length.
   arc::Listing List(const std::string& file, bool) override {
-    return arc::ListWithLibarchive(file, arc::LibarchiveKind::Rar);
+    arc::Listing listing = arc::ListWithLibarchive(file, arc::LibarchiveKind::Rar);
+    const std::vector<arc::RarFileHeader> headers = arc::ReadRarHeaders(file);
+    const bool matched = headers.size() == listing.entries.size();
+    for (size_t i = 0; i < listing.entries.size(); ++i) {
+      arc::ArchiveEntry& entry = listing.entries[i];
+      if (matched && headers[i].isDirectory == entry.isDirectory) {
+        entry.compressedSize = headers[i].packedSize;
+        entry.method = headers[i].method;
+      }
+      if (entry.isSymlink && entry.size == 0) entry.size = entry.linkTarget.size();
+    }
+    return listing;
   }
 
   bool Recognizes(const std::string& file) override {

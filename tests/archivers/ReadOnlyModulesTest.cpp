@@ -79,6 +79,36 @@ TEST(RarModule, ListsAndExtractsRar4AndRar5) {
   EXPECT_EQ(rar.Command("-t " + Q(Fixture("rar5_la_stored.rar"))), 0);
 }
 
+// Packed sizes and methods come from RAR's own block headers (as 7-Zip
+// lists them); links list the length of their target.
+TEST(RarModule, ListsPackedSizesMethodsAndLinkLengths) {
+  ArchiverLibrary rar("unrar32", "Unrar");
+  const struct {
+    const char* file;
+    size_t index;
+    const char* name;
+    uint32_t size, packed;
+    const char* method;
+  } cases[] = {
+      {"rar5_la_solid.rar", 1, "test1.bin", 4096, 129, "best"},
+      {"rar5_la_win32.rar", 1, "test.bin", 1200, 361, "normal"},
+      {"rar_sokolow_testfile.rar3.rar", 0, "testfile.txt", 12, 27, "best"},
+      {"rar_sokolow_testfile.rar5.cbr", 0, "testfile.jpg", 220, 214, "best"},
+      {"rar4_la_basic.rar", 0, "test.txt", 20, 20, "stored"},
+      {"rar5_la_symlink.rar", 1, "symlink.txt", 8, 0, "stored"},
+  };
+  for (const auto& c : cases) {
+    const auto entries = rar.List(Fixture(c.file));
+    ASSERT_GT(entries.size(), c.index) << c.file;
+    const ListedEntry& e = entries[c.index];
+    EXPECT_EQ(e.name, c.name) << c.file;
+    EXPECT_EQ(e.size, c.size) << c.file;
+    EXPECT_EQ(e.compressedSize, c.packed) << c.file;
+    EXPECT_EQ(e.ratio, c.size ? c.packed * 1000 / c.size : 0) << c.file;
+    EXPECT_EQ(e.method, c.method) << c.file;
+  }
+}
+
 TEST(RarModule, DamagedAndEncryptedArchivesFail) {
   ArchiverLibrary rar("unrar32", "Unrar");
   ArchiveTestFiles files;
