@@ -60,21 +60,25 @@ int RunMainStart(const QStringList& arguments, const StartupRunners& runners) {
     if (first == QStringLiteral("/CLOSE")) {
       BusMessage close;
       close.message = kBusClose;
-      InstanceBus::Send(hidden, close);
+      if (!InstanceBus::Send(hidden, close))
+        InstanceBus::Forget(hidden);
       return 0;
     }
     if (first == QStringLiteral("/SILENT"))
       return 0;
+    bool answered = true;
     if (!first.isEmpty()) {
       const QString path = GetLongPath(first);
       if (QFileInfo::exists(path))
-        InstanceBus::Send(hidden, BusMessage::CopyData(KVCD_OPEN_NOW, path));
+        answered = InstanceBus::Send(hidden, BusMessage::CopyData(KVCD_OPEN_NOW, path));
     }
     BusMessage activate;
     activate.message = kBusActivate;
-    InstanceBus::Send(hidden, activate);
-    InstanceBus::Send(hidden, KvCommand(KVC_SHOW));
-    show = false;  // this process becomes the next resident instance
+    answered = answered && InstanceBus::Send(hidden, activate) && InstanceBus::Send(hidden, KvCommand(KVC_SHOW));
+    // A resident window that no longer answers is forgotten and this start shows its own.
+    if (!answered)
+      InstanceBus::Forget(hidden);
+    show = !answered;  // otherwise this process becomes the next resident instance
   } else {
     show = first != QStringLiteral("/SILENT");
   }

@@ -131,12 +131,13 @@ void TFKivo::OpenInViewer(const QString& path) {
   for (const BusWindow& window : InstanceBus::Windows()) {
     if (window.className != kViewerWindowClass)
       continue;
-    InstanceBus::Send(window, BusMessage::CopyData(KVCD_OPEN_DEFERRED, path));
-    QCoreApplication::processEvents();
+    // Posted, not sent: a viewer busy with a large picture must not stall this window.
     BusMessage activate;
     activate.message = kBusActivate;
-    InstanceBus::Post(window, activate);
-    return;
+    if (InstanceBus::Post(window, BusMessage::CopyData(KVCD_OPEN_DEFERRED, path)) &&
+        InstanceBus::Post(window, activate))
+      return;
+    break;
   }
   Launch::StartProgram(ProgramPaths::ExecutablePath(), {QStringLiteral("/VIEWER"), path}, FCurrentFolder);
 }

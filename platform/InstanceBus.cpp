@@ -9,17 +9,19 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +30,16 @@ constexpr quint32 kRequestMagic = 0x4B564231;  // "KVB1"
 constexpr quint32 kReplyMagic = 0x4B565231;    // "KVR1"
 constexpr qsizetype kRequestHeaderSize = 4 + 4 + 4 + 8 + 8 + 8 + 4;
 constexpr qsizetype kReplySize = 4 + 8;
-constexpr int kIdleDropMs = 5000;
+// A sender writes its message right after connecting; one that does not is
+// dropped soon, so idle connections cannot pile up.
+constexpr int kIdleDropMs = 1000;
+// Connections served at once; more wait in the listen backlog, and beyond
+// that the kernel refuses them, so a flood never costs us descriptors.
+constexpr int kMaxConnections = 16;
+constexpr int kBacklog = 16;
+// After a failed accept (out of descriptors) the endpoint keeps listening and
+// tries again after this pause.
+constexpr int kAcceptRetryMs = 200;
 
 qint64 NowNs() {
   struct timespec ts {};
@@ -71,11 +82,30 @@ bool ReadEntry(const QString& path, BusWindow* window) {
   return okPid && okOrder && !window->className.isEmpty();
 }
 
-bool PeerIsSameUser(QLocalSocket* socket) {
+bool PeerIsSameUser(int fd) {
   struct ucred cred {};
   socklen_t length = sizeof cred;
-  const int fd = static_cast<int>(socket->socketDescriptor());
-  return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::getuid();
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == ::getuid();
+}
+
+// A listening socket at path (replacing a stale one); -1 on failure.
+int ListenAt(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  if (native.size() >= qsizetype(sizeof address.sun_path))
+    return -1;
+  std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return -1;
+  ::unlink(native.constData());
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(native.constData(), 0600) != 0 || ::listen(fd, kBacklog) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool SocketOwnedByUs(const QString& path) {
@@ -241,7 +271,15 @@ bool InstanceBus::Post(const BusWindow& window, const BusMessage& message) {
     QMetaObject::invokeMethod(local, [local, message] { local->Deliver(message); }, Qt::QueuedConnection);
     return true;
   }
-  return Transmit(window, message, false, nullptr, kDefaultTimeoutMs);
+  return Transmit(window, message, false, nullptr, kInteractiveTimeoutMs);
+}
+
+void InstanceBus::Forget(const BusWindow& window) {
+  const QString folder = RuntimeFolder();
+  if (folder.isEmpty() || window.isNull() || LocalEndpoint(window.id))
+    return;
+  QFile::remove(EntryPath(folder, window.id));
+  QFile::remove(SocketPath(folder, window.id));
 }
 
 BusEndpoint::BusEndpoint(const QString& className, Handler handler, QObject* parent)
@@ -252,13 +290,11 @@ BusEndpoint::BusEndpoint(const QString& className, Handler handler, QObject* par
   const QString folder = InstanceBus::RuntimeFolder();
   if (folder.isEmpty())
     return;
-  const QString socketPath = SocketPath(folder, id_);
-  QLocalServer::removeServer(socketPath);
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(socketPath))
+  listenFd_ = ListenAt(SocketPath(folder, id_));
+  if (listenFd_ < 0)
     return;
-  connect(server_, &QLocalServer::newConnection, this, &BusEndpoint::OnConnection);
+  acceptable_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+  connect(acceptable_, &QSocketNotifier::activated, this, &BusEndpoint::OnConnection);
   registered_ = true;
   {
     std::lock_guard lock(g_localMutex);
@@ -276,8 +312,10 @@ BusEndpoint::~BusEndpoint() {
     return;
   const QString folder = InstanceBus::RuntimeFolder();
   QFile::remove(EntryPath(folder, id_));
-  if (server_)
-    server_->close();
+  QFile::remove(SocketPath(folder, id_));
+  delete acceptable_;
+  acceptable_ = nullptr;
+  ::close(listenFd_);
 }
 
 void BusEndpoint::SetVisible(bool visible) {
@@ -300,13 +338,43 @@ void BusEndpoint::WriteEntry() {
                               '\n' + QByteArray::number(QCoreApplication::applicationPid()) + '\n');
 }
 
+void BusEndpoint::ResumeAccepting() {
+  if (acceptable_)
+    acceptable_->setEnabled(!acceptPaused_ && serving_ < kMaxConnections);
+}
+
 void BusEndpoint::OnConnection() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!PeerIsSameUser(socket)) {
-      socket->abort();
+  while (serving_ < kMaxConnections) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED)
+        continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        // Out of descriptors: the peer waits in the backlog while we keep listening.
+        acceptPaused_ = true;
+        QTimer::singleShot(kAcceptRetryMs, this, [this] {
+          acceptPaused_ = false;
+          ResumeAccepting();
+        });
+      }
+      break;
+    }
+    if (!PeerIsSameUser(fd)) {
+      ::close(fd);
       continue;
     }
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+      ::close(fd);
+      delete socket;
+      continue;
+    }
+    ++serving_;
+    connect(socket, &QObject::destroyed, this, [this] {
+      --serving_;
+      ResumeAccepting();
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     // A peer that stops mid-message is dropped instead of held forever.
     auto* idle = new QTimer(socket);
     idle->setSingleShot(true);
@@ -339,4 +407,5 @@ void BusEndpoint::OnConnection() {
       }
     });
   }
+  ResumeAccepting();
 }

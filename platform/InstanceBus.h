@@ -4,7 +4,10 @@
 // the per-user runtime folder ($XDG_RUNTIME_DIR/kivo, mode 0700) and an entry
 // with its class name, visible flag and activation order. Send waits for the
 // receiver's answer, with a time-out so a dead or stuck peer cannot hang the
-// sender; post does not wait. Connections from another user are refused,
+// sender; post waits only for the message to be handed over, briefly. An
+// endpoint serves a few connections at once and drops idle ones soon, so a
+// flood of connections cannot take its descriptors or its socket.
+// Connections from another user are refused,
 // malformed or oversized messages are dropped, and entries of processes that
 // are gone are cleaned up when the windows are listed.
 //
@@ -18,8 +21,8 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 // Message numbers with the meaning Windows gives them.
 constexpr quint32 kBusActivate = 0x0006;  // bring the window to the foreground
@@ -65,6 +68,7 @@ public:
 
 private:
   void OnConnection();
+  void ResumeAccepting();
   void WriteEntry();
 
   QString className_;
@@ -73,12 +77,17 @@ private:
   bool visible_ = false;
   qint64 order_ = 0;
   bool registered_ = false;
-  QLocalServer* server_ = nullptr;
+  int listenFd_ = -1;
+  QSocketNotifier* acceptable_ = nullptr;
+  int serving_ = 0;  // connections open now
+  bool acceptPaused_ = false;
 };
 
 class InstanceBus {
 public:
   static constexpr int kDefaultTimeoutMs = 5000;
+  // For calls on the UI thread: a live peer takes a message within milliseconds.
+  static constexpr int kInteractiveTimeoutMs = 300;
   static constexpr int kMaxCopyBytes = 64 * 1024;
 
   // The per-user folder; empty when it cannot be made safe (then nothing
@@ -93,6 +102,9 @@ public:
   static bool Send(const BusWindow& window, const BusMessage& message, qint64* result = nullptr,
                    int timeoutMs = kDefaultTimeoutMs);
   static bool Post(const BusWindow& window, const BusMessage& message);
+  // Removes the entry and socket of another process's window that did not
+  // answer, so later starts no longer count on it.
+  static void Forget(const BusWindow& window);
 
   static QByteArray EncodeRequest(const BusMessage& message, bool wantsReply);
   // Parses one request from the front of buffer. Returns the bytes it took,

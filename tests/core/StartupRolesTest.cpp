@@ -1,6 +1,11 @@
 #include "core/StartupRoles.h"
 
+#include "core/KvInstance.h"
+#include "platform/InstanceBus.h"
+
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 namespace {
 
@@ -47,3 +52,25 @@ TEST(StartupRoles, ARoleWithoutItsRunnerFallsThroughToTheMainStart) {
 }
 
 }  // namespace
+
+// A hidden window whose process lives on but no longer answers (its socket
+// lost): every later start used to show nothing.
+TEST(StartupRoles, AResidentWindowThatNoLongerAnswersIsForgottenAndTheStartShowsItsOwn) {
+  const QString entry = InstanceBus::RuntimeFolder() + "/stale-1.win";
+  {
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("TFKivo\n0\n1\n1\n");  // process 1 is always alive
+  }
+  ASSERT_EQ(FindHiddenInstance().id, "stale-1");
+  StartupRunners runners;
+  bool shown = false;
+  runners.createMainWindow = [&](const QStringList&, bool show) -> QWidget* {
+    shown = show;
+    return nullptr;
+  };
+  EXPECT_EQ(RunStartup({}, runners), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(QFile::exists(entry));
+  EXPECT_TRUE(FindHiddenInstance().isNull());
+}

@@ -11,6 +11,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 TEST(InstanceBus, RequestsRoundTripAndBadOnesAreRefused) {
@@ -76,6 +85,111 @@ QString SocketOf(const BusEndpoint& endpoint) {
   return InstanceBus::RuntimeFolder() + "/" + endpoint.id() + ".sock";
 }
 
+int OpenDescriptors() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (::readdir(dir))
+      ++count;
+    ::closedir(dir);
+  }
+  return count;
+}
+
+// A non-blocking connection to path; -1 when the kernel refuses it.
+int ConnectRaw(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    return fd;
+  if (fd >= 0)
+    ::close(fd);
+  return -1;
+}
+
+// The endpoint answers one request from a fresh connection.
+bool Answers(const BusEndpoint& endpoint) {
+  QLocalSocket good;
+  good.connectToServer(SocketOf(endpoint));
+  // The event loop runs meanwhile: the endpoint lives on this thread.
+  if (!QTest::qWaitFor([&] { return good.state() == QLocalSocket::ConnectedState; }, 5000))
+    return false;
+  good.write(InstanceBus::EncodeRequest(BusMessage::CopyData(2, "/tmp"), true));
+  good.flush();
+  return QTest::qWaitFor([&] { return good.bytesAvailable() >= 12; }, 5000);
+}
+
+class DescriptorLimit {
+public:
+  explicit DescriptorLimit(int spare) {
+    ::getrlimit(RLIMIT_NOFILE, &old_);
+    struct rlimit low = old_;
+    low.rlim_cur = rlim_t(OpenDescriptors() + spare);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+
+private:
+  struct rlimit old_ {};
+};
+
+// About a thousand connections to a hidden window used to exhaust its
+// descriptors; Qt's server then closed and removed the socket for good.
+TEST(InstanceBus, AFloodOfConnectionsTakesNeitherTheSocketNorTheDescriptors) {
+  int calls = 0;
+  BusEndpoint endpoint("TFKivo", [&](const BusMessage&) { return ++calls; });
+  ASSERT_TRUE(endpoint.isRegistered());
+  std::vector<int> flood;
+  {
+    DescriptorLimit limit(150);
+    const int before = OpenDescriptors();
+    for (int i = 0; i < 120; ++i) {
+      const int fd = ConnectRaw(SocketOf(endpoint));
+      if (fd >= 0)
+        flood.push_back(fd);
+      if (i % 10 == 0)
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(100);
+    EXPECT_LE(OpenDescriptors() - before - int(flood.size()), 20) << "descriptors the endpoint holds";
+    EXPECT_TRUE(QFileInfo::exists(SocketOf(endpoint)));
+  }
+  EXPECT_LT(flood.size(), 120u) << "the backlog is bounded";
+  // Idle connections are dropped soon, so a real request gets through while the flood still holds on.
+  EXPECT_TRUE(Answers(endpoint));
+  for (int fd : flood)
+    ::close(fd);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(InstanceBus, AnEndpointOutOfDescriptorsKeepsListeningAndServesLater) {
+  BusEndpoint endpoint("TFKivo", [](const BusMessage&) { return 1; });
+  ASSERT_TRUE(endpoint.isRegistered());
+  std::vector<int> fillers;
+  int waiting = -1;
+  {
+    DescriptorLimit limit(40);
+    for (int fd; (fd = ::dup(0)) >= 0;)
+      fillers.push_back(fd);
+    ::close(fillers.back());
+    fillers.pop_back();
+    waiting = ConnectRaw(SocketOf(endpoint));  // takes the last descriptor
+    ASSERT_GE(waiting, 0);
+    QTest::qWait(300);  // the endpoint's accepts fail meanwhile
+    for (int fd : fillers)
+      ::close(fd);
+  }
+  EXPECT_TRUE(QFileInfo::exists(SocketOf(endpoint)));
+  const QByteArray request = InstanceBus::EncodeRequest(BusMessage::CopyData(2, "/tmp"), true);
+  ASSERT_EQ(::write(waiting, request.constData(), size_t(request.size())), request.size());
+  char reply[12];
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::read(waiting, reply, sizeof reply) == sizeof reply; }, 3000));
+  ::close(waiting);
+  EXPECT_TRUE(Answers(endpoint));
+}
+
 TEST(InstanceBus, MalformedAndUnfinishedRequestsAreDroppedAndTheEndpointGoesOn) {
   int calls = 0;
   BusEndpoint endpoint("TFKivo", [&](const BusMessage&) { return ++calls; });
@@ -126,6 +240,10 @@ TEST(InstanceBus, SendToAPeerThatNeverAnswersEndsAtTheTimeOut) {
   qint64 result = 0;
   EXPECT_FALSE(InstanceBus::Send(window, BusMessage::CopyData(2, "/tmp"), &result, 300));
   EXPECT_LT(clock.elapsed(), 3000);
+  // Posting (what the window does) waits only for the hand-over.
+  clock.restart();
+  EXPECT_TRUE(InstanceBus::Post(window, BusMessage::CopyData(2, "/tmp")));
+  EXPECT_LT(clock.elapsed(), 1000);
   QFile::remove(folder + "/silent-1.win");
 }
 
