@@ -14,7 +14,7 @@
 //
 // Threading: UI thread only; the loader thread only reads and decodes.
 
-#include "contents/TextCodec.h"
+#include "platform/TextCodec.h"
 #include "contents/UContentsView.h"
 
 #include <QColor>

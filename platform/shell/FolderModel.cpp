@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 #include "platform/ShellIcons.h"
+#include "platform/shell/ListTexts.h"
 #include "platform/shell/ShellClipboard.h"
 #include "platform/shell/ShellDragDrop.h"
 
@@ -18,9 +19,6 @@
 
 namespace {
 
-const QStringList kHeaders = {QStringLiteral("名前"), QStringLiteral("サイズ"), QStringLiteral("ファイルの種類"),
-                              QStringLiteral("更新日時")};
-
 QString ReadErrorText(int error) {
   switch (error) {
     case EACCES:
@@ -29,14 +27,6 @@ QString ReadErrorText(int error) {
     case ENOTDIR: return QStringLiteral("フォルダではありません。");
     default: return QString::fromLocal8Bit(strerror(error));
   }
-}
-
-// "1,234 KB", rounded up as the size column has always shown it.
-QString KiloBytes(qint64 bytes) {
-  QString digits = QString::number((bytes + 1023) / 1024);
-  for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-    digits.insert(at, QLatin1Char(','));
-  return digits + QStringLiteral(" KB");
 }
 
 QIcon VirtualIcon(const ShellNamespace::VirtualItem& item) {
@@ -307,7 +297,7 @@ int FolderModel::RowOfPath(const QString& path, Qt::CaseSensitivity cs) const {
 
 QString FolderModel::SizeText(int row) const {
   const FolderEntry& entry = Entry(row);
-  return entry.size < 0 ? QString() : KiloBytes(entry.size);
+  return entry.size < 0 ? QString() : KiloBytesText(entry.size);
 }
 
 QString FolderModel::TypeText(int row) const {
@@ -317,7 +307,7 @@ QString FolderModel::TypeText(int row) const {
 QString FolderModel::DateText(int row) const {
   if (row < VirtualCount())
     return {};
-  return QDateTime::fromSecsSinceEpoch(Entry(row).mtimeSecs).toString(QStringLiteral("yyyy/MM/dd H:mm"));
+  return ListDateText(Entry(row).mtimeSecs);
 }
 
 void FolderModel::SortByColumn(int column) {
@@ -488,10 +478,10 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= kHeaders.size())
+  if (orientation != Qt::Horizontal || section < 0 || section >= ListColumnHeaders().size())
     return {};
   if (role == Qt::DisplayRole)
-    return kHeaders[section];
+    return ListColumnHeaders()[section];
   if (role == Qt::TextAlignmentRole && section == 1)
     return int(Qt::AlignRight | Qt::AlignVCenter);
   return {};

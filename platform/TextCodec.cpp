@@ -1,4 +1,4 @@
-#include "contents/TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <uchardet/uchardet.h>
 
