@@ -158,6 +158,16 @@ TEST_F(TarModule, FailuresNameTheEntryAndTheCause) {
   std::string log;
   EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(archive) + Q(dest) + Q("twin"), &log), ARC_ERROR_UNSAFE_NAME);
   EXPECT_NE(log.find("hard link to no extracted file: twin -> big.bin"), std::string::npos) << log;
+  // A name longer than the file system takes.
+  const std::string longName(300, 'l');
+  const std::string tooLong = files.Path("long.tar");
+  ASSERT_EQ(RunTool("python3", {"-c", "import io,sys,tarfile\nwith tarfile.open(sys.argv[1],'w') as t:\n"
+                                       " i=tarfile.TarInfo(sys.argv[2]); i.size=1; t.addfile(i, io.BytesIO(b'x'))",
+                                tooLong, longName}),
+            0);
+  const std::string named = files.Folder("long");
+  EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(tooLong) + Q(named), &log), ARC_ERROR_WRITE);
+  EXPECT_EQ(log, "cannot write " + longName + ": File name too long\n");
 
   // Files may not grow past 4 KiB here: the write fails as on a full disk.
   struct rlimit saved {};
@@ -172,6 +182,43 @@ TEST_F(TarModule, FailuresNameTheEntryAndTheCause) {
   EXPECT_EQ(result, ARC_ERROR_WRITE);
   EXPECT_EQ(log, "cannot write big.bin: File too large\n");
   EXPECT_FALSE(Exists(full + "big.bin"));
+}
+
+// A name that cannot be represented is refused by name, the same for a pax
+// name with a NUL byte (every tar cuts it there) as for a ZIP name.
+TEST_F(TarModule, NamesWithANulByteAreRefusedLikeZipNames) {
+  const std::string pax = files.Path("nul.tar"), zip = files.Path("nul.zip");
+  const char* script = R"(
+import io, sys, tarfile, zipfile
+with tarfile.open(sys.argv[1], "w", format=tarfile.PAX_FORMAT) as t:
+    for name, extra in (("fine.txt", {}), ("placeholder", {"path": "nul\0../../evil"})):
+        info = tarfile.TarInfo(name)
+        info.size = 5
+        info.pax_headers = extra
+        t.addfile(info, io.BytesIO(b"data\n"))
+with zipfile.ZipFile(sys.argv[2], "w") as z:
+    z.writestr("fine.txt", "data\n")
+    z.writestr("nulX../../evil", "data\n")
+data = open(sys.argv[2], "rb").read().replace(b"nulX", b"nul\0")
+open(sys.argv[2], "wb").write(data)
+)";
+  ASSERT_EQ(RunTool("python3", {"-c", script, pax, zip}), 0);
+  ArchiverLibrary unzip("Unzip32", "UnZip");
+  const struct {
+    const ArchiverLibrary* module;
+    std::string command;
+  } cases[] = {
+      {&tar, "--use-directory=1 -x -f " + Q(pax)},
+      {&unzip, "-x -o " + Q(zip)},
+  };
+  for (const auto& c : cases) {
+    const std::string dest = files.Folder("a/b/c" + std::to_string(&c - cases));
+    std::string log;
+    EXPECT_EQ(c.module->Command(c.command + Q(dest), &log), ARC_ERROR_UNSAFE_NAME) << c.command;
+    EXPECT_NE(log.find("skipped, unsafe name: nul\\x00../../evil\n"), std::string::npos) << log;
+    EXPECT_EQ(Tree(dest), std::vector<std::string>{"fine.txt"});
+  }
+  EXPECT_EQ(Tree(files.Path("a")).size(), 5u);  // b/, b/c0/, b/c0/fine.txt, b/c1/, b/c1/fine.txt
 }
 
 TEST_F(TarModule, WritesArchivesBsdtarReads) {

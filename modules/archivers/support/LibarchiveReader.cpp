@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "modules/archivers/support/Handles.h"
 #include "modules/archivers/support/Utf8Locale.h"
 #include "modules/archivers/support/NameFilter.h"
+#include "modules/archivers/support/PaxNames.h"
 
 namespace arc {
 
@@ -93,6 +95,35 @@ ArchiveEntry FromLibarchive(archive* a, archive_entry* e) {
   return entry;
 }
 
+// Names that libarchive cut at a NUL byte, put back as stored so that the
+// entry is refused by name. Looked for only once a pax header shows up.
+class PaxRestorer {
+public:
+  PaxRestorer(const std::string& file, LibarchiveKind kind) : file_(file), kind_(kind) {}
+  void Restore(archive* a, size_t index, ArchiveEntry& entry) {
+    if (kind_ != LibarchiveKind::Tar) return;
+    if (!scanned_) {
+      const int format = archive_format(a);
+      if (format != ARCHIVE_FORMAT_TAR_PAX_INTERCHANGE && format != ARCHIVE_FORMAT_TAR_PAX_RESTRICTED) return;
+      names_ = PaxNamesWithNul(file_);
+      scanned_ = true;
+    }
+    const auto found = names_.find(index);
+    if (found == names_.end()) return;
+    // The cut name must be what libarchive gave, or the walk lost count.
+    const auto cut = [](const std::string& stored) { return stored.substr(0, stored.find('\0')); };
+    if (!found->second.path.empty() && cut(found->second.path) == entry.path) entry.path = found->second.path;
+    if (!found->second.linkPath.empty() && cut(found->second.linkPath) == entry.linkTarget)
+      entry.linkTarget = found->second.linkPath;
+  }
+
+private:
+  std::string file_;
+  LibarchiveKind kind_;
+  bool scanned_ = false;
+  std::map<size_t, PaxName> names_;
+};
+
 }  // namespace
 
 Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
@@ -100,11 +131,13 @@ Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
   Listing listing;
   ArchivePtr a = OpenReader(file, kind);
   if (!a) return listing;
+  PaxRestorer pax(file, kind);
   archive_entry* e = nullptr;
   int r;
   while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
     if (!AcceptRaw(a.get())) return listing;
     listing.entries.push_back(FromLibarchive(a.get(), e));
+    pax.Restore(a.get(), listing.entries.size() - 1, listing.entries.back());
     // Skipping the data runs the decoder, so a broken stream shows here.
     if (archive_read_data_skip(a.get()) != ARCHIVE_OK) return listing;
   }
@@ -127,6 +160,7 @@ int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extracto
   Utf8Locale utf8;
   ArchivePtr a = OpenReader(file, kind);
   if (!a) return ARC_ERROR_NOT_ARCHIVE;
+  PaxRestorer pax(file, kind);
   archive_entry* e = nullptr;
   std::vector<char> buffer(256 * 1024);
   size_t index = 0;
@@ -134,6 +168,7 @@ int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extracto
   while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
     if (!AcceptRaw(a.get())) return ARC_ERROR_NOT_ARCHIVE;
     ArchiveEntry entry = FromLibarchive(a.get(), e);
+    pax.Restore(a.get(), index, entry);
     if (names && index < names->size()) {
       const ArchiveEntry& listed = (*names)[index];
       if (listed.isDirectory == entry.isDirectory && (!entry.sizeKnown || listed.size == entry.size)) {
