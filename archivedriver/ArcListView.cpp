@@ -1,0 +1,459 @@
+#include "archivedriver/ArcListView.h"
+
+#include "archivedriver/ArchiveCtrls.h"
+#include "core/DateTimeFormat.h"
+#include "core/Useful_R.h"
+#include "platform/ShellIcons.h"
+#include "platform/shell/ShellClipboard.h"
+#include "platform/shell/ShellContextMenu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDrag>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kCaptions[TArcListRules::ColumnCount] = {"名前", "フォルダ", "サイズ", "ファイルの種類", "更新日時", "圧縮率"};
+
+ShellMenuContext MenuContext(QWidget* parent) {
+  ShellMenuContext context;
+  context.parent = parent;
+  return context;
+}
+
+class WaitCursor {
+public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+void TArcListModel::SetItems(std::vector<TArchiveItem*> items) {
+  beginResetModel();
+  FItems = std::move(items);
+  endResetModel();
+}
+
+TArchiveItem* TArcListModel::Item(int row) const {
+  return row >= 0 && row < int(FItems.size()) ? FItems[size_t(row)] : nullptr;
+}
+
+int TArcListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FItems.size()); }
+
+int TArcListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : TArcListRules::ColumnCount;
+}
+
+QVariant TArcListModel::data(const QModelIndex& index, int role) const {
+  const TArchiveItem* item = Item(index.row());
+  if (!item) return {};
+  switch (role) {
+    case Qt::DisplayRole: return TArcListRules::Text(*item, index.column());
+    case Qt::DecorationRole:
+      if (index.column() == TArcListRules::colName) return ShellIcons::Instance().Pixmap(item->IconIndex(), false);
+      return {};
+    case Qt::TextAlignmentRole:
+      if (index.column() == TArcListRules::colSize || index.column() == TArcListRules::colRatio)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+      return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return {};
+  }
+}
+
+QVariant TArcListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= TArcListRules::ColumnCount) return {};
+  if (role == Qt::DisplayRole) return QString::fromUtf8(kCaptions[section]);
+  if (role == Qt::TextAlignmentRole && (section == TArcListRules::colSize || section == TArcListRules::colRatio))
+    return int(Qt::AlignRight | Qt::AlignVCenter);
+  return {};
+}
+
+TArcListView::TArcListView(QWidget* parent)
+    : QTreeView(parent), FControl(new TArchiveControl(this)), FModel(new TArcListModel(this)) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragEnabled(false);
+  setAcceptDrops(false);
+  setModel(FModel);
+  header()->setSectionsClickable(true);
+  header()->setStretchLastSection(false);
+  for (int i = 0; i < TArcListRules::ColumnCount; ++i) setColumnWidth(i, DefaultWidths[i]);
+  connect(header(), &QHeaderView::sectionClicked, this, &TArcListView::ColumnClick);
+
+  // Every date-time text of the program shows hours and minutes from now on.
+  SetLongTimeFormat(QStringLiteral("hh:mm"));
+
+  TCabOptions& cab = FControl->CabOptions();
+  cab.SetCompressType(ctMsZip);
+  cab.MultiVolume = false;
+  cab.ShortFileName = false;
+  TLhaOptions& lha = FControl->LhaOptions();
+  lha.AdjustArcTime = false;
+  lha.ExtractOptions = AllExtractOptions;
+  lha.FileRecurseMode = false;
+  lha.IgnoreBrokenHeader = false;
+  lha.ShortFileName = false;
+  lha.CompressType = ctLh5;
+  FControl->TarOptions().CompressOptions = {coIncludeHidden, coOverWrite, coIncludeDir};
+  FControl->TarOptions().GNUTarHeader = false;
+  FControl->ZipOptions().SetCompressLevel(9);
+  FControl->OnNotification = [this](TArchiveControl*) { Reload(); };
+
+  FFocusTimer.setSingleShot(true);
+  connect(&FFocusTimer, &QTimer::timeout, this, &TArcListView::ReportFocus);
+
+  FContextMenu = new ShellContextMenu(this);
+  FPastePopup = new QMenu(this);
+  QAction* paste = FPastePopup->addAction(QStringLiteral("貼り付け(&P)"));
+  connect(paste, &QAction::triggered, this, &TArcListView::Paste);
+}
+
+TArcListView::~TArcListView() {
+  FFocusTimer.stop();
+  FControl->SetFileName(QString());
+  FTempFolders.RemoveAll();
+}
+
+bool TArcListView::OpenArchive(const QString& fileName) {
+  FOpening = true;
+  if (fileName != FFileName) {
+    FFileName = fileName;
+    ClearList(true);
+    FTempFolder.clear();
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName)) {
+      WaitCursor wait;
+      FControl->SetFileName(fileName);
+      FCanExtract = FControl->FileName() == fileName && FControl->CanExtract();
+      FillList();
+      if (FCanExtract) FTempFolder = FTempFolders.Make();
+      setAcceptDrops(FControl->FileName() == fileName && FControl->CanCompress());
+      if (FModel->rowCount() == 1) {
+        selectionModel()->setCurrentIndex(FModel->index(0, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        FOpening = false;
+        ItemChanged();
+      }
+    } else {
+      FCanExtract = false;
+    }
+  }
+  FOpening = false;
+  return FCanExtract;
+}
+
+void TArcListView::ClearList(bool reset) {
+  FModel->SetItems({});
+  if (reset) {
+    FControl->SetFileName(QString());
+    setAcceptDrops(false);
+  }
+}
+
+void TArcListView::FillList() {
+  std::vector<TArchiveItem*> items;
+  items.reserve(size_t(FControl->Count()));
+  for (int i = 0; i < FControl->Count(); ++i) items.push_back(FControl->Items(i));
+  const int column = FSortColumn;
+  const bool ascending = FAscending;
+  std::stable_sort(items.begin(), items.end(), [column, ascending](const TArchiveItem* a, const TArchiveItem* b) {
+    return TArcListRules::Compare(*a, *b, column, ascending) < 0;
+  });
+  FModel->SetItems(std::move(items));
+  if (FModel->rowCount() > 0) selectionModel()->setCurrentIndex(FModel->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+void TArcListView::SortItems() {
+  std::vector<TArchiveItem*> items = FModel->Items();
+  const int column = FSortColumn;
+  const bool ascending = FAscending;
+  std::stable_sort(items.begin(), items.end(), [column, ascending](const TArchiveItem* a, const TArchiveItem* b) {
+    return TArcListRules::Compare(*a, *b, column, ascending) < 0;
+  });
+  FModel->SetItems(std::move(items));
+}
+
+void TArcListView::ColumnClick(int column) {
+  if (column == FSortColumn) {
+    FAscending = !FAscending;
+  } else {
+    FSortColumn = column;
+    FAscending = true;
+  }
+  SortItems();
+}
+
+void TArcListView::Reload() {
+  ClearList(true);
+  FControl->SetFileName(FFileName);
+  FillList();
+  setAcceptDrops(FControl->CanCompress());
+}
+
+TArchiveItem* TArcListView::FocusedItem() const { return FModel->Item(currentIndex().row()); }
+
+int TArcListView::SelectedCount() const { return int(selectionModel()->selectedRows().size()); }
+
+QString TArcListView::EntryName(const TArchiveItem* item) const { return item ? item->FileName() : QString(); }
+
+QString TArcListView::ExtractedFileName(const TArchiveItem* item) {
+  if (!item || FTempFolder.isEmpty()) return {};
+  QString relative = item->FileName();
+  relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  while (relative.contains(QStringLiteral("//"))) relative.replace(QStringLiteral("//"), QStringLiteral("/"));
+  // An entry whose name climbs out of the scratch folder is never extracted.
+  if (relative.startsWith(QLatin1Char('/')) || relative.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+    return {};
+  const QString path = QDir::cleanPath(FTempFolder + relative);
+  if (!path.startsWith(FTempFolder)) return {};
+  if (QFileInfo(path).isFile()) return path;
+
+  FControl->SetExtractOptions(AllExtractOptions, true);
+  FControl->SilentMode = true;
+  FControl->CheckAllPath = true;
+  const bool timing = FFocusTimer.isActive();
+  FFocusTimer.stop();
+  const int result = FControl->ExtractFiles(FTempFolder, QStringList{item->FileName()});
+  if (timing) FFocusTimer.start();
+  return (result == 0 || result == 1) && QFileInfo(path).isFile() ? path : QString();
+}
+
+void TArcListView::OpenEntry(const TArchiveItem* item) {
+  const QString file = ExtractedFileName(item);
+  if (file.isEmpty()) return;
+  const QFileInfo info(file);
+  // An archive's entry is data: a program or a launcher in it runs only when the user says so.
+  if ((info.isExecutable() || info.suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) &&
+      !AskYesNo(QStringLiteral("%1 はプログラムです。実行しますか？").arg(info.fileName())))
+    return;
+  ShellRun(file, QString());
+}
+
+int TArcListView::GetSelectedFiles(QStringList& list) {
+  list.clear();
+  QModelIndexList rows = selectionModel()->selectedRows();
+  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+  for (const QModelIndex& index : rows) {
+    const QString file = ExtractedFileName(FModel->Item(index.row()));
+    if (!file.isEmpty() && QFileInfo::exists(file)) list << file;
+  }
+  return int(list.size());
+}
+
+void TArcListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTreeView::currentChanged(current, previous);
+  ItemChanged();
+}
+
+void TArcListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QTreeView::selectionChanged(selected, deselected);
+  ItemChanged();
+}
+
+void TArcListView::ItemChanged() {
+  if (FOpening || !isSignalConnected(QMetaMethod::fromSignal(&TArcListView::FocusChange))) return;
+  FFocusTimer.start(FKeyDown ? 500 : 50);
+}
+
+void TArcListView::ReportFocus() {
+  const int row = currentIndex().row();
+  TArchiveItem* item = FModel->Item(row);
+  if (!item) return;
+  const bool selected = selectionModel()->isRowSelected(row, QModelIndex());
+  const int count = SelectedCount();
+  const bool report = row != FLastFocus || (selected != FLastSelected && (count == 1 || count == 0)) ||
+                      (count != FLastCount && count == 0);
+  FLastFocus = row;
+  FLastSelected = selected;
+  FLastCount = count;
+  if (report) Q_EMIT FocusChange(item);
+}
+
+void TArcListView::keyPressEvent(QKeyEvent* event) {
+  FKeyDown = true;
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      TArchiveItem* item = FocusedItem();
+      if (item && selectionModel()->isRowSelected(currentIndex().row(), QModelIndex())) {
+        OpenEntry(item);
+        if (mods == Qt::AltModifier) {
+          const QString file = ExtractedFileName(item);
+          if (!file.isEmpty()) ShellContextMenu::Run(ShellContextMenu::cmProperties, {file}, MenuContext(this));
+        }
+      }
+      return;
+    }
+    case Qt::Key_Escape: clearSelection(); return;
+    case Qt::Key_Delete: DeleteSelected(); return;
+    default: break;
+  }
+  if (mods == Qt::ControlModifier) {
+    switch (event->key()) {
+      case Qt::Key_A: selectAll(); return;
+      case Qt::Key_C:
+      case Qt::Key_X: RunShellCommand(ShellContextMenu::cmCopy); return;
+      case Qt::Key_V: Paste(); return;
+      default: break;
+    }
+  }
+  QTreeView::keyPressEvent(event);
+}
+
+void TArcListView::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) {
+    FKeyDown = false;
+    if (FFocusTimer.isActive()) FFocusTimer.start(200);
+  }
+  QTreeView::keyReleaseEvent(event);
+}
+
+void TArcListView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+    FPressPoint = event->position().toPoint();
+    FPressed = true;
+    FDragged = false;
+  }
+  QTreeView::mousePressEvent(event);
+}
+
+void TArcListView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint moved = event->position().toPoint() - FPressPoint;
+  if (FPressed && !FDragged && (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
+      (qAbs(moved.x()) > 16 || qAbs(moved.y()) > 16) && SelectedCount() > 0) {
+    FDragged = true;
+    QStringList files;
+    if (GetSelectedFiles(files) > 0) {
+      auto* drag = new QDrag(this);
+      drag->setMimeData(ShellClipboard::MakeMimeData(files, false));
+      drag->exec(Qt::CopyAction);
+      FPressed = false;
+      return;
+    }
+  }
+  QTreeView::mouseMoveEvent(event);
+}
+
+void TArcListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  TArchiveItem* item = FModel->Item(indexAt(event->position().toPoint()).row());
+  if (item && event->button() == Qt::LeftButton) {
+    OpenEntry(item);
+    return;
+  }
+  QTreeView::mouseDoubleClickEvent(event);
+}
+
+void TArcListView::contextMenuEvent(QContextMenuEvent* event) {
+  if (SelectedCount() > 0) {
+    QStringList files;
+    if (GetSelectedFiles(files) > 0) FContextMenu->Popup(files, event->globalPos(), MenuContext(this));
+    return;
+  }
+  const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+  if (ShellClipboard::HasFiles(clipboard) && FControl->CanCompress()) {
+    FPastePopup->actions().value(0)->setEnabled(!ShellClipboard::Read(clipboard).paths.isEmpty());
+    FPastePopup->popup(event->globalPos());
+  }
+}
+
+void TArcListView::dragEnterEvent(QDragEnterEvent* event) {
+  if (acceptDrops() && ShellClipboard::HasFiles(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TArcListView::dragMoveEvent(QDragMoveEvent* event) {
+  if (acceptDrops() && ShellClipboard::HasFiles(event->mimeData()))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TArcListView::dropEvent(QDropEvent* event) {
+  const QStringList paths = ShellClipboard::Read(event->mimeData()).paths;
+  if (!acceptDrops() || paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  AddDroppedFiles(paths);
+}
+
+void TArcListView::AddDroppedFiles(const QStringList& paths) {
+  FPending.clear();
+  for (const QString& path : paths) FPending << GetLongPath(path);
+  // The drop's own event ends first; the work runs from the event loop.
+  QMetaObject::invokeMethod(this, &TArcListView::AddPending, Qt::QueuedConnection);
+}
+
+QStringList TArcListView::ExpandFolder(const QString& folder) const {
+  QStringList entries, files;
+  ListFolder(folder, QStringLiteral("*.*"), faAnyFile, entries, true);
+  for (const QString& entry : entries) {
+    const QFileInfo info(entry);
+    if (info.isDir() && !info.isSymLink())
+      files << ExpandFolder(entry);
+    else
+      files << entry;
+  }
+  return files;
+}
+
+void TArcListView::AddPending() {
+  if (FPending.isEmpty() || !FControl->CanCompress()) return;
+  const QString base = IncludeBackslash(QFileInfo(FPending.first()).absolutePath());
+  QStringList names;
+  for (const QString& pending : std::as_const(FPending)) {
+    const QFileInfo info(pending);
+    const QStringList files = info.isDir() && !info.isSymLink() ? ExpandFolder(pending) : QStringList{pending};
+    for (const QString& file : files)
+      if (file.startsWith(base)) names << file.mid(base.size());
+  }
+  ClearList(false);
+  FControl->SilentMode = false;
+  const int result = FControl->AddFiles(base, names);
+  setAcceptDrops(FControl->CanCompress());
+  FPending.clear();
+  FillList();
+  if (result != 0 && result != 1) ShowWarning(QStringLiteral("圧縮に失敗しました。"));
+}
+
+void TArcListView::DeleteSelected() {
+  if (SelectedCount() == 0 || !FControl->CanDelete()) return;
+  if (!AskYesNo(QStringLiteral("選択しているファイルを削除します\r\nよろしいですか？"))) return;
+  QStringList names;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) names << FModel->Item(index.row())->FileName();
+  ClearList(false);
+  FControl->SilentMode = false;
+  FControl->DeleteFiles(names);
+  if (QFileInfo::exists(FFileName)) FillList();
+}
+
+void TArcListView::Paste() {
+  const QStringList paths = ShellClipboard::Get().paths;
+  if (!paths.isEmpty() && FControl->CanCompress()) AddDroppedFiles(paths);
+}
+
+void TArcListView::RunShellCommand(int command) {
+  QStringList files;
+  if (GetSelectedFiles(files) > 0)
+    ShellContextMenu::Run(static_cast<ShellContextMenu::Command>(command), files, MenuContext(this));
+}
