@@ -1,5 +1,7 @@
 #include "contents/KvContents.h"
 
+#include "contents/PanelSplitter.h"
+
 #include "contents/UContentsView.h"
 #include "contents/UDumpEditor.h"
 #include "contents/UImageView.h"
@@ -31,6 +33,8 @@ TKvContents::TKvContents(QWidget* owner, QWidget* host) : QObject(owner), FOwner
 }
 
 TKvContents::~TKvContents() {
+  delete FArchive.Panel;
+  delete FArchiveSplitter.data();
   delete FNoPreviewPanel.data();
   for (auto& viewer : FViewers) delete viewer.data();
 }
@@ -133,6 +137,7 @@ bool TKvContents::ShowAs(const QString& path, ContentKind kind) {
   }
 
   if (ok) {
+    ShowArchivePanel(false);
     if (current != old) {
       current->show();
       if (ViewerMenu) current->MergeMenu(ViewerMenu);
@@ -140,8 +145,9 @@ bool TKvContents::ShowAs(const QString& path, ContentKind kind) {
       EnableFileItems(current);
     }
   } else {
-    // The archive listing joins the pane with its own issue; until then an
-    // archive shows "No Preview" like any other file without a viewer.
+    bool listed = false;
+    if (kind == ckArchive && MakeArchivePanel()) listed = FArchive.Open(path);
+    ok = ShowArchivePanel(listed);
     EnableFileItems(nullptr);
     FCurrentKind = ckNone;
   }
@@ -163,6 +169,61 @@ bool TKvContents::ShowAs(const QString& path, ContentKind kind) {
     if (items.size() > 3) items[3]->setVisible(items.size() > 4);
   }
   return ok;
+}
+
+bool TKvContents::MakeArchivePanel() {
+  if (FArchive.Panel) return true;
+  if (!ArchivePanelFactory || !FHost) return false;
+  FArchive = ArchivePanelFactory(FHost, [this] { ArchiveEntrySelected(); });
+  if (!FArchive.Panel) return false;
+  FArchive.Panel->hide();
+  FArchive.Panel->setFixedHeight(qMax(30, FArchiveHeight));
+  auto* splitter = new TPanelSplitter(FArchive.Panel, FHost);
+  splitter->hide();
+  FArchiveSplitter = splitter;
+  // Top of the pane, above the viewers and "No Preview".
+  if (auto* layout = qobject_cast<QBoxLayout*>(FHost->layout())) {
+    layout->insertWidget(0, FArchive.Panel);
+    layout->insertWidget(1, splitter);
+  } else {
+    FHost->layout()->addWidget(FArchive.Panel);
+    FHost->layout()->addWidget(splitter);
+  }
+  return true;
+}
+
+bool TKvContents::ShowArchivePanel(bool show) {
+  if (!show) {
+    if (FArchive.Panel && FArchive.Panel->isVisibleTo(FHost) && !FArchive.Pinned()) {
+      FArchive.Open(QString());
+      if (FArchiveSplitter) FArchiveSplitter->hide();
+      FArchive.Panel->hide();
+    }
+  } else if (MakeArchivePanel() && !FArchive.Panel->isVisibleTo(FHost)) {
+    if (FArchiveSplitter) FArchiveSplitter->show();
+    FArchive.Panel->show();
+  }
+  return FArchive.Panel && FArchive.Panel->isVisibleTo(FHost);
+}
+
+void TKvContents::ArchiveEntrySelected() {
+  if (!FArchive.Panel) return;
+  FArchive.SetPinned(true);
+  const QString entry = FArchive.SelectedEntry();
+  if (entry.isEmpty() || !Examine) {
+    ShowFile(QString());
+  } else {
+    const ContentKind kind = Examine->Classify(entry);
+    ShowFile(kind == ckNone || kind == ckArchive ? QString() : FArchive.SelectedEntryFile());
+  }
+  FArchive.SetPinned(FArchive.PinButtonDown());
+}
+
+int TKvContents::ArchiveHeight() const { return FArchive.Panel ? FArchive.Panel->height() : FArchiveHeight; }
+
+void TKvContents::SetArchiveHeight(int height) {
+  FArchiveHeight = height;
+  if (FArchive.Panel) FArchive.Panel->setFixedHeight(qMax(30, height));
 }
 
 void TKvContents::ReadSettings(const ProfileFile& ini) {

@@ -12,6 +12,7 @@
 //
 // Threading: UI thread only.
 
+#include "contents/ArchivePanelLink.h"
 #include "contents/KvExamine.h"
 
 #include <QObject>
@@ -64,8 +65,17 @@ public:
   QString CurrentFile() const { return FCurrentFile; }
   QLabel* NoPreviewPanel() const { return FNoPreviewPanel; }
 
-  int ArchiveHeight() const { return FArchiveHeight; }
-  void SetArchiveHeight(int height) { FArchiveHeight = height; }
+  int ArchiveHeight() const;
+  void SetArchiveHeight(int height);
+
+  // Makes the archive panel the first time an archive is shown; without one
+  // an archive shows "No Preview".
+  TArchivePanelFactory ArchivePanelFactory;
+  QWidget* ArchivePanel() const { return FArchive.Panel; }
+  // Shows or hides the panel (a pinned panel stays); whether it is visible.
+  bool ShowArchivePanel(bool show);
+  // Previews the listing's focused entry, keeping the listing in place.
+  void ArchiveEntrySelected();
 
   void ReadSettings(const ProfileFile& ini);
 
@@ -85,4 +95,7 @@ private:
   ContentKind FCurrentKind = ckNone;
   QString FCurrentFile;
   int FArchiveHeight = 200;
+  TArchivePanelLink FArchive;
+  QPointer<QWidget> FArchiveSplitter;
+  bool MakeArchivePanel();
 };

@@ -5,6 +5,7 @@
 #include "mainwindow/ListColoring.h"
 #include "mainwindow/SlideShow.h"
 #include "contents/KvContents.h"
+#include "mainwindow/ArchivePanelFactory.h"
 #include "contents/KvExamine.h"
 #include "core/KvInstance.h"
 #include "core/StartupRoles.h"
@@ -81,6 +82,7 @@ void TFKivo::CreateHelpers() {
   FContents->StatusPanel = StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel5"));
   FContents->ToolBar = ToolBar1;
   FContents->ToolImages = &TFKivo::ToolImage;
+  FContents->ArchivePanelFactory = MakeArchivePanel;
 }
 
 void TFKivo::InitState(const QStringList& arguments) {

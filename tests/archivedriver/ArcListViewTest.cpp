@@ -1,0 +1,332 @@
+#include "DriverTestFiles.h"
+#include "archivedriver/ArcListRules.h"
+#include "archivedriver/ArcListView.h"
+#include "archivedriver/ArcTempFolders.h"
+#include "archivedriver/ArchiveCtrls.h"
+#include "archivedriver/ArchiveNotifyThread.h"
+#include "archivedriver/TArchiveView.h"
+#include "core/DateTimeFormat.h"
+#include "core/Useful_R.h"
+#include "platform/Launch.h"
+#include "platform/ProfileFile.h"
+#include "platform/Prompt.h"
+#include "platform/shell/ShellClipboard.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstring>
+
+namespace {
+
+// One entry record as a module fills it.
+std::array<char, TArchiveItem::RecordSize> Record(const char* name, quint32 size = 0, quint16 ratio = 0,
+                                                  quint16 date = 0, quint16 time = 0) {
+  std::array<char, TArchiveItem::RecordSize> record{};
+  TArcEntryInfo info{};
+  info.dwOriginalSize = size;
+  info.wRatio = ratio;
+  info.wDate = date;
+  info.wTime = time;
+  std::strncpy(info.szFileName, name, sizeof info.szFileName - 1);
+  std::memcpy(record.data(), &info, sizeof info);
+  return record;
+}
+
+class Answers : public PromptResponder {
+public:
+  bool yes = true;
+  QStringList asked, warnings;
+  void ShowWarning(const QString& text) override { warnings << text; }
+  bool AskYesNo(const QString& text) override {
+    asked << text;
+    return yes;
+  }
+  bool InputBox(const QString&, const QString&, QString&) override { return false; }
+  bool FileDialog(FileDialogRequest&) override { return false; }
+};
+
+// Catches what the list hands to the desktop.
+struct Opened {
+  QStringList documents;
+  Opened() {
+    Launch::SetInterceptor([this](const LaunchRequest& request) {
+      documents << request.target;
+      return true;
+    });
+  }
+  ~Opened() { Launch::SetInterceptor(nullptr); }
+};
+
+QStringList Rows(TArcListView& list) {
+  QStringList rows;
+  for (int r = 0; r < list.ListModel()->rowCount(); ++r) rows << list.ListModel()->Item(r)->FileName();
+  return rows;
+}
+
+void Press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(w, key, mods); }
+
+}  // namespace
+
+TEST(ArcListRules, DisplayTexts) {
+  EXPECT_EQ(TArcListRules::SizeText(3000), QStringLiteral("3KB"));
+  EXPECT_EQ(TArcListRules::SizeText(100), QStringLiteral("0KB"));
+  EXPECT_EQ(TArcListRules::SizeText(1024000000), QStringLiteral("1,000,000KB"));
+  EXPECT_EQ(TArcListRules::SizeText(4294967295u), QStringLiteral("4,194,304KB"));
+  EXPECT_EQ(TArcListRules::RatioText(400), QStringLiteral("60%"));
+  EXPECT_EQ(TArcListRules::RatioText(1000), QStringLiteral("0%"));
+  EXPECT_EQ(TArcListRules::RatioText(0), QStringLiteral(" "));
+
+  TArchiveList list(nullptr);
+  const auto a = Record("docs/sub/a.txt", 10, 0, (27 << 9) | (5 << 5) | 19, (13 << 11) | (7 << 5) | 4);
+  const auto b = Record("\\top\\b.txt");
+  const auto c = Record("c.txt");
+  const TArchiveItem* ia = list.Add(a.data());
+  EXPECT_EQ(TArcListRules::FolderText(*ia), QStringLiteral("docs\\sub\\"));
+  EXPECT_EQ(TArcListRules::FolderText(*list.Add(b.data())), QStringLiteral("top\\"));
+  EXPECT_EQ(TArcListRules::FolderText(*list.Add(c.data())), QString());
+  EXPECT_EQ(TArcListRules::Text(*ia, TArcListRules::colName), QStringLiteral("a.txt"));
+
+  { TArcListView view; }  // the listing sets the program's long time format
+  EXPECT_EQ(TArcListRules::TimeText(*ia), QStringLiteral("2007/05/19 13:07"));
+  EXPECT_EQ(DateTimeToStr(QDateTime(QDate(2020, 1, 2), QTime(0, 0))), QStringLiteral("2020/01/02"));
+}
+
+TEST(ArcListRules, SortOrderByEveryColumn) {
+  TArchiveList list(nullptr);
+  std::vector<std::array<char, TArchiveItem::RecordSize>> records = {
+      Record("top.txt", 5000, 400, (30 << 9) | (1 << 5) | 1),
+      Record("b/zeta.txt", 100, 900, (20 << 9) | (1 << 5) | 1),
+      Record("a/alpha.txt", 900000, 1000, (25 << 9) | (1 << 5) | 1),
+      Record("a/Beta.txt", 100, 0, (25 << 9) | (1 << 5) | 1),
+  };
+  std::vector<TArchiveItem*> items;
+  for (const auto& r : records) items.push_back(list.Add(r.data()));
+  auto order = [&](int column, bool ascending) {
+    std::vector<TArchiveItem*> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const TArchiveItem* x, const TArchiveItem* y) {
+      return TArcListRules::Compare(*x, *y, column, ascending) < 0;
+    });
+    QStringList names;
+    for (const TArchiveItem* item : sorted) names << item->FileName();
+    return names.join(QLatin1Char(' '));
+  };
+  const struct {
+    int column;
+    bool ascending;
+    const char* expected;
+  } cases[] = {
+      {TArcListRules::colName, true, "a/alpha.txt a/Beta.txt top.txt b/zeta.txt"},
+      {TArcListRules::colFolder, true, "a/alpha.txt a/Beta.txt b/zeta.txt top.txt"},
+      {TArcListRules::colFolder, false, "top.txt b/zeta.txt a/Beta.txt a/alpha.txt"},
+      {TArcListRules::colSize, true, "a/Beta.txt b/zeta.txt top.txt a/alpha.txt"},
+      {TArcListRules::colTime, true, "b/zeta.txt a/alpha.txt a/Beta.txt top.txt"},
+      {TArcListRules::colRatio, true, "a/alpha.txt b/zeta.txt top.txt a/Beta.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(order(c.column, c.ascending), QString::fromLatin1(c.expected)) << c.column;
+}
+
+TEST(ArcTempFolders, NumbersCountUpWithinADayAndOldOnesAreReused) {
+  QTemporaryDir temp;
+  const QString base = temp.path() + QStringLiteral("/Kivo/");
+  const QDateTime now = QDateTime::currentDateTime();
+  TArcTempFolders first, second;
+  EXPECT_EQ(first.Make(base, now), base + QStringLiteral("01/"));
+  EXPECT_EQ(second.Make(base, now), base + QStringLiteral("02/"));
+  WriteText(base + QStringLiteral("01/left.txt"), "x");
+  TArcTempFolders nextDay;
+  EXPECT_EQ(nextDay.Make(base, now.addDays(1)), base + QStringLiteral("01/"));
+  EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("01/left.txt")));
+  second.RemoveAll();
+  EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("02")));
+  EXPECT_EQ(QFileInfo(base + QStringLiteral("01")).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+TEST(ArcListView, ListsSortsByHeaderClicksAndKeepsColumnWidths) {
+  TestSupport::TempHome home;
+  ScratchArchive archive(QStringLiteral("zip_la_unzip_test_basic.zip"));
+  {
+    TArchiveView view;
+    view.resize(700, 300);
+    view.show();
+    EXPECT_TRUE(view.Open(archive.path()));
+    EXPECT_EQ(view.Header()->text(), QLatin1Char(' ') + archive.path());
+    TArcListView* list = view.ArcList();
+    EXPECT_GE(list->ListModel()->rowCount(), 4);
+    EXPECT_EQ(list->ListModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("名前"));
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->header()->sectionViewportPosition(0) + 10, 5));
+    EXPECT_EQ(list->SortColumn(), 0);
+    EXPECT_EQ(Rows(*list).first(), QStringLiteral("test_basic/a"));
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->header()->sectionViewportPosition(0) + 10, 5));
+    EXPECT_FALSE(list->Ascending());
+    EXPECT_EQ(Rows(*list).last(), QStringLiteral("test_basic/a"));
+    list->setColumnWidth(3, 77);
+    EXPECT_FALSE(view.Open(QString()));
+    EXPECT_TRUE(view.Header()->text().isEmpty());
+    EXPECT_EQ(list->ListModel()->rowCount(), 0);
+  }
+  EXPECT_EQ(ProfileFile(GetIniPath()).ReadInteger(QStringLiteral("ARCList"), QStringLiteral("ColumnsWidth3"), 0), 77);
+  TArchiveView again;
+  EXPECT_EQ(again.ArcList()->columnWidth(3), 77);
+  EXPECT_EQ(again.ArcList()->columnWidth(0), 140);
+}
+
+TEST(ArcListView, AnArchiveOfOneFileSelectsAndReportsItsEntry) {
+  ScratchArchive archive(QStringLiteral("lzh_lhasa_explzh_h2_subdir.lzh"));
+  TArcListView list;
+  QSignalSpy reports(&list, &TArcListView::FocusChange);
+  EXPECT_TRUE(list.OpenArchive(archive.path()));
+  ASSERT_EQ(list.ListModel()->rowCount(), 1);
+  EXPECT_EQ(list.SelectedCount(), 1);
+  ASSERT_TRUE(reports.wait(2000));
+  EXPECT_EQ(reports.size(), 1);
+  const QString file = list.ExtractedFileName(list.FocusedItem());
+  EXPECT_TRUE(file.startsWith(list.TempFolder()));
+  EXPECT_EQ(ReadBytes(file), QByteArray("hello world\n"));
+}
+
+TEST(ArcListView, EnterOpensTheExtractedEntryOnceAndEscClearsTheSelection) {
+  Opened opened;
+  ScratchArchive archive(QStringLiteral("zip_la_unzip_test_basic.zip"));
+  TArcListView list;
+  list.show();
+  ASSERT_TRUE(list.OpenArchive(archive.path()));
+  list.setFocus();
+  Press(&list, Qt::Key_Down);
+  list.selectionModel()->select(list.currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  Press(&list, Qt::Key_Return);
+  ASSERT_EQ(opened.documents.size(), 1);
+  const QString first = opened.documents.first();
+  EXPECT_TRUE(first.startsWith(list.TempFolder()));
+  const QByteArray content = ReadBytes(first);
+  WriteText(first, "edited in place");
+  Press(&list, Qt::Key_Return);
+  ASSERT_EQ(opened.documents.size(), 2);
+  EXPECT_EQ(opened.documents.last(), first);
+  EXPECT_EQ(ReadBytes(first), QByteArray("edited in place"));  // not extracted again
+  EXPECT_FALSE(content.isEmpty());
+  Press(&list, Qt::Key_Escape);
+  EXPECT_EQ(list.SelectedCount(), 0);
+  Press(&list, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(list.SelectedCount(), list.ListModel()->rowCount());
+
+  auto* other = new TArcListView;
+  ASSERT_TRUE(other->OpenArchive(archive.path()));
+  const QString temp = other->TempFolder();
+  EXPECT_NE(temp, list.TempFolder());
+  EXPECT_TRUE(QFileInfo::exists(temp));
+  delete other;
+  EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+TEST(ArcListView, EntriesThatLeaveTheScratchFolderAreNotExtracted) {
+  for (const char* fixture : {"zip_snyk_zip-slip.zip", "lzh_lhasa_dotdot.lzh", "tar_snyk_zip-slip.tar"}) {
+    ScratchArchive archive(QString::fromLatin1(fixture));
+    TArcListView list;
+    list.OpenArchive(archive.path());
+    const QStringList before = QDir(QFileInfo(list.TempFolder() + QStringLiteral("..")).absoluteFilePath())
+                                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (int r = 0; r < list.ListModel()->rowCount(); ++r) {
+      TArchiveItem* item = list.ListModel()->Item(r);
+      const QString file = list.ExtractedFileName(item);
+      if (item->FileName().contains(QStringLiteral(".."))) {
+        EXPECT_TRUE(file.isEmpty()) << fixture << " " << item->FileName().toStdString();
+      }
+      if (!file.isEmpty()) {
+        EXPECT_TRUE(file.startsWith(list.TempFolder())) << fixture;
+      }
+    }
+    const QStringList after = QDir(QFileInfo(list.TempFolder() + QStringLiteral("..")).absoluteFilePath())
+                                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(before, after) << fixture;
+  }
+}
+
+TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
+  Answers answers;
+  Prompt::SetResponder(&answers);
+  QTemporaryDir dir;
+  WriteText(dir.filePath(QStringLiteral("src/a.txt")), "a");
+  WriteText(dir.filePath(QStringLiteral("src/b.txt")), "b");
+  const QString zip = dir.filePath(QStringLiteral("two.zip"));
+  {
+    TArchiveControl control;
+    control.SetFileName(zip);
+    ASSERT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}), 0);
+  }
+  TArcListView list;
+  list.show();
+  ASSERT_TRUE(list.OpenArchive(zip));
+  list.setFocus();
+  list.selectionModel()->select(list.ListModel()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const QString doomed = list.ListModel()->Item(0)->FileName();
+  answers.yes = false;
+  Press(&list, Qt::Key_Delete);
+  EXPECT_EQ(list.ListModel()->rowCount(), 2);
+  answers.yes = true;
+  Press(&list, Qt::Key_Delete);
+  ASSERT_EQ(answers.asked.size(), 2);
+  EXPECT_EQ(answers.asked.last(), QStringLiteral("選択しているファイルを削除します\r\nよろしいですか？"));
+  ASSERT_EQ(Rows(list).size(), 1);
+  EXPECT_NE(Rows(list).first(), doomed);
+  Prompt::SetResponder(nullptr);
+}
+
+TEST(ArcListView, PastedFoldersAreAddedFileByFileUnderTheirOwnName) {
+  Answers answers;
+  Prompt::SetResponder(&answers);
+  QTemporaryDir dir;
+  WriteText(dir.filePath(QStringLiteral("drop/pics/x/deep.txt")), "deep");
+  WriteText(dir.filePath(QStringLiteral("drop/pics/top.txt")), "top");
+  WriteText(dir.filePath(QStringLiteral("drop/pics/.hidden")), "h");
+  WriteText(dir.filePath(QStringLiteral("drop/single.txt")), "s");
+  const QString lzh = dir.filePath(QStringLiteral("target.lzh"));
+  {
+    TArchiveControl control;
+    control.SetFileName(lzh);
+    ASSERT_EQ(control.AddFiles(dir.filePath(QStringLiteral("drop")), {QStringLiteral("single.txt")}), 0);
+  }
+  TArcListView list;
+  list.show();
+  ASSERT_TRUE(list.OpenArchive(lzh));
+  EXPECT_TRUE(list.acceptDrops());
+  ShellClipboard::Put({dir.filePath(QStringLiteral("drop/pics"))}, false);
+  list.setFocus();
+  Press(&list, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.ListModel()->rowCount() == 4; }, 5000)) << Rows(list).join(QLatin1Char(',')).toStdString();
+  QStringList rows = Rows(list);
+  rows.sort();
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("pics/.hidden"), QStringLiteral("pics/top.txt"),
+                               QStringLiteral("pics/x/deep.txt"), QStringLiteral("single.txt")}));
+  EXPECT_TRUE(answers.warnings.isEmpty());
+  Prompt::SetResponder(nullptr);
+}
+
+TEST(ArcListView, OutsideChangesReloadAndAnOutsideDeleteEmptiesTheList) {
+  QTemporaryDir dir;
+  WriteText(dir.filePath(QStringLiteral("src/a.txt")), "a");
+  WriteText(dir.filePath(QStringLiteral("src/b.txt")), "b");
+  const QString zip = dir.filePath(QStringLiteral("watched.zip"));
+  TArchiveControl writer;
+  writer.SetFileName(zip);
+  ASSERT_EQ(writer.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("a.txt")}), 0);
+  TArcListView list;
+  list.ArchiveControl()->Notifier()->SetQuietTime(200);
+  ASSERT_TRUE(list.OpenArchive(zip));
+  ASSERT_EQ(list.ListModel()->rowCount(), 1);
+  QTest::qWait(50);
+  ASSERT_EQ(writer.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("b.txt")}), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.ListModel()->rowCount() == 2; }, 3000));
+  QFile::remove(zip);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.ListModel()->rowCount() == 0; }, 3000));
+}
