@@ -230,6 +230,10 @@ TEST(ArcListView, EnterOpensTheExtractedEntryOnceAndEscClearsTheSelection) {
 }
 
 TEST(ArcListView, EntriesThatLeaveTheScratchFolderAreNotExtracted) {
+  // A temporary folder of its own, so other tests' scratch folders do not show up in it.
+  QTemporaryDir temp;
+  const QByteArray previous = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temp.path().toUtf8());
   for (const char* fixture : {"zip_snyk_zip-slip.zip", "lzh_lhasa_dotdot.lzh", "tar_snyk_zip-slip.tar"}) {
     ScratchArchive archive(QString::fromLatin1(fixture));
     TArcListView list;
@@ -250,6 +254,10 @@ TEST(ArcListView, EntriesThatLeaveTheScratchFolderAreNotExtracted) {
                                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     EXPECT_EQ(before, after) << fixture;
   }
+  if (previous.isEmpty())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", previous);
 }
 
 TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
