@@ -113,8 +113,11 @@ TEST_F(WindowUseTest, TheWindowTakesHalfAScreenAndItsStatusPanelsShrinkButTheCou
   QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
   ASSERT_TRUE(WaitFor([&] { return window->StatusText(0).startsWith(QStringLiteral("3 個のオブジェクトを選択 (")); }));
   TStatusPanel* count = Panel(window.get(), 0);
-  EXPECT_EQ(count->ShownText(), count->text());
-  EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text()));
+  // The bar lays the panels out again once the new text has been set.
+  EXPECT_TRUE(WaitFor([&] {
+    return count->ShownText() == count->text() &&
+           count->width() >= count->fontMetrics().horizontalAdvance(count->text());
+  })) << count->ShownText().toStdString() << " in " << count->width();
 
   // The focused long name is cut short where the panel ends.
   ASSERT_TRUE(WaitFor([&] { return window->StatusText(1).startsWith(QStringLiteral("a file")); }));
