@@ -1,6 +1,8 @@
 #include "platform/shell/Trash.h"
 
 #include "platform/CheckedFileWriter.h"
+#include "platform/MountTable.h"
+#include "platform/RegularFile.h"
 #include "platform/shell/FileOperations.h"
 #include "platform/shell/ShellNamespace.h"
 
@@ -46,7 +48,43 @@ bool MakeFolders(const QString& trashDir) {
 }
 
 QString ErrorText(int error) {
-  return QString::fromLocal8Bit(strerror(error));
+  switch (error) {
+    case ENOSPC: return QStringLiteral("ディスクの空き容量が不足しています。");
+    case EROFS: return QStringLiteral("書き込みが禁止されたドライブです。");
+    case EACCES:
+    case EPERM: return QStringLiteral("アクセスが拒否されました。");
+    default: return QString::fromLocal8Bit(strerror(error));
+  }
+}
+
+QString HomeTrashDir() { return QFileInfo(ShellNamespace::TrashFilesPath()).absolutePath(); }
+
+// The folder a top-folder trash's relative paths start from.
+QString TopOfTrash(const QString& trashDir) {
+  const QString parent = QFileInfo(trashDir).absolutePath();
+  return QFileInfo(parent).fileName() == QLatin1String(".Trash") ? QFileInfo(parent).absolutePath() : parent;
+}
+
+std::optional<TrashedItem> ReadInfo(const QString& trashDir, const QString& name) {
+  TrashedItem item;
+  item.filePath = trashDir + QStringLiteral("/files/") + name;
+  item.infoPath = trashDir + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
+  // An info file is a few lines; anything else in its place is skipped.
+  const RegularFileRead read = ReadRegularFile(item.infoPath, 64 * 1024);
+  if (read.result != RegularFileRead::Read || !read.data.startsWith("[Trash Info]"))
+    return std::nullopt;
+  for (const QByteArray& line : read.data.split('\n')) {
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed.startsWith("Path="))
+      item.originalPath = QFile::decodeName(QByteArray::fromPercentEncoding(trimmed.mid(5)));
+    else if (trimmed.startsWith("DeletionDate="))
+      item.deleted = QDateTime::fromString(QString::fromLatin1(trimmed.mid(13)), Qt::ISODate);
+  }
+  if (item.originalPath.isEmpty())
+    return std::nullopt;
+  if (!item.originalPath.startsWith(QLatin1Char('/')))
+    item.originalPath = QDir::cleanPath(TopOfTrash(trashDir) + QLatin1Char('/') + item.originalPath);
+  return item;
 }
 
 }  // namespace
@@ -119,4 +157,106 @@ bool Trash::MoveToTrash(const QString& path, QString* errorText) {
   if (errorText)
     *errorText = QStringLiteral("ごみ箱に空きの名前がありません。");
   return false;
+}
+
+QStringList Trash::TrashDirs() {
+  QStringList dirs;
+  if (QFileInfo(HomeTrashDir()).isDir())
+    dirs.append(HomeTrashDir());
+  const QString uid = QString::number(getuid());
+  // Every mount, not only the drives offered: any of them may hold a trash.
+  for (const Volume& volume : MountTable::Read()) {
+    const QString top = volume.rootPath == QLatin1String("/") ? QString() : volume.rootPath;
+    for (const QString& dir : {top + QStringLiteral("/.Trash/") + uid, top + QStringLiteral("/.Trash-") + uid}) {
+      struct stat st;
+      // A trash of ours is a real folder, never a link someone planted.
+      if (!dirs.contains(dir) && lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+          st.st_uid == getuid())
+        dirs.append(dir);
+    }
+  }
+  return dirs;
+}
+
+QList<TrashedItem> Trash::Items() {
+  QList<TrashedItem> items;
+  for (const QString& dir : TrashDirs()) {
+    const QStringList names = QDir(dir + QStringLiteral("/files"))
+                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                             QDir::Name);
+    for (const QString& name : names)
+      if (std::optional<TrashedItem> item = ReadInfo(dir, name))
+        items.append(*item);
+  }
+  return items;
+}
+
+std::optional<TrashedItem> Trash::ItemAt(const QString& filePath) {
+  const QFileInfo file(filePath);
+  const QString files = file.absolutePath();
+  if (QFileInfo(files).fileName() != QLatin1String("files"))
+    return std::nullopt;
+  const QString trashDir = QFileInfo(files).absolutePath();
+  if (!TrashDirs().contains(trashDir))
+    return std::nullopt;
+  return ReadInfo(trashDir, file.fileName());
+}
+
+bool Trash::IsInTrash(const QString& path) { return ItemAt(path).has_value(); }
+
+bool Trash::Restore(const TrashedItem& item, QString* restoredPath, QString* errorText) {
+  const auto fail = [&](const QString& why) {
+    if (errorText)
+      *errorText = why;
+    return false;
+  };
+  const QFileInfo original(item.originalPath);
+  const QString folder = original.absolutePath();
+  if (!QDir().mkpath(folder)) {
+    const QFileInfo existing(folder);
+    return fail(existing.exists() && !existing.isDir() ? QStringLiteral("元のフォルダと同じ名前のファイルがあります。")
+                                                      : ErrorText(errno ? errno : EACCES));
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString target = folder + QLatin1Char('/') + FileOperations::FreeName(folder, original.fileName());
+    const int error = FileOperations::RenameNoReplace(item.filePath, target);
+    if (error == EEXIST)
+      continue;  // taken between choosing the name and the rename
+    if (error == EXDEV)
+      return fail(QStringLiteral("元の場所が別のドライブに移っています。"));
+    if (error != 0)
+      return fail(ErrorText(error));
+    unlink(QFile::encodeName(item.infoPath).constData());
+    if (restoredPath)
+      *restoredPath = target;
+    return true;
+  }
+  return fail(QStringLiteral("空いている名前が見つかりません。"));
+}
+
+bool Trash::Empty(QString* errorText) {
+  QStringList failed;
+  for (const QString& dir : TrashDirs()) {
+    QDir files(dir + QStringLiteral("/files"));
+    for (const QFileInfo& entry :
+         files.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      const QByteArray native = QFile::encodeName(entry.absoluteFilePath());
+      const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                                               : unlink(native.constData()) == 0;
+      if (!removed) {
+        failed.append(entry.fileName());
+        continue;
+      }
+      unlink(QFile::encodeName(dir + QStringLiteral("/info/") + entry.fileName() + QStringLiteral(".trashinfo"))
+                 .constData());
+    }
+    // Info files whose item has gone are left-overs of other programs.
+    for (const QFileInfo& info : QDir(dir + QStringLiteral("/info")).entryInfoList({QStringLiteral("*.trashinfo")}))
+      if (!QFileInfo::exists(files.filePath(info.completeBaseName())) &&
+          !QFileInfo(files.filePath(info.completeBaseName())).isSymLink())
+        unlink(QFile::encodeName(info.absoluteFilePath()).constData());
+  }
+  if (!failed.isEmpty() && errorText)
+    *errorText = FileOperations::FailureText(QStringLiteral("削除できなかったものがあります。"), failed);
+  return failed.isEmpty();
 }

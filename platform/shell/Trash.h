@@ -5,10 +5,36 @@
 // so a failure leaves the file where it was. Pure logic; any thread.
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <optional>
+
+// One thing in a trash, as its .trashinfo records it.
+struct TrashedItem {
+  QString filePath;      // where it lies, in the trash's files/
+  QString infoPath;      // its .trashinfo
+  QString originalPath;  // absolute
+  QDateTime deleted;
+};
 
 class Trash {
 public:
+  // Every trash of the user that exists: the home trash first, then those
+  // at the top folders of the mounted volumes.
+  static QStringList TrashDirs();
+  // Everything in those trashes that has its .trashinfo.
+  static QList<TrashedItem> Items();
+  // The item lying at filePath (a path in some trash's files/).
+  static std::optional<TrashedItem> ItemAt(const QString& filePath);
+  static bool IsInTrash(const QString& path);
+  // Puts item back where it was, making missing folders; a name that exists
+  // there again gets "name (2).ext", never an overwrite. On failure the item
+  // stays in the trash and errorText says why.
+  static bool Restore(const TrashedItem& item, QString* restoredPath = nullptr, QString* errorText = nullptr);
+  // Deletes everything in every trash; false with errorText when some of
+  // it stays.
+  static bool Empty(QString* errorText = nullptr);
+
   // The trash folder (holding files/ and info/) that would take path.
   static QString TrashDirFor(const QString& path);
   // Moves path into the trash; false with errorText set when it stays.

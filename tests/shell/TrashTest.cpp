@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 class TrashTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -59,4 +62,69 @@ TEST_F(TrashTest, FailureLeavesTheFileWhereItWas) {
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(ShellTestFiles::Read(path), "stay");
   EXPECT_FALSE(Trash::MoveToTrash(files_.Path("missing.txt"), &error));
+}
+
+TEST_F(TrashTest, RestorePutsItemsBackWithoutOverwritingAndRemakesTheirFolder) {
+  const QString kept = files_.Write("docs/report.txt", "trashed");
+  const QString gone = files_.Write("old/folder/notes.txt", "notes");
+  ASSERT_TRUE(Trash::MoveToTrash(kept));
+  ASSERT_TRUE(Trash::MoveToTrash(gone));
+  ASSERT_TRUE(QDir(files_.Path("old")).removeRecursively());
+  files_.Write("docs/report.txt", "new one");
+
+  const QList<TrashedItem> items = Trash::Items();
+  ASSERT_EQ(items.size(), 2);
+  for (const TrashedItem& item : items) {
+    QString restored, error;
+    ASSERT_TRUE(Trash::Restore(item, &restored, &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(item.filePath));
+    EXPECT_FALSE(QFileInfo::exists(item.infoPath));
+  }
+  EXPECT_EQ(ShellTestFiles::Read(files_.Path("docs/report.txt")), "new one");
+  EXPECT_EQ(ShellTestFiles::Read(files_.Path("docs/report (2).txt")), "trashed");
+  EXPECT_EQ(ShellTestFiles::Read(gone), "notes");
+  EXPECT_TRUE(Trash::Items().isEmpty());
+}
+
+TEST_F(TrashTest, ARestoreThatCannotBeDoneLeavesTheItemInTheTrash) {
+  const QString path = files_.Write("blocked/x.txt", "x");
+  ASSERT_TRUE(Trash::MoveToTrash(path));
+  ASSERT_TRUE(QDir(files_.Path("blocked")).removeRecursively());
+  files_.Write("blocked", "a file where the folder was");
+  const std::optional<TrashedItem> item = Trash::ItemAt(ShellNamespace::TrashFilesPath() + "/x.txt");
+  ASSERT_TRUE(item.has_value());
+  QString error;
+  EXPECT_FALSE(Trash::Restore(*item, nullptr, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(item->filePath));
+  EXPECT_TRUE(QFileInfo::exists(item->infoPath));
+}
+
+TEST_F(TrashTest, EmptyRemovesEverythingWithItsInfo) {
+  ASSERT_TRUE(Trash::MoveToTrash(files_.Write("a.txt", "a")));
+  ASSERT_TRUE(Trash::MoveToTrash(files_.MakeFolder("tree")));
+  QString error;
+  ASSERT_TRUE(Trash::Empty(&error)) << error.toStdString();
+  EXPECT_TRUE(QDir(ShellNamespace::TrashFilesPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  EXPECT_TRUE(QDir(ShellNamespace::TrashInfoPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(TrashTest, FilesOnAnotherMountUseThatMountsOwnTrash) {
+  ShellTestFiles mount;
+  if (::mount("tmpfs", QFile::encodeName(mount.Path()).constData(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  const QString path = mount.Write("photo.jpg", "jpeg");
+  const bool moved = Trash::MoveToTrash(path);
+  const QString trashDir = mount.Path(QStringLiteral(".Trash-%1").arg(getuid()));
+  const bool inOwnTrash = QFileInfo::exists(trashDir + "/files/photo.jpg");
+  const bool listed = Trash::TrashDirs().contains(trashDir) && Trash::Items().size() == 1;
+  const std::optional<TrashedItem> item = Trash::ItemAt(trashDir + "/files/photo.jpg");
+  const bool restored = item && item->originalPath == path && Trash::Restore(*item);
+  const QByteArray content = ShellTestFiles::Read(path);
+  ::umount2(QFile::encodeName(mount.Path()).constData(), MNT_DETACH);
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(inOwnTrash);
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(content, "jpeg");
 }
