@@ -1,7 +1,6 @@
 #include "platform/shell/FolderLister.h"
 
 #include <QFile>
-#include <QMetaObject>
 
 #include <cerrno>
 #include <dirent.h>
@@ -130,38 +129,24 @@ qint64 FolderLister::FolderSize(const QString& path, const std::atomic<bool>* ca
   return SizeBelow(AT_FDCWD, QFile::encodeName(path).constData(), cancel, 0);
 }
 
-FolderLister::FolderLister(QObject* parent) : QObject(parent) {}
-
-FolderLister::~FolderLister() {
-  Cancel();
-}
+FolderLister::FolderLister(QObject* parent) : QObject(parent), job_(QStringLiteral("FolderLister")) {}
 
 bool FolderLister::IsRunning() const {
-  return thread_ && thread_->isRunning();
+  return job_.IsRunning();
 }
 
 void FolderLister::Cancel() {
-  if (cancel_)
-    cancel_->store(true);
-  Join();
-}
-
-void FolderLister::Join() {
-  if (thread_) {
-    thread_->wait();
-    thread_.reset();
-  }
-  cancel_.reset();
+  job_.Abandon();
 }
 
 void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 generation,
-                                  const std::atomic<bool>* cancel) {
+                                  const Job::Context& context) {
   DirHandle dir = OpenFolder(AT_FDCWD, QFile::encodeName(path).constData());
   if (!dir) {
-    QMetaObject::invokeMethod(this, [this, generation, error = errno] { Q_EMIT Listed(generation, {}, error); },
-                              Qt::QueuedConnection);
+    context.Post([this, generation, error = errno] { Q_EMIT Listed(generation, {}, error); });
     return;
   }
+  const std::atomic<bool>* cancel = context.CancelFlag();
   QVector<FolderEntry> rows;
   // The names as bytes for fstatat, NUL-separated in one buffer.
   std::string bytes;
@@ -207,9 +192,7 @@ void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 
       });
     const std::vector<int> order = sort.Order(rows);
     FolderSort::Reorder(rows, order);
-    QMetaObject::invokeMethod(this, [this, generation, rows = std::move(rows)]() mutable {
-      Q_EMIT Named(generation, std::move(rows));
-    }, Qt::QueuedConnection);
+    context.Post([this, generation, rows = std::move(rows)]() mutable { Q_EMIT Named(generation, std::move(rows)); });
     statters.clear();  // joins
     if (Cancelled(cancel))
       return;
@@ -218,30 +201,25 @@ void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 
     for (int at : order)
       stats.append(byReadOrder[size_t(at)]);
     byReadOrder = {};
-    QMetaObject::invokeMethod(this, [this, generation, stats = std::move(stats)]() mutable {
+    context.Post([this, generation, stats = std::move(stats)]() mutable {
       Q_EMIT Statted(generation, std::move(stats));
-    }, Qt::QueuedConnection);
+    });
   }
 }
 
 void FolderLister::Start(const QString& path, FolderSort sort, quint64 generation, bool namesFirst) {
-  Cancel();
-  auto cancel = std::make_shared<std::atomic<bool>>(false);
-  cancel_ = cancel;
-  thread_.reset(QThread::create([this, path, sort, generation, cancel, namesFirst] {
+  job_.Start([this, path, sort, generation, namesFirst](const Job::Context& context) {
     if (namesFirst && sort.column == FolderSort::Name) {
-      ListNamesFirst(path, sort, generation, cancel.get());
+      ListNamesFirst(path, sort, generation, context);
       return;
     }
-    Result result = ReadFolder(path, cancel.get());
-    if (cancel->load())
+    Result result = ReadFolder(path, context.CancelFlag());
+    if (context.Cancelled())
       return;
     sort.Apply(result.entries);
     result.entries.squeeze();
-    QMetaObject::invokeMethod(this, [this, generation, result = std::move(result)]() mutable {
+    context.Post([this, generation, result = std::move(result)]() mutable {
       Q_EMIT Listed(generation, std::move(result.entries), result.error);
-    }, Qt::QueuedConnection);
-  }));
-  thread_->setObjectName(QStringLiteral("FolderLister"));
-  thread_->start();
+    });
+  });
 }

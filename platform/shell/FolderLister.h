@@ -6,17 +6,16 @@
 // cost) and the sizes and times follow.
 //
 // Threading: construct, Start() and Cancel() on the UI thread; the signals
-// are emitted on the UI thread (queued from the worker). The destructor
-// cancels and waits for the worker.
+// are emitted on the UI thread (queued from the worker, see Job). Start and
+// Cancel never wait; a superseded listing delivers nothing more.
 
+#include "platform/Job.h"
 #include "platform/shell/FolderEntry.h"
 #include "platform/shell/FolderSort.h"
 
 #include <QObject>
-#include <QThread>
 #include <QVector>
 #include <atomic>
-#include <memory>
 
 // What fstatat adds to a name, for one row of FolderLister::Named.
 struct FolderStat {
@@ -46,7 +45,6 @@ public:
   static qint64 FolderSize(const QString& path, const std::atomic<bool>* cancel = nullptr);
 
   explicit FolderLister(QObject* parent = nullptr);
-  ~FolderLister() override;
 
   // Lists path sorted by sort; generation tags the answers so that a
   // superseded listing is recognised. Cancels a listing still running.
@@ -65,9 +63,7 @@ Q_SIGNALS:
   void Statted(quint64 generation, QVector<FolderStat> stats);
 
 private:
-  void Join();
-  void ListNamesFirst(const QString& path, FolderSort sort, quint64 generation, const std::atomic<bool>* cancel);
+  void ListNamesFirst(const QString& path, FolderSort sort, quint64 generation, const Job::Context& context);
 
-  std::unique_ptr<QThread> thread_;
-  std::shared_ptr<std::atomic<bool>> cancel_;
+  Job job_;
 };

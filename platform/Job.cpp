@@ -1,0 +1,122 @@
+#include "platform/Job.h"
+
+#include <QMetaObject>
+
+#include <mutex>
+
+class Job::Run {
+public:
+  explicit Run(quint64 generation) : generation(generation) {}
+
+  const quint64 generation;
+  std::atomic<bool> cancel{false};
+  // Owner's thread only.
+  bool abandoned = false;
+  bool finished = false;
+  // The latest unreported progress, handed from the worker to the owner.
+  std::mutex mutex;
+  Job::Progress pending;
+  bool progressPosted = false;
+};
+
+bool Job::Context::Cancelled() const {
+  return run_->cancel.load(std::memory_order_relaxed);
+}
+
+const std::atomic<bool>* Job::Context::CancelFlag() const {
+  return &run_->cancel;
+}
+
+void Job::Context::Post(std::function<void()> deliver) const {
+  Job* job = job_;
+  QMetaObject::invokeMethod(job, [job, run = run_, deliver = std::move(deliver)] {
+    if (job->IsCurrent(run))
+      deliver();
+  }, Qt::QueuedConnection);
+}
+
+void Job::Context::Report(const Progress& progress) const {
+  {
+    std::lock_guard lock(run_->mutex);
+    run_->pending = progress;
+    if (std::exchange(run_->progressPosted, true))
+      return;
+  }
+  Job* job = job_;
+  QMetaObject::invokeMethod(job, [job, run = run_] {
+    Progress latest;
+    {
+      std::lock_guard lock(run->mutex);
+      latest = run->pending;
+      run->progressPosted = false;
+    }
+    if (job->IsCurrent(run))
+      Q_EMIT job->ProgressChanged(run->generation, latest);
+  }, Qt::QueuedConnection);
+}
+
+Job::Job(const QString& threadName, QObject* parent, QThread::Priority priority)
+    : QObject(parent), threadName_(threadName), priority_(priority) {}
+
+Job::~Job() {
+  Abandon();
+  for (QThread* thread : threads_) {
+    thread->wait();
+    delete thread;
+  }
+}
+
+bool Job::IsCurrent(const std::shared_ptr<Run>& run) const {
+  return run == current_ && !run->abandoned;
+}
+
+quint64 Job::Start(Work work) {
+  Abandon();
+  auto run = std::make_shared<Run>(++generation_);
+  current_ = run;
+  QThread* thread = QThread::create([this, run, work = std::move(work)] {
+    const Context context(this, run);
+    work(context);
+    QMetaObject::invokeMethod(this, [this, run] {
+      if (!IsCurrent(run))
+        return;
+      run->finished = true;
+      Q_EMIT Finished(run->generation, run->cancel.load());
+    }, Qt::QueuedConnection);
+  });
+  thread->setObjectName(threadName_);
+  connect(thread, &QThread::finished, this, [this, thread] { Reap(thread); });
+  threads_.push_back(thread);
+  thread->start(priority_);
+  return run->generation;
+}
+
+void Job::Reap(QThread* thread) {
+  const auto at = std::find(threads_.begin(), threads_.end(), thread);
+  if (at == threads_.end())
+    return;
+  threads_.erase(at);
+  thread->wait();
+  delete thread;
+}
+
+void Job::Cancel() {
+  if (current_)
+    current_->cancel.store(true);
+}
+
+void Job::Abandon() {
+  if (!current_)
+    return;
+  current_->cancel.store(true);
+  current_->abandoned = true;
+  current_.reset();
+}
+
+bool Job::IsRunning() const {
+  return current_ && !current_->finished;
+}
+
+bool Job::IsCancelled() const {
+  return current_ && current_->cancel.load();
+}
