@@ -7,11 +7,16 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,49 +28,244 @@ QString Failure(const QString& path, const QString& reason) {
   return QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
 }
 
-bool RemoveTree(const QString& path) {
-  const QFileInfo info(path);
-  if (info.isDir() && !info.isSymLink())
-    return QDir(path).removeRecursively();
-  return QFile::remove(path);
+// Progress of one operation, reported through the job's context (if any).
+class Tally {
+public:
+  explicit Tally(const Job::Context* context) : context_(context) {}
+
+  bool Cancelled() const { return context_ && context_->Cancelled(); }
+  void SetTotals(qint64 items, qint64 bytes) {
+    progress_.totalItems = items;
+    progress_.totalBytes = bytes;
+    Report();
+  }
+  void Begin(const QString& name) {
+    progress_.item = name;
+    Report();
+  }
+  void AddBytes(qint64 bytes) {
+    progress_.bytes += bytes;
+    Report();
+  }
+  void ItemDone() {
+    ++progress_.items;
+    Report();
+  }
+
+private:
+  void Report() {
+    if (context_)
+      context_->Report(progress_);
+  }
+
+  const Job::Context* context_;
+  Job::Progress progress_;
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// The names in a folder, without "." and "..".
+std::vector<std::string> NamesIn(int fd) {
+  std::vector<std::string> names;
+  const int copy = dup(fd);
+  if (copy < 0)
+    return names;
+  DirHandle dir(fdopendir(copy));
+  if (!dir) {
+    close(copy);
+    return names;
+  }
+  while (dirent* entry = readdir(dir.get())) {
+    const char* name = entry->d_name;
+    if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+      names.emplace_back(name);
+  }
+  return names;
+}
+
+class Fd {
+public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0)
+      close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and tells whether the close succeeded (a write error can surface here).
+  bool Close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd < 0 || close(fd) == 0;
+  }
+
+private:
+  int fd_;
+};
+
+// Removes name (a tree, not following links) below parentFd; stops early
+// only when tally says cancelled.
+bool RemoveAt(int parentFd, const char* name, Tally* tally) {
+  struct stat st;
+  if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) {
+    Fd fd(openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0)
+      return false;
+    bool ok = true;
+    for (const std::string& child : NamesIn(fd.get())) {
+      if (tally && tally->Cancelled())
+        return false;
+      ok = RemoveAt(fd.get(), child.c_str(), tally) && ok;
+    }
+    return ok && unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+  }
+  return unlinkat(parentFd, name, 0) == 0;
+}
+
+bool RemoveTree(const QString& path, Tally* tally = nullptr) {
+  return RemoveAt(AT_FDCWD, QFile::encodeName(path).constData(), tally);
+}
+
+// Entries and bytes below (and including) path, for the progress totals.
+void Measure(int parentFd, const char* name, qint64* items, qint64* bytes, const Tally& tally, int depth = 0) {
+  struct stat st;
+  if (depth > 256 || tally.Cancelled() || fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return;
+  ++*items;
+  if (S_ISREG(st.st_mode))
+    *bytes += st.st_size;
+  if (!S_ISDIR(st.st_mode))
+    return;
+  Fd fd(openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() >= 0)
+    for (const std::string& child : NamesIn(fd.get()))
+      Measure(fd.get(), child.c_str(), items, bytes, tally, depth + 1);
+}
+
+enum class Copied { Done, Failed, Cancelled };
+
+constexpr size_t kChunk = 1 << 20;
+
+Copied CopyFileAt(int sourceParent, const char* sourceName, int targetParent, const char* targetName,
+                  const struct stat& st, Tally& tally, std::vector<char>& buffer, QString* reason) {
+  Fd in(openat(sourceParent, sourceName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (in.get() < 0) {
+    *reason = Reason(errno);
+    return Copied::Failed;
+  }
+  Fd out(openat(targetParent, targetName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.get() < 0) {
+    *reason = Reason(errno);
+    return Copied::Failed;
+  }
+  auto fail = [&](int error) {
+    out.Close();
+    unlinkat(targetParent, targetName, 0);
+    if (error == 0)
+      return Copied::Cancelled;
+    *reason = Reason(error);
+    return Copied::Failed;
+  };
+  buffer.resize(kChunk);
+  for (;;) {
+    if (tally.Cancelled())
+      return fail(0);
+    const ssize_t got = read(in.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return fail(errno);
+    if (got == 0)
+      break;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t wrote = write(out.get(), buffer.data() + put, size_t(got - put));
+      if (wrote < 0 && errno == EINTR)
+        continue;
+      if (wrote < 0)
+        return fail(errno);
+      put += wrote;
+    }
+    tally.AddBytes(got);
+  }
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  fchmod(out.get(), st.st_mode & 0777);
+  futimens(out.get(), times);
+  if (!out.Close())
+    return fail(errno);
+  return Copied::Done;
 }
 
 // Copies a file, a link or a whole folder; target must not exist. On
-// failure the partial copy is removed and reason says why.
-bool CopyTree(const QString& source, const QString& target, QString* reason) {
-  const QFileInfo info(source);
-  if (info.isSymLink()) {
-    if (symlink(QFile::encodeName(info.symLinkTarget()).constData(), QFile::encodeName(target).constData()) == 0)
-      return true;
+// failure or cancel the partial copy is removed (reason says why it failed).
+Copied CopyAt(int sourceParent, const char* sourceName, int targetParent, const char* targetName, Tally& tally,
+              std::vector<char>& buffer, QString* reason, int depth = 0) {
+  if (tally.Cancelled())
+    return Copied::Cancelled;
+  struct stat st;
+  if (fstatat(sourceParent, sourceName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     *reason = Reason(errno);
-    return false;
+    return Copied::Failed;
   }
-  if (!info.isDir()) {
-    QFile file(source);
-    if (!file.copy(target)) {
-      *reason = file.errorString();
-      QFile::remove(target);
-      return false;
+  Copied result = Copied::Done;
+  if (S_ISLNK(st.st_mode)) {
+    std::vector<char> link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t length = readlinkat(sourceParent, sourceName, link.data(), link.size() - 1);
+    if (length < 0 || symlinkat(std::string(link.data(), size_t(length)).c_str(), targetParent, targetName) != 0) {
+      *reason = Reason(errno);
+      return Copied::Failed;
     }
-    QFile copy(target);
-    if (copy.open(QIODevice::ReadWrite))
-      copy.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
-    return true;
-  }
-  if (mkdir(QFile::encodeName(target).constData(), 0700) != 0) {
-    *reason = Reason(errno);
-    return false;
-  }
-  const QStringList names =
-      QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QString& name : names) {
-    if (!CopyTree(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name, reason)) {
-      QDir(target).removeRecursively();
-      return false;
+  } else if (S_ISREG(st.st_mode)) {
+    result = CopyFileAt(sourceParent, sourceName, targetParent, targetName, st, tally, buffer, reason);
+  } else if (S_ISDIR(st.st_mode)) {
+    if (depth > 256) {
+      *reason = Reason(ELOOP);
+      return Copied::Failed;
     }
+    Fd from(openat(sourceParent, sourceName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (from.get() < 0 || mkdirat(targetParent, targetName, 0700) != 0) {
+      *reason = Reason(errno);
+      return Copied::Failed;
+    }
+    Fd to(openat(targetParent, targetName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (to.get() < 0) {
+      *reason = Reason(errno);
+      result = Copied::Failed;
+    }
+    for (const std::string& child : NamesIn(from.get())) {
+      if (result != Copied::Done)
+        break;
+      result = CopyAt(from.get(), child.c_str(), to.get(), child.c_str(), tally, buffer, reason, depth + 1);
+    }
+    if (result != Copied::Done) {
+      to.Close();
+      RemoveAt(targetParent, targetName, nullptr);
+      return result;
+    }
+    fchmod(to.get(), st.st_mode & 0777);
+  } else {
+    *reason = QStringLiteral("特殊なファイルはコピーできません。");
+    return Copied::Failed;
   }
-  QFile::setPermissions(target, QFile::permissions(source));
-  return true;
+  if (result == Copied::Done)
+    tally.ItemDone();
+  return result;
+}
+
+Copied CopyTree(const QString& source, const QString& target, Tally& tally, std::vector<char>& buffer,
+                QString* reason) {
+  return CopyAt(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
+                tally, buffer, reason);
+}
+
+bool SameDevice(const QString& a, const QString& b) {
+  struct stat sa, sb;
+  return lstat(QFile::encodeName(a).constData(), &sa) == 0 && stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev;
 }
 
 bool Inside(const QString& folder, const QString& tree) {
@@ -112,7 +312,8 @@ QString FileOperations::FailureText(const QString& firstLine, const QStringList&
   return firstLine + QStringLiteral("\n\n") + failed.join(QLatin1Char('\n'));
 }
 
-FileOperations::Outcome FileOperations::Paste(const QStringList& sources, const QString& folder, bool cut) {
+FileOperations::Outcome FileOperations::Paste(const QStringList& sources, const QString& folder, bool cut,
+                                              const Job::Context* context) {
   Outcome outcome;
   const QString destination = QDir::cleanPath(folder);
   if (!QFileInfo(destination).isDir()) {
@@ -120,9 +321,24 @@ FileOperations::Outcome FileOperations::Paste(const QStringList& sources, const 
       outcome.failed.append(Failure(source, QStringLiteral("貼り付け先のフォルダがありません。")));
     return outcome;
   }
+  Tally tally(context);
+  // A move within one file system is a rename: it counts as one item, its bytes do not move.
+  qint64 items = 0;
+  qint64 bytes = 0;
+  for (const QString& source : sources) {
+    if (cut && SameDevice(source, destination))
+      ++items;
+    else
+      Measure(AT_FDCWD, QFile::encodeName(source).constData(), &items, &bytes, tally);
+  }
+  tally.SetTotals(items, bytes);
+  std::vector<char> buffer;
   for (const QString& raw : sources) {
+    if (tally.Cancelled())
+      break;
     const QString source = QDir::cleanPath(raw);
     const QFileInfo info(source);
+    tally.Begin(info.fileName());
     if (!info.exists() && !info.isSymLink()) {
       outcome.failed.append(Failure(source, QStringLiteral("ファイルが見つかりません。")));
       continue;
@@ -133,6 +349,7 @@ FileOperations::Outcome FileOperations::Paste(const QStringList& sources, const 
     }
     if (cut && info.absolutePath() == destination) {
       outcome.done.append(source);
+      tally.ItemDone();
       continue;
     }
     const QString target = destination + QLatin1Char('/') + FreeName(destination, info.fileName());
@@ -140,6 +357,7 @@ FileOperations::Outcome FileOperations::Paste(const QStringList& sources, const 
       const int error = RenameNoReplace(source, target);
       if (error == 0) {
         outcome.done.append(target);
+        tally.ItemDone();
         continue;
       }
       if (error != EXDEV) {
@@ -149,7 +367,10 @@ FileOperations::Outcome FileOperations::Paste(const QStringList& sources, const 
     }
     // Copy, or a move across devices: the source goes only once the copy is whole.
     QString reason;
-    if (!CopyTree(source, target, &reason)) {
+    const Copied copied = CopyTree(source, target, tally, buffer, &reason);
+    if (copied == Copied::Cancelled)
+      break;
+    if (copied == Copied::Failed) {
       outcome.failed.append(Failure(source, reason));
       continue;
     }
@@ -162,28 +383,40 @@ FileOperations::Outcome FileOperations::Paste(const QStringList& sources, const 
   return outcome;
 }
 
-FileOperations::Outcome FileOperations::MoveToTrash(const QStringList& paths) {
+FileOperations::Outcome FileOperations::MoveToTrash(const QStringList& paths, const Job::Context* context) {
   Outcome outcome;
+  Tally tally(context);
+  tally.SetTotals(paths.size(), 0);
   for (const QString& path : paths) {
+    if (tally.Cancelled())
+      break;
+    tally.Begin(QFileInfo(path).fileName());
     QString reason;
     if (Trash::MoveToTrash(path, &reason))
       outcome.done.append(path);
     else
       outcome.failed.append(Failure(path, reason));
+    tally.ItemDone();
   }
   return outcome;
 }
 
-FileOperations::Outcome FileOperations::Delete(const QStringList& paths) {
+FileOperations::Outcome FileOperations::Delete(const QStringList& paths, const Job::Context* context) {
   Outcome outcome;
+  Tally tally(context);
+  tally.SetTotals(paths.size(), 0);
   for (const QString& path : paths) {
+    if (tally.Cancelled())
+      break;
+    tally.Begin(QFileInfo(path).fileName());
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
       outcome.failed.append(Failure(path, QStringLiteral("ファイルが見つかりません。")));
-    else if (RemoveTree(path))
+    else if (RemoveTree(path, &tally))
       outcome.done.append(path);
-    else
+    else if (!tally.Cancelled())
       outcome.failed.append(Failure(path, QStringLiteral("削除できません。")));
+    tally.ItemDone();
   }
   return outcome;
 }

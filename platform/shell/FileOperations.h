@@ -3,7 +3,12 @@
 // trash, delete and rename. No widgets: each call returns what failed, and
 // the controls show one warning for it through Prompt. A failed move never
 // loses the source: it is removed only after its copy is complete.
-// Pure logic; any thread (the controls call it on the UI thread).
+// Pure logic; any thread. The controls run Paste, MoveToTrash and Delete
+// through FileJob, on a worker: with a context they report progress and
+// stop when it is cancelled. A cancelled item counts as neither done nor
+// failed, and whatever of it was made is removed again.
+
+#include "platform/Job.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,9 +23,11 @@ public:
 
   // Copies (or moves, when cut) sources into folder. A name already there
   // is never overwritten: the new copy becomes "name (2).ext" and so on.
-  static Outcome Paste(const QStringList& sources, const QString& folder, bool cut);
-  static Outcome MoveToTrash(const QStringList& paths);
-  static Outcome Delete(const QStringList& paths);
+  // Files are copied in chunks, so a cancel is prompt even in a large one.
+  static Outcome Paste(const QStringList& sources, const QString& folder, bool cut,
+                       const Job::Context* context = nullptr);
+  static Outcome MoveToTrash(const QStringList& paths, const Job::Context* context = nullptr);
+  static Outcome Delete(const QStringList& paths, const Job::Context* context = nullptr);
   // Renames path to newName in its folder; refuses names with "/", empty
   // names, "." and "..", and names that exist already.
   static bool Rename(const QString& path, const QString& newName, QString* errorText);

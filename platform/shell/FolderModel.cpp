@@ -390,33 +390,20 @@ void FolderModel::StartFolderSizes() {
       folders.append({row, Entry(row).name});
   if (folders.isEmpty())
     return;
-  auto cancel = std::make_shared<std::atomic<bool>>(false);
-  sizerCancel_ = cancel;
   const QString base = listPath_;
   const quint64 generation = generation_;
-  sizer_.reset(QThread::create([this, folders, base, generation, cancel] {
+  sizer_.Start([this, folders, base, generation](const Job::Context& context) {
     for (const auto& [row, name] : folders) {
-      if (cancel->load())
+      const qint64 size = FolderLister::FolderSize(base + QLatin1Char('/') + name, context.CancelFlag());
+      if (context.Cancelled())
         return;
-      const qint64 size = FolderLister::FolderSize(base + QLatin1Char('/') + name, cancel.get());
-      if (cancel->load())
-        return;
-      QMetaObject::invokeMethod(this, [this, generation, row = row, name = name, size] {
-        OnFolderSize(generation, row, name, size);
-      }, Qt::QueuedConnection);
+      context.Post([this, generation, row = row, name = name, size] { OnFolderSize(generation, row, name, size); });
     }
-  }));
-  sizer_->setObjectName(QStringLiteral("FolderSizer"));
-  sizer_->start(QThread::LowPriority);
+  });
 }
 
 void FolderModel::StopFolderSizes() {
-  if (sizerCancel_)
-    sizerCancel_->store(true);
-  if (sizer_)
-    sizer_->wait();
-  sizer_.reset();
-  sizerCancel_.reset();
+  sizer_.Abandon();
 }
 
 void FolderModel::OnFolderSize(quint64 generation, int row, const QString& name, qint64 size) {
@@ -555,5 +542,6 @@ bool FolderModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int
                                const QModelIndex& parent) {
   if (!canDropMimeData(data, action, row, column, parent))
     return false;
-  return ShellDragDrop::DropInto(data, action, TargetFolder(parent), nullptr);
+  Q_EMIT DropAsked(data, action, TargetFolder(parent));
+  return true;
 }

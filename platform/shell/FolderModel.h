@@ -99,6 +99,9 @@ Q_SIGNALS:
   // An in-place rename was asked for (the view carries it out, then calls
   // ApplyRename).
   void RenameRequested(int row, const QString& newName);
+  // Files were dropped on the list or one of its folders: the view copies
+  // or moves them (ShellDragDrop::DropInto), so the drop returns at once.
+  void DropAsked(const QMimeData* data, Qt::DropAction action, const QString& folder);
 
 private:
   void OnListed(quint64 generation, QVector<FolderEntry> rows, int error);
@@ -138,6 +141,5 @@ private:
   quint64 generation_ = 0;
   bool reloading_ = false;
   bool showFolderSize_ = false;
-  std::unique_ptr<QThread> sizer_;
-  std::shared_ptr<std::atomic<bool>> sizerCancel_;
+  Job sizer_{QStringLiteral("FolderSizer"), nullptr, QThread::LowPriority};
 };

@@ -4,7 +4,7 @@
 #include "platform/Prompt.h"
 #include "platform/ShellIcons.h"
 #include "platform/shell/DesktopApps.h"
-#include "platform/shell/FileOperations.h"
+#include "platform/shell/FileJob.h"
 #include "platform/shell/PropertiesDialog.h"
 #include "platform/shell/ShellClipboard.h"
 #include "platform/shell/ShellNamespace.h"
@@ -24,11 +24,6 @@ bool Changeable(const QString& path) {
 
 bool AllChangeable(const QStringList& paths) {
   return !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), Changeable);
-}
-
-void WarnIfFailed(const FileOperations::Outcome& outcome, const QString& firstLine, QWidget* parent) {
-  if (!outcome.Ok())
-    Prompt::ShowWarning(FileOperations::FailureText(firstLine, outcome.failed), parent);
 }
 
 }  // namespace
@@ -181,23 +176,25 @@ void ShellContextMenu::Run(Command command, const QStringList& paths, const Shel
       break;
     case cmPaste: {
       const ShellClipboard::Files files = ShellClipboard::Get();
-      const FileOperations::Outcome outcome = FileOperations::Paste(files.paths, PasteTarget(paths, context), files.cut);
-      WarnIfFailed(outcome, QStringLiteral("貼り付けできなかったファイルがあります。"), parent);
-      // Cut files are pasted once; what failed stays on the clipboard to try again.
-      if (files.cut && outcome.Ok())
-        ShellClipboard::Put({}, false);
+      FileJob* job = FileJob::Start(files.cut ? FileJob::Move : FileJob::Copy, files.paths, PasteTarget(paths, context),
+                                    parent, QStringLiteral("貼り付けできなかったファイルがあります。"));
+      // Cut files are pasted once; what failed or was cancelled stays on the clipboard to try again.
+      if (files.cut)
+        QObject::connect(job, &FileJob::Done, [files](const FileOperations::Outcome& outcome, bool cancelled) {
+          if (outcome.Ok() && !cancelled && ShellClipboard::Get().paths == files.paths)
+            ShellClipboard::Put({}, false);
+        });
       break;
     }
     case cmTrash:
-      WarnIfFailed(FileOperations::MoveToTrash(paths), QStringLiteral("ごみ箱へ移動できなかったファイルがあります。"),
-                   parent);
+      FileJob::Start(FileJob::Trash, paths, {}, parent);
       break;
     case cmDelete: {
       const QString question = paths.size() == 1
                                    ? QStringLiteral("「%1」を完全に削除しますか？").arg(QFileInfo(paths.first()).fileName())
                                    : QStringLiteral("これらの %1 個の項目を完全に削除しますか？").arg(paths.size());
       if (Prompt::AskYesNo(question, parent))
-        WarnIfFailed(FileOperations::Delete(paths), QStringLiteral("削除できなかったファイルがあります。"), parent);
+        FileJob::Start(FileJob::Delete, paths, {}, parent);
       break;
     }
     case cmRename:

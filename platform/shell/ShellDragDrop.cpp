@@ -1,7 +1,6 @@
 #include "platform/shell/ShellDragDrop.h"
 
-#include "platform/Prompt.h"
-#include "platform/shell/FileOperations.h"
+#include "platform/shell/FileJob.h"
 #include "platform/shell/ShellClipboard.h"
 
 #include <QAbstractItemView>
@@ -99,11 +98,6 @@ bool ShellDragDrop::DropInto(const QMimeData* data, Qt::DropAction action, const
     for (const QString& path : ShellClipboard::Read(data).paths)
       if (QFileInfo(path).absolutePath() == QFileInfo(folder).absoluteFilePath())
         return false;
-  const FileOperations::Outcome outcome = FileOperations::Paste(ShellClipboard::Read(data).paths, folder, move);
-  if (!outcome.Ok())
-    Prompt::ShowWarning(FileOperations::FailureText(move ? QStringLiteral("移動できなかったファイルがあります。")
-                                                         : QStringLiteral("コピーできなかったファイルがあります。"),
-                                                    outcome.failed),
-                        parent);
-  return outcome.Ok();
+  FileJob::Start(move ? FileJob::Move : FileJob::Copy, ShellClipboard::Read(data).paths, folder, parent);
+  return true;
 }

@@ -2,8 +2,7 @@
 // What the shell controls share for dragging files: a compact drag image
 // (the first item's icon and name, and how many more there are) that leaves
 // the drop target in sight, the highlight of the folder a drop would go
-// into, and the drop itself (copy or move into a folder, with one warning
-// for what failed).
+// into, and the drop itself (a FileJob that copies or moves into a folder).
 // UI thread only.
 
 #include <QModelIndexList>
@@ -31,6 +30,7 @@ public:
 
   // Whether the files of data may go into folder: not into themselves.
   static bool CanDropInto(const QMimeData* data, const QString& folder);
-  // Copies or moves the files of data into folder; false when some failed.
+  // Starts copying or moving the files of data into folder (the job warns
+  // once about what failed); false when they cannot go there.
   static bool DropInto(const QMimeData* data, Qt::DropAction action, const QString& folder, QWidget* parent);
 };

@@ -6,6 +6,7 @@
 #include "platform/shell/FolderWatcher.h"
 #include "platform/shell/ShellListDelegate.h"
 #include "platform/shell/ShellClipboard.h"
+#include "platform/shell/ShellDragDrop.h"
 #include "platform/shell/ShellItemView.h"
 #include "platform/shell/ShellTimings.h"
 #include "platform/shell/ShellTreeView.h"
@@ -40,6 +41,10 @@ ShellListView::ShellListView(QWidget* parent) : QWidget(parent) {
   connect(model_, &FolderModel::AboutToReplaceRows, this, &ShellListView::OnAboutToReplace);
   connect(model_, &FolderModel::RowsReplaced, this, &ShellListView::OnReplaced);
   connect(model_, &FolderModel::RenameRequested, this, &ShellListView::OnRenameRequested);
+  connect(model_, &FolderModel::DropAsked, this, [this](const QMimeData* data, Qt::DropAction action,
+                                                        const QString& folder) {
+    ShellDragDrop::DropInto(data, action, folder, this);
+  });
   connect(selection_, &QItemSelectionModel::selectionChanged, this, &ShellListView::OnSelectionChanged);
   connect(selection_, &QItemSelectionModel::currentChanged, this, &ShellListView::ScheduleFocusChange);
   connect(watcher_, &FolderWatcher::FolderChanged, this, &ShellListView::OnFolderChanged);

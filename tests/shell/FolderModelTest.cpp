@@ -168,20 +168,24 @@ TEST(FolderModel, FolderSizesAreFilledInTheBackground) {
   EXPECT_EQ(model.SizeText(0), "");
 }
 
-TEST(FolderModel, DroppingFilesCopiesOrMovesThemIntoTheFolder) {
+TEST(FolderModel, DroppingFilesAsksTheViewToCopyOrMoveThem) {
   ShellTestFiles files;
   const QString copied = files.Write("elsewhere/copy.txt", "c");
   const QString moved = files.Write("elsewhere/move.txt", "m");
   files.MakeFolder("shown/target");
   FolderModel model;
   ASSERT_TRUE(Load(model, files.Path("shown")));
+  QSignalSpy asked(&model, &FolderModel::DropAsked);
   std::unique_ptr<QMimeData> copyData(ShellClipboard::MakeMimeData({copied}, false));
   EXPECT_TRUE(model.dropMimeData(copyData.get(), Qt::CopyAction, -1, -1, {}));
   QMimeData moveData;
   moveData.setUrls({QUrl::fromLocalFile(moved)});
   EXPECT_TRUE(model.dropMimeData(&moveData, Qt::MoveAction, -1, -1, model.index(0, 0)));
-  EXPECT_TRUE(QFileInfo::exists(copied));
-  EXPECT_EQ(ShellTestFiles::Read(files.Path("shown/copy.txt")), "c");
-  EXPECT_FALSE(QFileInfo::exists(moved));
-  EXPECT_EQ(ShellTestFiles::Read(files.Path("shown/target/move.txt")), "m");
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_EQ(asked[0].at(0).value<const QMimeData*>(), copyData.get());
+  EXPECT_EQ(asked[0].at(1).value<Qt::DropAction>(), Qt::CopyAction);
+  EXPECT_EQ(asked[0].at(2).toString(), files.Path("shown"));
+  EXPECT_EQ(asked[1].at(1).value<Qt::DropAction>(), Qt::MoveAction);
+  EXPECT_EQ(asked[1].at(2).toString(), files.Path("shown/target"));
+  EXPECT_TRUE(QFileInfo::exists(moved));
 }

@@ -3,6 +3,7 @@
 #include "platform/Launch.h"
 #include "platform/shell/ShellClipboard.h"
 #include "platform/shell/ShellNamespace.h"
+#include "FileJobWaits.h"
 #include "RecordingResponder.h"
 #include "ShellTestFiles.h"
 
@@ -84,6 +85,7 @@ TEST(ShellContextMenu, CopyThenPasteIntoASelectedFolder) {
   EXPECT_FALSE(ShellClipboard::Get().cut);
   ASSERT_TRUE(ShellContextMenu::IsEnabled(ShellContextMenu::cmPaste, {folder}, context));
   ShellContextMenu::Run(ShellContextMenu::cmPaste, {folder}, context);
+  ASSERT_TRUE(WaitForFileJobs());
   EXPECT_EQ(ShellTestFiles::Read(folder + "/a.txt"), "a");
   EXPECT_TRUE(responder.warnings.isEmpty());
 }

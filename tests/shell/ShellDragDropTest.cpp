@@ -4,6 +4,7 @@
 #include "platform/shell/ShellItemView.h"
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellTreeView.h"
+#include "FileJobWaits.h"
 #include "RecordingResponder.h"
 #include "ShellTestFiles.h"
 
@@ -71,6 +72,7 @@ TEST_F(ShellDragDropTest, FilesDroppedOnAFolderOfTheTreeMoveIntoItWhileItIsHighl
       tree.viewport(), at, {file_}, true, [&] { highlighted = tree.DropTarget(); }, Qt::ShiftModifier));
   EXPECT_EQ(highlighted, node);
   EXPECT_EQ(tree.DropTarget(), nullptr);
+  ASSERT_TRUE(WaitForFileJobs());
   EXPECT_TRUE(QFileInfo::exists(music_ + "/a.txt"));
   EXPECT_FALSE(QFileInfo::exists(file_));
 
@@ -97,6 +99,7 @@ TEST_F(ShellDragDropTest, TheListHighlightsTheFolderRowADropGoesInto) {
   EXPECT_TRUE(DragAndDrop(view->viewport(), at, {other}, true, [&] { highlighted = view->DropTarget(); }));
   EXPECT_EQ(highlighted.row(), row);
   EXPECT_FALSE(view->DropTarget().isValid());
+  ASSERT_TRUE(WaitForFileJobs());
   EXPECT_TRUE(QFileInfo::exists(music_ + "/b.txt"));
 }
 

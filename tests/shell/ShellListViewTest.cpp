@@ -2,6 +2,7 @@
 
 #include "platform/shell/ShellClipboard.h"
 #include "platform/shell/ShellTileDrawer.h"
+#include "FileJobWaits.h"
 #include "RecordingResponder.h"
 #include "ShellTestFiles.h"
 
@@ -175,8 +176,10 @@ TEST_F(ShellListViewTest, PastesCopiedAndCutFilesFromTheClipboard) {
   ShellClipboard::Put({copied}, false);
   ASSERT_TRUE(list_.CanPaste());
   list_.PasteFromClipboard();
+  ASSERT_TRUE(WaitForFileJobs());
   ShellClipboard::Put({cut, files_.Path("outside/missing.txt")}, true);
   list_.PasteFromClipboard();
+  ASSERT_TRUE(WaitForFileJobs());
   EXPECT_TRUE(QFileInfo::exists(copied));
   EXPECT_EQ(ShellTestFiles::Read(folder + "/copied.txt"), "c");
   EXPECT_FALSE(QFileInfo::exists(cut));
@@ -194,6 +197,7 @@ TEST_F(ShellListViewTest, TrashAndDeleteTheSelection) {
   Open(files_.Path());
   list_.SetSelected(0, true);
   list_.TrashSelection();
+  ASSERT_TRUE(WaitForFileJobs());
   EXPECT_FALSE(QFileInfo::exists(files_.Path("a")));
   EXPECT_TRUE(QFileInfo::exists(ShellNamespace::TrashFilesPath() + "/a"));
   list_.ClearSelection();
@@ -204,6 +208,7 @@ TEST_F(ShellListViewTest, TrashAndDeleteTheSelection) {
   EXPECT_TRUE(QFileInfo::exists(files_.Path("b")));
   responder.answer = true;
   list_.DeleteSelection();
+  ASSERT_TRUE(WaitForFileJobs());
   EXPECT_FALSE(QFileInfo::exists(files_.Path("b")));
   EXPECT_TRUE(responder.warnings.isEmpty());
 }
