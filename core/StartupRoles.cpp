@@ -2,6 +2,7 @@
 
 #include "KvInstance.h"
 #include "Useful_R.h"
+#include "platform/Prompt.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -41,6 +42,9 @@ StartupRole ChooseRole(const QStringList& arguments) {
 
 int RunStartup(const QStringList& arguments, const StartupRunners& runners) {
   const StartupRole role = ChooseRole(arguments);
+  // Message boxes carry the title; window captions stay exactly as each
+  // window sets them (an application display name would be appended).
+  Prompt::SetApplicationTitle(role == StartupRole::Viewer ? QStringLiteral("画像ビューワー") : QStringLiteral("Kivo"));
   const auto& runner = runners.roles[static_cast<int>(role)];
   if (role != StartupRole::Main && runner) {
     QStringList normalised = arguments;
@@ -82,7 +86,6 @@ int RunMainStart(const QStringList& arguments, const StartupRunners& runners) {
   } else {
     show = first != QStringLiteral("/SILENT");
   }
-  QApplication::setApplicationDisplayName(QStringLiteral("Kivo"));
   QApplication::setQuitOnLastWindowClosed(false);
   SetShowMainWindowFlag(show);
   QPointer<QWidget> window = runners.createMainWindow ? runners.createMainWindow(arguments, show) : nullptr;

@@ -16,6 +16,7 @@
 #include "platform/InstanceBus.h"
 #include "platform/Launch.h"
 #include "platform/ProgramPaths.h"
+#include "platform/Prompt.h"
 #include "platform/shell/ShellContextMenu.h"
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellTreeView.h"
@@ -65,6 +66,7 @@ void TFKivo::ShellListView1ShListChange() {
   UpdateMoveCommands();
   QTreeWidgetItem* node = ShellTreeView1->Selected();
   setWindowTitle(QStringLiteral("Kivo - ") + (node ? node->text(0) : QString()));
+  Prompt::SetApplicationTitle(windowTitle());
   if (!FByHistory && node) {
     FHistory.Push(node->text(0), ShellTreeView::NodeLocation(node));
     UpdateMoveCommands();

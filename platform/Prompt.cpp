@@ -8,16 +8,17 @@
 
 namespace {
 PromptResponder* g_responder = nullptr;
+QString g_title = QStringLiteral("Kivo");
 
 QWidget* Owner(QWidget* parent) {
   return parent ? parent : QApplication::activeWindow();
 }
 
-QString Title() {
-  const QString name = QApplication::applicationDisplayName();
-  return name.isEmpty() ? QStringLiteral("Kivo") : name;
-}
+QString Title() { return g_title; }
 }  // namespace
+
+void Prompt::SetApplicationTitle(const QString& title) { g_title = title; }
+QString Prompt::ApplicationTitle() { return g_title; }
 
 void Prompt::SetResponder(PromptResponder* responder) { g_responder = responder; }
 PromptResponder* Prompt::Responder() { return g_responder; }

@@ -51,6 +51,11 @@ public:
   // fixedPitchOnly to fixed-pitch) fonts; font is the choice on OK.
   static bool FontDialog(QFont& font, bool fixedPitchOnly, QWidget* parent = nullptr);
 
+  // The caption of message boxes: the application's title, which the main
+  // window keeps equal to its own caption.
+  static void SetApplicationTitle(const QString& title);
+  static QString ApplicationTitle();
+
   // The responder answers every prompt until it is removed (nullptr).
   static void SetResponder(PromptResponder* responder);
   static PromptResponder* Responder();

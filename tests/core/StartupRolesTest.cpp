@@ -2,10 +2,12 @@
 
 #include "core/KvInstance.h"
 #include "platform/InstanceBus.h"
+#include "platform/Prompt.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
 
 namespace {
 
@@ -33,6 +35,19 @@ TEST(StartupRoles, SwitchesNeedTheirExactSpellingAndArgumentCount) {
   };
   for (const RoleCase& c : cases)
     EXPECT_EQ(ChooseRole(c.arguments), c.role) << c.arguments.join(' ').toStdString();
+}
+
+// Qt appends an application display name to every window caption.
+TEST(StartupRoles, CaptionsStayAsTheWindowsSetThemAndMessageBoxesCarryTheRolesTitle) {
+  StartupRunners runners;
+  QString viewerTitle;
+  runners.roles[int(StartupRole::Viewer)] = [&](const QStringList&) { viewerTitle = Prompt::ApplicationTitle(); };
+  runners.createMainWindow = [](const QStringList&, bool) -> QWidget* { return nullptr; };
+  EXPECT_EQ(RunStartup({"/VIEWER", "/tmp/a.jpg"}, runners), 0);
+  EXPECT_EQ(viewerTitle.toStdString(), "画像ビューワー");
+  EXPECT_EQ(RunStartup({}, runners), 0);
+  EXPECT_EQ(Prompt::ApplicationTitle().toStdString(), "Kivo");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
 TEST(StartupRoles, ARoleWithoutItsRunnerFallsThroughToTheMainStart) {

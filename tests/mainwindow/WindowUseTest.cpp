@@ -98,11 +98,13 @@ protected:
   QList<LaunchRequest> launches;
 };
 
-TEST_F(WindowUseTest, TheWindowTakesHalfAScreenAndItsStatusPanelsShrinkButTheCountStaysWhole) {
+TEST_F(WindowUseTest, TheCaptionIsTheFoldersAndTheWindowTakesHalfAScreenWithPanelsThatShrinkButKeepTheCount) {
   const QString folder = Folder(QStringLiteral("a"));
   for (const char* name : {"x.txt", "y.txt", "a file whose name is far longer than its panel is wide.txt"})
     MakeFile(folder + QLatin1Char('/') + QLatin1String(name), 1500);
   Window window = Open(folder);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Kivo - a");
+  EXPECT_EQ(Prompt::ApplicationTitle().toStdString(), "Kivo - a");
   EXPECT_EQ(window->size(), QSize(776, 536));
   window->resize(683, 536);
   ASSERT_TRUE(WaitFor([&] { return window->width() == 683; }));
