@@ -3,6 +3,7 @@
 #include "core/StartupRoles.h"
 #include "mainwindow/UKivo.h"
 #include "platform/ProgramPaths.h"
+#include "platform/QtTranslations.h"
 #include "platform/SystemFonts.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kivo"));
   SystemFonts::InstallJapaneseSubstitutions();
+  QtTranslations::InstallJapanese();
   // Outside a desktop session the theme is bare; file-type icons still show.
   QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   QApplication::setWindowIcon(QIcon::fromTheme(
