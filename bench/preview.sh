@@ -3,7 +3,11 @@
 # from loading a 12-megapixel JPEG to the picture painted in a 1280 x 960
 # pane, at natural size and shrunk to fit. Ours is the image viewer (loader,
 # image box, smooth reduction, paint); the peer is QImageReader followed by
-# a smooth QImage::scaled painted by a plain widget. Then the peak memory of
+# a smooth QImage::scaled painted by a plain widget. In the fit mode ours is
+# also set against a bare DCT-scaled decode of the same file at the same
+# scale (the floor of any fit-mode preview; goal: within 1.5 times). Then the
+# Down key held through 50 photographs shown by the contents pane: the
+# longest event-loop stall (goal: none over 50 ms). Then the peak memory of
 # one process of each. Run through scripts/bench (it builds with
 # -DKIVO_BENCH=ON).
 set -euo pipefail
@@ -28,6 +32,23 @@ for mode in natural fit; do
   o=$("$tool" show "$work/photo.jpg" ours $mode "$reps" 2>/dev/null)
   q=$("$tool" show "$work/photo.jpg" qt $mode "$reps" 2>/dev/null)
   printf "  %-18s %7s %7s   %6s\n" "$mode" "$o" "$q" "$(ratio "$o" "$q")"
+done
+
+o=$("$tool" show "$work/photo.jpg" ours fit "$reps" 2>/dev/null)
+d=$("$tool" show "$work/photo.jpg" dct fit "$reps" 2>/dev/null)
+echo
+echo "Fit mode against a bare DCT-scaled decode (ms)"
+printf "  ours %7s   decode %7s   ours/decode %6s   (goal <= 1.50)\n" "$o" "$d" "$(ratio "$o" "$d")"
+
+# 50 photographs: five distinct 12 MP pictures, each under ten names.
+mkdir "$work/photos"
+for i in 0 1 2 3 4; do "$tool" makejpeg "$work/photos/p$i.jpg" 4000 3000 "$i" 2>/dev/null; done
+for i in 0 1 2 3 4; do for k in 1 2 3 4 5 6 7 8 9; do cp "$work/photos/p$i.jpg" "$work/photos/p$i-$k.jpg"; done; done
+echo
+echo "Down held through $(ls "$work/photos" | wc -l) photographs (12 MP), one key every 33 ms"
+for mode in fit natural; do
+  read -r longest over < <("$tool" step "$work/photos" $mode 2>/dev/null)
+  printf "  %-8s longest stall %4s ms   stalls over 50 ms: %s   (goal: 0)\n" "$mode" "$longest" "$over"
 done
 
 if [ -x /usr/bin/time ]; then

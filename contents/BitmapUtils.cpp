@@ -341,12 +341,14 @@ void CopyToClipboard(const QImage& bitmap) {
   QGuiApplication::clipboard()->setImage(bitmap);
 }
 
-bool SetWallpaper(const QImage& bitmap, const QString& name) {
+void SetWallpaper(const QImage& bitmap, const QString& name) {
   const QString folder = GetWindowsDir();
   QDir().mkpath(folder);
   const QString path = IncludeBackslash(folder) + QFileInfo(name).fileName();
   if (!SaveBmp(bitmap, path)) throw KvError(QStringLiteral("Cannot create file \"%1\".").arg(path));
-  return Desktop::SetWallpaper(path);
+  // The file is the wallpaper's; a desktop without a settings tool we know
+  // keeps its own, as on a system without a wallpaper.
+  if (!Desktop::SetWallpaper(path)) qWarning("SetWallpaper: no desktop took %s", qPrintable(path));
 }
 
 QByteArray EncodeBmp(const QImage& bitmap) {

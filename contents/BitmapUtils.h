@@ -62,8 +62,8 @@ void CopyToClipboard(const QImage& bitmap);
 
 // Saves bitmap as BMP under GetWindowsDir() + the file name part of name and
 // asks the desktop to show it as wallpaper. Throws KvError when the file
-// cannot be written; returns whether a desktop took the setting.
-bool SetWallpaper(const QImage& bitmap, const QString& name);
+// cannot be written; a desktop that does not answer is logged.
+void SetWallpaper(const QImage& bitmap, const QString& name);
 
 // Savers: the file is written to a temporary file and renamed over path, so
 // a failure (result false) leaves an existing file as it was.

@@ -12,9 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-TImageR::TImageR(QWidget* parent) : QWidget(parent), FPlugIn(std::make_unique<TPlugIn>()) {
+TImageR::TImageR(QWidget* parent) : QWidget(parent) {
   resize(105, 105);
-  FPlugIn->AutoSusie = FSusie;
 }
 
 TImageR::~TImageR() = default;
@@ -43,9 +42,18 @@ QRect TImageR::DestRect() const {
   return DestRectFor(FPicture.size(), size(), FStretch, FCenter);
 }
 
-void TImageR::SetBitmap(const QImage& bitmap) {
+bool TImageR::ReducesFor(QSize picture, QSize control, TStretchOption stretch) {
+  return stretch != soNone && (picture.width() > control.width() || picture.height() > control.height());
+}
+
+void TImageR::SetBitmap(const QImage& bitmap, const QImage& drawn) {
   FPicture = bitmap;
   PictureChanged();
+  if (!drawn.isNull() && FSmooth && ReducesFor(FPicture.size(), size(), FStretch) &&
+      drawn.size() == DestRect().size()) {
+    FReduced = drawn;
+    FReducedKey = FPicture.cacheKey();
+  }
 }
 
 void TImageR::ChangeBitmap(const std::function<void(QImage&)>& change) {
@@ -72,11 +80,19 @@ void TImageR::SetSmooth(bool value) {
 
 void TImageR::SetSusie(bool value) {
   FSusie = value;
-  FPlugIn->AutoSusie = value;
   if (value)
-    FPlugIn->LoadPlugins();
-  else
+    PlugIn().LoadPlugins();
+  else if (FPlugIn)
     FPlugIn->FreePlugins();
+  if (FPlugIn) FPlugIn->AutoSusie = value;
+}
+
+TPlugIn& TImageR::PlugIn() {
+  if (!FPlugIn) {
+    FPlugIn = std::make_unique<TPlugIn>();
+    FPlugIn->AutoSusie = FSusie;
+  }
+  return *FPlugIn;
 }
 
 void TImageR::SetAutoSize(bool value) {
@@ -85,33 +101,23 @@ void TImageR::SetAutoSize(bool value) {
 }
 
 bool TImageR::IsSupported(const QString& fileName) {
-  return FPlugIn->IsSupported(fileName);
+  return PlugIn().IsSupported(fileName);
 }
 
 int TImageR::GetExtensions(QStringList& strings) {
-  return FPlugIn->GetExtensions(strings);
+  return PlugIn().GetExtensions(strings);
 }
 
 bool TImageR::LoadFromFile(const QString& fileName) {
   QImage bitmap;
-  bool ok = false;
-  try {
-    ok = FPlugIn->LoadFromFile(fileName, bitmap);
-  } catch (...) {
-    ok = false;
-  }
+  const bool ok = PlugIn().LoadFromFile(fileName, bitmap);
   SetBitmap(ok ? bitmap : QImage());
   return ok;
 }
 
 bool TImageR::LoadFromStream(const QByteArray& stream) {
   QImage bitmap;
-  bool ok = false;
-  try {
-    ok = FPlugIn->LoadFromStream(stream, bitmap);
-  } catch (...) {
-    ok = false;
-  }
+  const bool ok = PlugIn().LoadFromStream(stream, bitmap);
   SetBitmap(ok ? bitmap : QImage());
   return ok;
 }
@@ -134,24 +140,20 @@ const QImage& TImageR::Reduced(const QRect& dest) {
 
 void TImageR::paintEvent(QPaintEvent* event) {
   QPainter canvas(this);
-  try {
-    if (!FPicture.isNull()) {
-      const QRect dest = DestRect();
-      const bool reduce = FSmooth && FStretch != soNone && (FPicture.width() > width() || FPicture.height() > height());
-      if (reduce && !dest.isEmpty()) {
-        canvas.drawImage(dest.topLeft(), Reduced(dest));
-      } else if (dest.size() == FPicture.size()) {
-        // Natural size: only the exposed part, which keeps large pictures cheap to scroll.
-        // Copying the exposed part first keeps the painter from converting
-        // the whole picture to the screen format.
-        const QRect area = event->rect() & dest;
-        if (!area.isEmpty()) canvas.drawImage(area.topLeft(), FPicture.copy(area.translated(-dest.topLeft())));
-      } else {
-        canvas.drawImage(dest, FPicture);
-      }
+  if (!FPicture.isNull()) {
+    const QRect dest = DestRect();
+    const bool reduce = FSmooth && ReducesFor(FPicture.size(), size(), FStretch);
+    if (reduce && !dest.isEmpty()) {
+      canvas.drawImage(dest.topLeft(), Reduced(dest));
+    } else if (dest.size() == FPicture.size()) {
+      // Natural size: only the exposed part, which keeps large pictures cheap to scroll.
+      // Copying the exposed part first keeps the painter from converting
+      // the whole picture to the screen format.
+      const QRect area = event->rect() & dest;
+      if (!area.isEmpty()) canvas.drawImage(area.topLeft(), FPicture.copy(area.translated(-dest.topLeft())));
+    } else {
+      canvas.drawImage(dest, FPicture);
     }
-  } catch (...) {
-    // A picture that cannot be drawn leaves the control blank; OnPaint still runs.
   }
   if (OnPaint) OnPaint(this, canvas);
 }

@@ -14,8 +14,9 @@
 #include <functional>
 #include <memory>
 
-class QPainter;
 #include <QStringList>
+
+class QPainter;
 class TPlugIn;
 
 // Ordinals are stored in settings; keep them.
@@ -37,9 +38,15 @@ public:
   static QRect DestRectFor(QSize picture, QSize control, TStretchOption stretch, bool center);
   QRect DestRect() const;
 
+  // Whether a picture of size picture is drawn smoothly reduced in a control
+  // of size control (with Smooth on).
+  static bool ReducesFor(QSize picture, QSize control, TStretchOption stretch);
+
   QImage Bitmap() const { return FPicture; }
-  // Takes a copy; a null image empties the picture.
-  void SetBitmap(const QImage& bitmap);
+  // Takes a copy; a null image empties the picture. drawn, when it has the
+  // size the picture is drawn at, is taken as its smooth reduction (made on
+  // a worker), so that painting does not resample again.
+  void SetBitmap(const QImage& bitmap, const QImage& drawn = QImage());
   // Rotations and flips of the shown picture go through here.
   void ChangeBitmap(const std::function<void(QImage&)>& change);
 
@@ -57,12 +64,14 @@ public:
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool value);
 
-  // Use the own host; with no picture readable they answer false/0.
-  virtual bool IsSupported(const QString& fileName);
-  virtual int GetExtensions(QStringList& strings);
+  // Use the own host, made on first use (the image viewer loads through
+  // the shared one and never makes it); with no picture readable they
+  // answer false/0.
+  bool IsSupported(const QString& fileName);
+  int GetExtensions(QStringList& strings);
   // Loads into Bitmap; on false the picture is emptied.
-  virtual bool LoadFromFile(const QString& fileName);
-  virtual bool LoadFromStream(const QByteArray& stream);
+  bool LoadFromFile(const QString& fileName);
+  bool LoadFromStream(const QByteArray& stream);
 
   // Called after the picture has been drawn, also when drawing failed.
   std::function<void(TImageR* sender, QPainter& canvas)> OnPaint;
@@ -74,6 +83,7 @@ protected:
 private:
   void PictureChanged();
   const QImage& Reduced(const QRect& dest);
+  TPlugIn& PlugIn();
 
   QImage FPicture;
   TStretchOption FStretch = soNone;

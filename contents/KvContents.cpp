@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TKvContents::TKvContents(QWidget* owner, QWidget* host) : QObject(owner), FOwner(owner), FHost(host) {
+TKvContents::TKvContents(QWidget* owner, QWidget* host) : QObject(owner), FHost(host) {
   if (!host) return;
   if (!host->layout()) {
     auto* layout = new QVBoxLayout(host);
@@ -83,8 +83,15 @@ bool TKvContents::ShowChoice(const QString& path, int choice) {
 
 TContentsView* TKvContents::CreateViewer(ContentKind kind) {
   switch (kind) {
-    case ckImage:
-      return new TFImageView(FHost, StatusPanel, Examine->PlugIn());
+    case ckImage: {
+      auto* view = new TFImageView(FHost, StatusPanel, Examine->PlugIn());
+      // A large picture is decoded after LoadFile has answered; one that
+      // then cannot be shown falls back as if LoadFile had failed.
+      connect(view, &TFImageView::LoadFailed, this, [this, view](const QString& path) {
+        if (ActiveViewer() == view && path == FCurrentFile) FallBack(view);
+      });
+      return view;
+    }
     case ckText:
       return new TFTextEditor(FHost, StatusPanel);
     case ckDump:
@@ -127,14 +134,7 @@ bool TKvContents::ShowAs(const QString& path, ContentKind kind) {
   TContentsView* current = ActiveViewer();
   if (StatusPanel) StatusPanel->clear();
 
-  bool ok = false;
-  if (current) {
-    try {
-      ok = current->LoadFile(path);
-    } catch (...) {
-      ok = false;
-    }
-  }
+  bool ok = current && current->LoadFile(path);
 
   if (ok) {
     ShowArchivePanel(false);
@@ -153,21 +153,8 @@ bool TKvContents::ShowAs(const QString& path, ContentKind kind) {
   }
 
   if (FNoPreviewPanel) FNoPreviewPanel->setVisible(FCurrentKind == ckNone);
-
-  if (old && old != ActiveViewer()) {
-    old->hide();
-    try {
-      old->LoadFile(QString());
-    } catch (...) {
-    }
-    if (ViewerMenu) old->UnmergeMenu();
-    if (ToolBar) old->UnmergeToolBar();
-  }
-
-  if (ViewerMenu) {
-    const QList<QAction*> items = ViewerMenu->actions();
-    if (items.size() > 3) items[3]->setVisible(items.size() > 4);
-  }
+  if (old && old != ActiveViewer()) Retire(old);
+  ShowSeparator();
   return ok;
 }
 
@@ -224,6 +211,27 @@ int TKvContents::ArchiveHeight() const { return FArchive.Panel ? FArchive.Panel-
 void TKvContents::SetArchiveHeight(int height) {
   FArchiveHeight = height;
   if (FArchive.Panel) FArchive.Panel->setFixedHeight(qMax(30, height));
+}
+
+void TKvContents::FallBack(TContentsView* viewer) {
+  EnableFileItems(nullptr);
+  FCurrentKind = ckNone;
+  if (FNoPreviewPanel) FNoPreviewPanel->setVisible(true);
+  Retire(viewer);
+  ShowSeparator();
+}
+
+void TKvContents::Retire(TContentsView* viewer) {
+  viewer->hide();
+  viewer->LoadFile(QString());
+  if (ViewerMenu) viewer->UnmergeMenu();
+  if (ToolBar) viewer->UnmergeToolBar();
+}
+
+void TKvContents::ShowSeparator() {
+  if (!ViewerMenu) return;
+  const QList<QAction*> items = ViewerMenu->actions();
+  if (items.size() > 3) items[3]->setVisible(items.size() > 4);
 }
 
 void TKvContents::ReadSettings(const ProfileFile& ini) {

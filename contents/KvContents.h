@@ -84,8 +84,13 @@ public:
 private:
   TContentsView* CreateViewer(ContentKind kind);
   void EnableFileItems(TContentsView* viewer);
+  // The pane shows "No Preview" instead of viewer.
+  void FallBack(TContentsView* viewer);
+  // Hides a viewer that is no longer active and takes its items back.
+  void Retire(TContentsView* viewer);
+  // The separator under the three fixed entries shows only above viewer items.
+  void ShowSeparator();
 
-  QWidget* FOwner;
   QPointer<QWidget> FHost;
   QPointer<QLabel> FNoPreviewPanel;
   QPointer<QAction> FSaveItem;

@@ -1,6 +1,7 @@
 #include "contents/UImageView.h"
 
 #include "contents/BitmapUtils.h"
+#include "contents/PictureLoader.h"
 #include "contents/TSPlug.h"
 #include "core/Useful_R.h"
 #include "platform/KvError.h"
@@ -10,6 +11,7 @@
 #include <QActionGroup>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,7 +34,11 @@ const QString TFImageView::SaveFilter = QStringLiteral(
     "PNG形式(*.png)|*.png|");
 
 TFImageView::TFImageView(QWidget* owner, QLabel* statusPanel, TPlugIn* plugIn)
-    : TContentsView(owner), ImageBox1(new TImageBox(this)), FStatusPanel(statusPanel), FPlugIn(plugIn) {
+    : TContentsView(owner), ImageBox1(new TImageBox(this)), FStatusPanel(statusPanel), FPlugIn(plugIn),
+      FLoader(new PictureLoader(this)) {
+  connect(FLoader, &PictureLoader::Loaded, this,
+          [this](quint64 generation, QImage bitmap, QImage drawn, QSize fullSize, PictureOutcome outcome,
+                 bool reduced) { Loaded(generation, bitmap, drawn, fullSize, outcome, reduced); });
   setWindowTitle(QStringLiteral("イメージビュー"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -98,28 +104,119 @@ void TFImageView::ReadSettings() {
   }
 }
 
+namespace {
+
+QString SizeText(QSize size, PictureOutcome outcome) {
+  QString text = QString::asprintf("X:%4d / Y:%4d", size.width(), size.height());
+  if (outcome == PictureStatus::CutOff) text += QStringLiteral("（途中で切れています）");
+  return text;
+}
+
+}  // namespace
+
 bool TFImageView::LoadFile(const QString& path) {
   if (path == FCurrentFile) {
     // The pane clears the status panel before every request; a picture
-    // still shown keeps its size there.
-    if (FLoaded && FStatusPanel) FStatusPanel->setText(FStatusText);
+    // still shown keeps its size there, one not shown its reason.
+    if (FStatusPanel) FStatusPanel->setText(FStatusText);
     return FLoaded;
   }
   FCurrentFile = path;
-  QImage bitmap;
-  bool ok = false;
-  if (FPlugIn && !path.isEmpty() && QFileInfo(path).isFile()) {
-    try {
-      ok = FPlugIn->LoadFromFile(path, bitmap) && !bitmap.isNull();
-    } catch (...) {
-      ok = false;
-    }
+  ++FGeneration;
+  FLoader->Cancel();
+  FLoading = false;
+  FReduced = false;
+  FTurns.clear();
+  ImageBox1->Image()->SetBitmap(QImage());
+  FStatusText.clear();
+  FLoaded = false;
+  if (!FPlugIn || path.isEmpty()) return false;
+
+  const QFileInfo info(path);
+  if (info.isFile() && info.size() > SyncBytes) {
+    // Shown when the worker delivers; a failure then reaches the pane
+    // through LoadFailed.
+    FLoading = true;
+    FLoaded = true;
+    FLoader->Start(Request(path, FitBox()));
+    return true;
   }
-  FLoaded = ok;
-  ImageBox1->Image()->SetBitmap(ok ? bitmap : QImage());
-  FStatusText = ok ? QString::asprintf("X:%4d / Y:%4d", bitmap.width(), bitmap.height()) : QString();
-  if (ok && FStatusPanel) FStatusPanel->setText(FStatusText);
+  QImage bitmap;
+  QSize fullSize;
+  const PictureOutcome outcome = FPlugIn->Load(path, bitmap, {}, &fullSize);
+  ShowOutcome(bitmap, QImage(), fullSize, outcome);
   return FLoaded;
+}
+
+PictureLoader::Request TFImageView::Request(const QString& path, QSize fitBox) const {
+  PictureLoader::Request request;
+  request.path = path;
+  request.generation = FGeneration;
+  request.fitBox = fitBox;
+  request.pluginPath = FPlugIn->PluginPath();
+  request.autoSusie = FPlugIn->AutoSusie;
+  if (ImageBox1->Image()->Smooth()) {
+    request.control = ImageBox1->viewport()->size();
+    request.stretch = ImageBox1->Stretch();
+  }
+  return request;
+}
+
+QSize TFImageView::FitBox() const {
+  if (ImageBox1->Stretch() == soNone) return {};
+  return ImageBox1->viewport()->size() * ImageBox1->devicePixelRatioF();
+}
+
+void TFImageView::ShowOutcome(const QImage& bitmap, const QImage& drawn, QSize fullSize, PictureOutcome outcome) {
+  FLoaded = bool(outcome) && !bitmap.isNull();
+  if (FLoaded) {
+    ImageBox1->Image()->SetBitmap(bitmap, drawn);
+    FStatusText = SizeText(fullSize, outcome);
+  } else {
+    ImageBox1->Image()->SetBitmap(QImage());
+    FStatusText = (outcome ? PictureOutcome(PictureStatus::Broken) : outcome).Reason();
+  }
+  if (FStatusPanel) FStatusPanel->setText(FStatusText);
+}
+
+void TFImageView::Loaded(quint64 generation, const QImage& bitmap, const QImage& drawn, QSize fullSize,
+                         PictureOutcome outcome, bool reduced) {
+  if (generation != FGeneration) return;
+  if (!FLoading) {
+    // The whole picture after a reduced one: swap it in silently, turned
+    // as the user turned the reduced one.
+    if (!FReduced || !outcome) return;
+    QImage whole = bitmap;
+    for (int type : FTurns) Rotate(whole, type);
+    ImageBox1->Image()->SetBitmap(whole, FTurns.empty() ? drawn : QImage());
+    FReduced = false;
+    FTurns.clear();
+    return;
+  }
+  FLoading = false;
+  FReduced = reduced;
+  ShowOutcome(bitmap, drawn, fullSize, outcome);
+  // The whole picture once the user has stayed a moment, so that holding a
+  // key through a folder decodes nothing it does not show.
+  if (FReduced)
+    QTimer::singleShot(WholeDelayMs, this, [this, generation] {
+      if (generation == FGeneration && FReduced)
+        FLoader->Start(Request(FCurrentFile, QSize()));
+    });
+  if (FLoaded)
+    Q_EMIT Shown(FCurrentFile);
+  else
+    Q_EMIT LoadFailed(FCurrentFile);
+}
+
+void TFImageView::EnsureWhole() {
+  if (!FReduced) return;
+  QImage whole;
+  if (!FPlugIn->Load(FCurrentFile, whole)) return;
+  for (int type : FTurns) Rotate(whole, type);
+  FReduced = false;
+  FTurns.clear();
+  ImageBox1->Image()->SetBitmap(whole);
 }
 
 void TFImageView::SetZoom(int tag) {
@@ -131,9 +228,14 @@ void TFImageView::SetZoom(int tag) {
 
 void TFImageView::ActionClick(int tag) {
   TImageR* image = ImageBox1->Image();
+  // The edge of the viewer's commands: what the image operations raise is
+  // the user's to see.
   try {
     switch (tag) {
       case 0:
+        EnsureWhole();
+        SetZoom(tag);
+        break;
       case 1:
       case 2:
         SetZoom(tag);
@@ -146,18 +248,22 @@ void TFImageView::ActionClick(int tag) {
         static const int types[] = {rt90, rt180, rt270, rtMirror, rtFlip};
         const int type = types[tag - 4];
         image->ChangeBitmap([type](QImage& bitmap) { Rotate(bitmap, type); });
+        if (FReduced) FTurns.push_back(type);
         break;
       }
       case 10:
+        EnsureWhole();
         CopyToClipboard(image->Bitmap());
         break;
       case 11:
+        EnsureWhole();
         SetWallpaper(image->Bitmap(), QStringLiteral("Kivo.bmp"));
         break;
       default:
         break;
     }
   } catch (const KvError& error) {
+    qWarning("Image view command %d on %s: %s", tag, qPrintable(FCurrentFile), qPrintable(error.message()));
     ShowWarning(error.message());
   }
 }
@@ -187,6 +293,7 @@ bool TFImageView::SaveAsType(const QImage& bitmap, const QString& path, int type
 }
 
 void TFImageView::SaveAs() {
+  EnsureWhole();
   QString fileName = FCurrentFile;
   int type = SaveTypeFor(FCurrentFile);
   if (!SaveFileDialog(fileName, SaveFilter, type)) return;
@@ -196,6 +303,7 @@ void TFImageView::SaveAs() {
 
 void TFImageView::Print() {
   if (!PrinterSetup(this)) return;
+  EnsureWhole();
   QImage bitmap = ImageBox1->Image()->Bitmap();
   if (!PrintLayoutDialog(bitmap, PrintFill, this)) return;
   PrintBitmap(bitmap, QFileInfo(FCurrentFile).fileName(), PrintFill);

@@ -336,7 +336,7 @@ TEST(BitmapUtils, WallpaperFileIsWrittenEvenWithoutADesktop) {
   qunsetenv("XDG_CURRENT_DESKTOP");
   qunsetenv("DISPLAY");
   const QImage picture = Pattern(5, 4, QImage::Format_BGR888);
-  EXPECT_FALSE(SetWallpaper(picture, "/some/where/Kivo.bmp"));
+  SetWallpaper(picture, "/some/where/Kivo.bmp");
   qputenv("XDG_CURRENT_DESKTOP", desktop);
   qputenv("DISPLAY", display);
   const QString written = GetWindowsDir() + "/Kivo.bmp";
@@ -364,10 +364,9 @@ TEST(BitmapUtils, WallpaperIsHandedToTheRunningDesktop) {
   const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP"), path = qgetenv("PATH");
   qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
   qputenv("PATH", tools.path().toUtf8() + ":" + path);
-  const bool taken = SetWallpaper(Pattern(4, 4, QImage::Format_BGR888), "wall.bmp");
+  SetWallpaper(Pattern(4, 4, QImage::Format_BGR888), "wall.bmp");
   qputenv("XDG_CURRENT_DESKTOP", desktop);
   qputenv("PATH", path);
-  EXPECT_TRUE(taken);
   QFile calls(log);
   ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
   const QString uri = QUrl::fromLocalFile(GetWindowsDir() + "/wall.bmp").toString();

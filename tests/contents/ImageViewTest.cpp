@@ -10,11 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -266,4 +269,66 @@ TEST(ImageView, BackgroundAndSmoothComeFromTheSettings) {
     EXPECT_EQ(view.ImageBox1->palette().color(QPalette::Base), c.color) << c.stored;
     EXPECT_FALSE(view.ImageBox1->Image()->Smooth());
   }
+}
+
+namespace {
+
+// A photograph-like JPEG (noise keeps it larger than TFImageView::SyncBytes).
+QString WritePhoto(const QString& path, int w, int h, int seed) {
+  QImage image(w, h, QImage::Format_BGR888);
+  quint32 state = 2654435761u * (seed + 1);
+  for (int y = 0; y < h; ++y) {
+    uchar* row = image.scanLine(y);
+    for (int x = 0; x < 3 * w; ++x) {
+      state = state * 1664525u + 1013904223u;
+      row[x] = static_cast<uchar>((x / 3 + y) / 8 + (state >> 27));
+    }
+  }
+  EXPECT_TRUE(SaveJpeg(image, path, 90));
+  EXPECT_GT(QFileInfo(path).size(), TFImageView::SyncBytes);
+  return path;
+}
+
+}  // namespace
+
+// A large picture is decoded on the worker: LoadFile answers at once, the
+// fit modes show a reduced decode first and the whole picture follows (with
+// the turns made meanwhile); a quick step to another file drops the first.
+TEST(ImageView, LargePicturesDecodeOnAWorkerReducedFirstInTheFitModes) {
+  View v;
+  v.view->resize(400, 300);
+  v.view->show();
+  v.Click(1);  // 縦横比固定(&R)
+  const QString first = WritePhoto(v.dir.filePath("first.jpg"), 1600, 1200, 1);
+  const QString second = WritePhoto(v.dir.filePath("second.jpg"), 1200, 1600, 2);
+  QSignalSpy shown(v.view.get(), &TFImageView::Shown);
+
+  ASSERT_TRUE(v.view->LoadFile(first));
+  EXPECT_TRUE(v.view->Loading());
+  EXPECT_TRUE(v.Shown().isNull());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.view->Loading(); }));
+  EXPECT_EQ(v.status.text(), "X:1600 / Y:1200");
+  EXPECT_LT(v.Shown().width(), 1600);  // reduced, yet covering the pane
+  EXPECT_GE(v.Shown().width(), v.view->ImageBox1->viewport()->width());
+  v.Click(4);  //  90度回転(&9) on the reduced picture
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v.Shown().size() == QSize(1200, 1600); }));
+
+  shown.clear();
+  ASSERT_TRUE(v.view->LoadFile(first + "x") == false);
+  ASSERT_TRUE(v.view->LoadFile(first));
+  ASSERT_TRUE(v.view->LoadFile(second));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.view->Loading(); }));
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0][0].toString(), second);
+  EXPECT_EQ(v.status.text(), "X:1200 / Y:1600");
+  // Save As writes every pixel even before the whole picture arrived.
+  SaveResponder responder;
+  responder.name = v.dir.filePath("saved.bmp");
+  responder.type = 1;
+  Prompt::SetResponder(&responder);
+  v.view->SaveAs();
+  Prompt::SetResponder(nullptr);
+  QImage saved;
+  ASSERT_TRUE(v.loader.LoadFromFile(responder.name, saved));
+  EXPECT_EQ(saved.size(), QSize(1200, 1600));
 }

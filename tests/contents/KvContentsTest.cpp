@@ -1,4 +1,5 @@
 #include "contents/KvContents.h"
+#include "contents/PictureOutcome.h"
 
 #include "contents/BitmapUtils.h"
 #include "contents/TSPlug.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QtEndian>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -131,10 +133,16 @@ TEST(KvContents, MergesTheViewerOnceAndFallsBackToNoPreview) {
   EXPECT_TRUE(pane.saveAs.isEnabled());
   EXPECT_TRUE(pane.print.isEnabled());
 
+  // What cannot be shown says why in the status panel.
+  const QString broken = PictureOutcome(PictureStatus::Broken).Reason();
   const struct {
     const char* fixture;
-  } damaged[] = {{"jpeg/jd_missing-sos.jpg"}, {"png/xcrn0g04.png"}, {"bmp/b_shortfile.bmp"},
-                 {"gif/pil_zero_width.gif"}, {"gif/pil_decompression_bomb.gif"}};
+    QString reason;
+  } damaged[] = {{"jpeg/jd_missing-sos.jpg", broken},
+                 {"png/xcrn0g04.png", broken},
+                 {"bmp/b_shortfile.bmp", broken},
+                 {"gif/pil_zero_width.gif", broken},
+                 {"gif/pil_decompression_bomb.gif", broken}};
   for (const auto& d : damaged) {
     EXPECT_FALSE(pane.contents.ShowFile(TestSupport::Fixture(d.fixture))) << d.fixture;
     EXPECT_TRUE(pane.NoPreview());
@@ -145,7 +153,7 @@ TEST(KvContents, MergesTheViewerOnceAndFallsBackToNoPreview) {
     EXPECT_EQ(pane.toolBar.actions().size(), 1);
     EXPECT_FALSE(pane.saveAs.isEnabled());
     EXPECT_FALSE(pane.print.isEnabled());
-    EXPECT_EQ(pane.status.text(), "");
+    EXPECT_EQ(pane.status.text(), d.reason) << d.fixture;
     EXPECT_EQ(pane.contents.CurrentFile(), TestSupport::Fixture(d.fixture));
     ASSERT_TRUE(pane.contents.ShowFile(TestSupport::Fixture("jpeg/pil_hopper.jpg")));
     EXPECT_EQ(pane.menu.actions().size(), 4 + 12);
@@ -292,4 +300,41 @@ TEST(KvContents, EveryFixturePictureIsShownOrGetsNoPreview) {
   }
   EXPECT_GT(shown, 100);
   EXPECT_GT(refused, 20);
+}
+
+// A large picture answers at once and is decoded on the worker; one that
+// then turns out unreadable falls back to "No Preview" with its reason, and
+// one too large for the memory limit says so.
+TEST(KvContents, ALargePictureThatCannotBeShownFallsBackLater) {
+  Pane pane;
+  QTemporaryDir dir;
+  QFile junk(dir.filePath("junk.png"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("\x89PNG\r\n\x1a\n");
+  junk.write(QByteArray(400 * 1024, '\x55'));
+  junk.close();
+  ASSERT_TRUE(pane.contents.ShowFile(junk.fileName()));
+  EXPECT_TRUE(pane.ViewerShown());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane.NoPreview(); }));
+  EXPECT_EQ(pane.contents.CurrentKind(), ckNone);
+  EXPECT_FALSE(pane.saveAs.isEnabled());
+  EXPECT_EQ(pane.menu.actions().size(), 4);
+  EXPECT_EQ(pane.status.text(), PictureOutcome(PictureStatus::Broken).Reason());
+
+  // 20000 x 20000 pixels: over the limit before anything is allocated.
+  QByteArray huge(14 + 40, '\0');
+  auto* p = reinterpret_cast<uchar*>(huge.data());
+  p[0] = 'B', p[1] = 'M';
+  qToLittleEndian<quint32>(40, p + 14);
+  qToLittleEndian<qint32>(20000, p + 18);
+  qToLittleEndian<qint32>(20000, p + 22);
+  qToLittleEndian<quint16>(1, p + 26);
+  qToLittleEndian<quint16>(24, p + 28);
+  QFile big(dir.filePath("huge.bmp"));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  big.write(huge);
+  big.close();
+  EXPECT_FALSE(pane.contents.ShowFile(big.fileName()));
+  EXPECT_TRUE(pane.NoPreview());
+  EXPECT_EQ(pane.status.text(), PictureOutcome(PictureStatus::TooLarge).Reason());
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/UKivo.h"
 
 #include "contents/KvContents.h"
+#include "contents/PictureOutcome.h"
 #include "contents/UImageView.h"
 #include "core/KvInstance.h"
 #include "core/Useful_R.h"
@@ -849,7 +850,8 @@ TEST_F(WindowTest, AFocusedPictureShowsInThePaneAndADamagedOneShowsNoPreview) {
   EXPECT_EQ(contents->ActiveViewer(), nullptr);
   EXPECT_FALSE(viewer->isVisibleTo(window->pnlCont));
   EXPECT_TRUE(contents->NoPreviewPanel()->isVisibleTo(window->pnlCont));
-  EXPECT_EQ(window->StatusText(5), QString());
+  // The status bar says why the damaged picture is not shown.
+  EXPECT_EQ(window->StatusText(5), PictureOutcome(PictureStatus::Broken).Reason());
   for (const char* item : {"mnSave", "mnSaveAs", "mnPrint"})
     EXPECT_FALSE(window->Command(QString::fromLatin1(item))->isEnabled()) << item;
 }
