@@ -138,7 +138,8 @@ TEST_F(HostileFilesTest, FocusingFifosDevicesAndEndlessFilesNeitherBlocksNorRead
     QTest::keyClick(list->CurrentView(), Qt::Key_Down);
     EXPECT_TRUE(WaitFor([&] { return window->FocusedFile() == folder + QLatin1Char('/') + name; }))
         << name.toStdString();
-    EXPECT_EQ(window->StatusText(5), QString()) << name.toStdString();
+    // Nothing is shown; a picture says why instead of its size.
+    EXPECT_FALSE(window->StatusText(5).startsWith(QStringLiteral("X:"))) << name.toStdString();
     EXPECT_FALSE(watchdog.released()) << name.toStdString() << " blocked the window";
   }
 }
