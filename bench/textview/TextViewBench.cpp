@@ -7,6 +7,7 @@
 //   bench_textview textall <file> <reps>          ours until the whole text is in
 //       (the first screen shows after the first slice; the rest follows)
 //   bench_textview dump <file> <reps>             dump viewer
+//   bench_textview idle <reps>                    dump viewer shown empty (memory floor)
 // Prints the median wall time of the repetitions in ms.
 #include "bench/BenchTiming.h"
 #include "contents/UDumpEditor.h"
@@ -48,7 +49,7 @@ QString PeerDecode(const QByteArray& data, const char* encoding) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList a = app.arguments();
-  if (a.size() < 4) return Fail("usage: see the source");
+  if (a.size() < 3) return Fail("usage: see the source");
   const QString mode = a[1];
   const QString file = a[2];
   const int reps = a.last().toInt();
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
       QFile f(file);
       if (!f.open(QIODevice::ReadOnly)) std::exit(Fail("open failed"));
       edit.setPlainText(PeerDecode(f.readAll(), encoding));
-      window.repaint();
+      window.grab();  // paints every widget now, as the first screen would
     });
   } else if (mode == "text" || mode == "textall") {
     TFTextEditor view(&window, nullptr);
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
       // Large files arrive from the loader thread: wait for the first slice.
       while (view.Loading() && view.Memo1->document()->characterCount() <= 1)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      window.repaint();
+      window.grab();  // paints every widget now, as the first screen would
       if (mode == "textall")
         while (view.Loading()) QCoreApplication::processEvents();
     });
@@ -92,8 +93,13 @@ int main(int argc, char** argv) {
     ms = MedianMs(reps, [&] {
       view.LoadFile(other);
       if (!view.LoadFile(file)) std::exit(Fail("load failed"));
-      window.repaint();
+      window.grab();  // paints every widget now, as the first screen would
     });
+  } else if (mode == "idle") {
+    TFDumpEditor view(&window, nullptr);
+    layout->addWidget(&view);
+    window.show();
+    window.repaint();
   } else {
     return Fail("unknown mode");
   }
