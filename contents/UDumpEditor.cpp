@@ -91,7 +91,11 @@ void TFDumpEditor::ReadSettings() {
 }
 
 bool TFDumpEditor::LoadFile(const QString& path) {
-  if (path == FCurrentFile) return FLoaded;
+  if (path == FCurrentFile) {
+    // The pane clears the status panel before every request.
+    if (FLoaded) ShowState();
+    return FLoaded;
+  }
   CancelFind();
   if (HexEditor1->Modified() &&
       Prompt::AskYesNo(QStringLiteral("ファイル ") + FCurrentFile +

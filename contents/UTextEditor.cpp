@@ -147,7 +147,11 @@ TFTextEditor::Loaded TFTextEditor::ReadText(const QString& path) {
 }
 
 bool TFTextEditor::LoadFile(const QString& path) {
-  if (path == FCurrentFile) return FLoaded;
+  if (path == FCurrentFile) {
+    // The pane clears the status panel before every request.
+    if (FLoaded) ShowCaret();
+    return FLoaded;
+  }
   if (Modified() &&
       Prompt::AskYesNo(QStringLiteral("ファイル ") + FCurrentFile +
                        QStringLiteral(" の内容が変更されています。\n変更を保存しますか？")))

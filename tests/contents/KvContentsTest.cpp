@@ -196,6 +196,7 @@ TEST(KvContents, TextFilesPreviewAndAnyFileShowsAsTextOrDump) {
   ASSERT_TRUE(pane.contents.ShowFile(notes));
   EXPECT_EQ(pane.contents.CurrentKind(), ckText);
   EXPECT_TRUE(pane.ViewerShown());
+  ASSERT_TRUE(pane.contents.ShowFile(notes));  // shown again: the status stays
   EXPECT_EQ(pane.status.text(), "   1:  1  UTF-8 LF");
   EXPECT_EQ(pane.menu.actions().size(), 4 + 6);
   EXPECT_EQ(pane.menu.actions()[4]->text(), "検索(&F)...");
@@ -206,6 +207,7 @@ TEST(KvContents, TextFilesPreviewAndAnyFileShowsAsTextOrDump) {
 
   ASSERT_TRUE(pane.contents.ShowChoice(jpeg, 2));  // as a dump
   EXPECT_EQ(pane.contents.CurrentKind(), ckDump);
+  ASSERT_TRUE(pane.contents.ShowChoice(jpeg, 2));
   EXPECT_EQ(pane.status.text(), "0, 0");
   EXPECT_EQ(pane.menu.actions().size(), 4 + 5);
   EXPECT_EQ(pane.menu.actions()[6]->text(), "アドレスを検索(&A)...");
