@@ -2,14 +2,15 @@
 // The explorer window: folder tree, file list and contents pane under the
 // menu bar, toolbar and address bar, above the status bar. The class is
 // split by concern: life cycle, settings and the instance protocol
-// (UKivo.cpp), layout, modes and bars (UKivoLayout.cpp), menus and command
-// handlers (UKivoCommands.cpp), file-list events, status bar and the
-// navigation aids (UKivoListEvents.cpp). The contents pane belongs to the
+// (UKivo.cpp), layout, modes and bars (UKivoLayout.cpp), the command table
+// with the menus and tool buttons built from it and the command handlers
+// (UKivoCommands.cpp), file-list events, status bar and the navigation aids
+// (UKivoListEvents.cpp). The contents pane belongs to the
 // contents controller (contents/): the window gives it the focused file and
 // lends it the file items, the "コンテンツ(&C)" menu, the toolbar and the
 // sixth status panel. Decisions with rules live in the logic classes it
-// calls (WindowModes, StatusText, CommandRules, FolderMoniker, KvExtColor
-// with ListColoring, and navigation/). The tree, list, shell menu and
+// calls (KivoSettings, WindowModes, SlideShow, StatusText, CommandRules,
+// FolderMoniker, KvExtColor with ListColoring, and navigation/). The tree, list, shell menu and
 // address-box base come from platform/shell.
 // Threading: UI thread only.
 
