@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -126,4 +127,16 @@ TEST_F(WindowUseTest, TheCaptionIsTheFoldersAndTheWindowTakesHalfAScreenWithPane
   TStatusPanel* name = Panel(window.get(), 1);
   EXPECT_TRUE(name->ShownText().endsWith(QChar(0x2026))) << name->ShownText().toStdString();
   EXPECT_LE(window->StatusBar1->width(), 683);
+}
+
+TEST_F(WindowUseTest, HelpTopicsOpenTheGuideThatShipsWithTheProgram) {
+  Window window = Open(Folder(QStringLiteral("a")));
+  window->Command(QStringLiteral("mnHelpTopic"))->trigger();
+  ASSERT_EQ(launches.size(), 1);
+  EXPECT_EQ(launches[0].kind, LaunchRequest::Document);
+  QFile guide(launches[0].target);
+  ASSERT_TRUE(guide.open(QIODevice::ReadOnly)) << launches[0].target.toStdString();
+  const QString text = QString::fromUtf8(guide.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("<title>Kivo の使い方</title>")));
+  EXPECT_TRUE(text.contains(QStringLiteral("アドレスバー")));
 }
