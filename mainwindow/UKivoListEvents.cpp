@@ -124,7 +124,7 @@ void TFKivo::ShellListView1ShExecute(int index, bool* defaultAction) {
         OpenInViewer(ShellListView1->ItemPath(index));
       viewerOpened = true;
     } else if (!item.isEmpty()) {
-      Launch::OpenDocument(item);
+      Launch::Open(item);
     }
   }
 }

@@ -1,10 +1,13 @@
 #include "Launch.h"
 
-#include "ProfileFile.h"
+#include "Prompt.h"
+#include "RegularFile.h"
+#include "ShellLink.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -60,24 +63,63 @@ QStringList Launch::DesktopExecArguments(const QString& exec, const QStringList&
   return result;
 }
 
+bool Launch::InSystemFolders(const QString& path, bool desktopEntry) {
+  const QString real = QFileInfo(path).canonicalFilePath();
+  if (real.isEmpty())
+    return false;
+  const QString folder = QFileInfo(real).absolutePath();
+  if (desktopEntry)
+    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation).contains(folder);
+  static const QStringList programFolders = {
+      QStringLiteral("/bin"),           QStringLiteral("/sbin"),           QStringLiteral("/usr/bin"),
+      QStringLiteral("/usr/sbin"),      QStringLiteral("/usr/local/bin"),  QStringLiteral("/usr/local/sbin"),
+      QStringLiteral("/usr/games"),     QStringLiteral("/usr/local/games")};
+  return programFolders.contains(folder);
+}
+
+bool Launch::IsProgramFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile() || !info.isExecutable())
+    return false;
+  // The execute bit alone says nothing: archives keep it on text files and pictures.
+  const QByteArray head = ReadRegularFilePrefix(path, 4).data;
+  return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
+}
+
 bool Launch::Open(const QString& path, const QString& parameters, const QString& workingDir) {
   const QFileInfo info(path);
   const QString dir = workingDir.isEmpty() ? info.absolutePath() : workingDir;
   if (info.suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0 && info.isFile()) {
-    ProfileFile entry(path);
-    const QString group = QStringLiteral("Desktop Entry");
-    const QString type = entry.ReadString(group, QStringLiteral("Type"), QString());
-    if (type == QStringLiteral("Link"))
-      return OpenDocument(entry.ReadString(group, QStringLiteral("URL"), QString()));
-    QStringList args = DesktopExecArguments(entry.ReadString(group, QStringLiteral("Exec"), QString()),
-                                            QProcess::splitCommand(parameters));
+    const bool trusted = InSystemFolders(path, true);
+    // An entry that is not marked executable is a document to look at, not a launcher.
+    if (!trusted && !info.isExecutable())
+      return OpenDocument(path);
+    const std::optional<ShellLinkInfo> entry = ShellLink::Read(path);
+    if (!entry)
+      return OpenDocument(path);
+    if (entry->kind == ShellLinkInfo::DesktopLink)
+      return OpenDocument(entry->url);
+    QStringList args = DesktopExecArguments(entry->exec, QProcess::splitCommand(parameters));
     if (args.isEmpty())
       return false;
+    const QString name = entry->name.isEmpty() ? info.fileName() : entry->name;
+    if (!trusted && !Prompt::AskYesNo(RunQuestion(name, args)))
+      return false;
     const QString program = args.takeFirst();
-    const QString entryDir = entry.ReadString(group, QStringLiteral("Path"), QString());
-    return StartProgram(program, args, entryDir.isEmpty() ? dir : entryDir);
+    return StartProgram(program, args, entry->workingDir.isEmpty() ? dir : entry->workingDir);
   }
-  if (info.isFile() && info.isExecutable())
-    return StartProgram(info.absoluteFilePath(), QProcess::splitCommand(parameters), dir);
+  if (IsProgramFile(path)) {
+    const QStringList args = QProcess::splitCommand(parameters);
+    if (!InSystemFolders(path, false) && !Prompt::AskYesNo(RunQuestion(info.fileName(), QStringList(info.absoluteFilePath()) + args)))
+      return false;
+    return StartProgram(info.absoluteFilePath(), args, dir);
+  }
   return OpenDocument(path);
+}
+
+QString Launch::RunQuestion(const QString& name, const QStringList& command) {
+  QStringList shown;
+  for (const QString& word : command)
+    shown.append(word.contains(QLatin1Char(' ')) ? QLatin1Char('"') + word + QLatin1Char('"') : word);
+  return QStringLiteral("「%1」を実行しますか？\n\n%2").arg(name, shown.join(QLatin1Char(' ')));
 }

@@ -160,3 +160,29 @@ TEST_F(HostileFilesTest, ARecentFileThatIsNoRegularFileStillLetsTheWindowStart) 
     EXPECT_FALSE(watchdog.released());
   }
 }
+
+// Enter in the window's list takes the same rule as the menu's "開く".
+TEST_F(HostileFilesTest, EnterOnADownloadedLauncherAsksAndRunsNothingWhenRefused) {
+  const QString launcher = root + "/photos.desktop";
+  QFile file(launcher);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[Desktop Entry]\nType=Application\nName=Photos\nExec=touch /tmp/pwned\n");
+  file.close();
+  QFile::setPermissions(launcher, QFile::permissions(launcher) | QFileDevice::ExeOwner);
+  struct Asking : SilentResponder {
+    bool AskYesNo(const QString& text) override {
+      questions.append(text);
+      return false;
+    }
+    QStringList questions;
+  } asking;
+  Prompt::SetResponder(&asking);
+  auto window = Open({launcher});
+  ASSERT_TRUE(Shows(window.get(), root));
+  ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == launcher; }));
+  QTest::keyClick(window->ShellListView1->CurrentView(), Qt::Key_Return);
+  ASSERT_EQ(asking.questions.size(), 1);
+  EXPECT_TRUE(asking.questions.first().startsWith(QStringLiteral("「Photos」を実行しますか？")));
+  EXPECT_TRUE(launches.isEmpty());
+  Prompt::SetResponder(&responder);
+}

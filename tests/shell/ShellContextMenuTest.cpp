@@ -106,3 +106,61 @@ TEST(ShellContextMenu, OpenShowsFoldersInTheControlAndLaunchesFiles) {
   EXPECT_EQ(shown, QStringList{files.Path()});
   EXPECT_EQ(launched, QStringList{file});
 }
+
+// "開く" ran any desktop entry's Exec line and any file with the execute bit.
+TEST(ShellContextMenu, OpenRunsNothingUnaskedAndOpensDataFilesAsDocuments) {
+  ShellTestFiles files;
+  auto make = [&](const char* name, const QByteArray& content, bool executable) {
+    const QString path = files.Write(QString::fromLatin1(name), content);
+    if (executable)
+      QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+  };
+  const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Photos\nExec=touch /tmp/pwned %F\n";
+  const QString readme = make("README.txt", "read me\n", true);
+  const QString photos = make("photos.desktop", entry, false);
+  const QString launcher = make("launcher.desktop", entry, true);
+  const QString script = make("install.sh", "#!/bin/sh\necho hi\n", true);
+  const struct {
+    QString path;
+    bool answer;
+    LaunchRequest::Kind kind;  // of the one request expected, if any
+    QString target;
+    bool asked;
+    bool launched;
+  } cases[] = {
+      {readme, true, LaunchRequest::Document, readme, false, true},
+      {photos, true, LaunchRequest::Document, photos, false, true},
+      {launcher, false, LaunchRequest::Program, {}, true, false},
+      {launcher, true, LaunchRequest::Program, "touch", true, true},
+      {script, false, LaunchRequest::Program, {}, true, false},
+      {script, true, LaunchRequest::Program, script, true, true},
+      {"/bin/sh", true, LaunchRequest::Program, "/bin/sh", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString() + (c.answer ? " yes" : " no"));
+    RecordingResponder responder;
+    responder.answer = c.answer;
+    QList<LaunchRequest> launched;
+    Launch::SetInterceptor([&launched](const LaunchRequest& request) {
+      launched.append(request);
+      return true;
+    });
+    ShellContextMenu shell;
+    std::unique_ptr<QMenu> menu(shell.BuildMenu({c.path}, {}));
+    QAction* open = Find(menu.get(), ShellContextMenu::cmOpen);
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    Launch::SetInterceptor({});
+    ASSERT_EQ(responder.questions.size(), c.asked ? 1 : 0);
+    if (c.asked)
+      EXPECT_TRUE(responder.questions.first().startsWith(
+          QStringLiteral("「%1」を実行しますか？").arg(c.path == launcher ? "Photos" : QFileInfo(c.path).fileName())))
+          << responder.questions.first().toStdString();
+    ASSERT_EQ(launched.size(), c.launched ? 1 : 0);
+    if (c.launched) {
+      EXPECT_EQ(launched.first().kind, c.kind);
+      EXPECT_EQ(launched.first().target, c.target);
+    }
+  }
+}
