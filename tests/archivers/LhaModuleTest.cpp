@@ -79,13 +79,17 @@ TEST_F(LhaModule, DecodesEveryMethodToTheSameText) {
 }
 
 // Listings show what the headers store: upper-case MS-DOS names, "../"
-// that extraction refuses, and level-0 Unix times after 2038; and MacLHA's
+// that extraction refuses, UTF-16 names and level-0 Unix times after 2038; and MacLHA's
 // MacBinary stream is checked whole while its data fork is extracted.
 TEST_F(LhaModule, ListsNamesAndTimesAsStored) {
   EXPECT_EQ(Names(lha.List(Fixture("lzh_lhasa_lharc113_lh1.lzh"))), std::vector<std::string>{"GPL-2"});
   EXPECT_EQ(Names(lha.List(Fixture("lzh_lhasa_unixsep.lzh"))), std::vector<std::string>{"SUBDIR/SUBDIR2/HELLO.TXT"});
   EXPECT_EQ(Names(lha.List(Fixture("lzh_lhasa_dotdot.lzh"))),
             (std::vector<std::string>{"../evil1.txt", "foo/../../evil2.txt"}));
+  // UTF-16 names stand beside "______", for what CP932 cannot hold.
+  EXPECT_EQ(Names(lha.List(Fixture("lzh_la_filename_utf16.lzh"))),
+            (std::vector<std::string>{"ÜÖÄüöä/äöüÄÖÜ.txt", "ÜÖÄüöä/", "ÜÖÄüöä/テスト.txt", "テスト/äöüÄÖÜ.txt", "テスト/",
+                                      "äöüÄÖÜ.txt"}));
 
   std::string bytes = ReadFile(Fixture("lzh_lhasa_unix_h0_lh7.lzh"));
   ASSERT_EQ(bytes.substr(22, 5), "gpl-2");

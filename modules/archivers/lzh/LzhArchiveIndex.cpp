@@ -58,12 +58,60 @@ std::string SlashPath(std::string s) {
   return s;
 }
 
+// The names an entry's headers give: in the archive's code page, and in
+// UTF-16 where the archiver wrote that too.
+struct StoredNames {
+  std::string name, folder;
+  std::string unicodeName, unicodeFolder;
+  bool hasUnicodeName = false, hasUnicodeFolder = false;
+};
+
+// UTF-16LE to UTF-8, with the folder separator 0xFFFF as '/'; false for
+// text that is no UTF-16.
+bool Utf16Name(const uint8_t* body, size_t size, std::string& out) {
+  if (size % 2 != 0) return false;
+  out.clear();
+  for (size_t i = 0; i < size; i += 2) {
+    uint32_t c = Get16(body + i);
+    if (c == 0xFFFF) {
+      out += '/';
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 4 > size) return false;
+      const uint32_t low = Get16(body + i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    } else if ((c >= 0xDC00 && c <= 0xDFFF) || c == 0) {
+      return false;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+
 // Applies one extended header of the kinds that matter for the index.
-void ApplyExtended(LzhEntry& e, uint8_t type, const uint8_t* body, size_t size, std::string& name,
-                   std::string& folder) {
+void ApplyExtended(LzhEntry& e, uint8_t type, const uint8_t* body, size_t size, StoredNames& names) {
   switch (type) {
-    case 0x01: name.assign(reinterpret_cast<const char*>(body), size); break;
-    case 0x02: folder.assign(reinterpret_cast<const char*>(body), size); break;
+    case 0x01: names.name.assign(reinterpret_cast<const char*>(body), size); break;
+    case 0x02: names.folder.assign(reinterpret_cast<const char*>(body), size); break;
+    case 0x44: names.hasUnicodeName = Utf16Name(body, size, names.unicodeName); break;
+    case 0x45: names.hasUnicodeFolder = Utf16Name(body, size, names.unicodeFolder); break;
     case 0x50:
       if (size >= 2) e.unixMode = Get16(body);
       break;
@@ -77,14 +125,14 @@ void ApplyExtended(LzhEntry& e, uint8_t type, const uint8_t* body, size_t size, 
 // Walks an extended-header chain of 2- or 4-byte size fields, all within
 // [start, limit) of the file; returns the offset after the chain or 0.
 uint64_t WalkExtended(std::FILE* f, uint64_t at, uint64_t limit, uint32_t firstSize, int sizeBytes, LzhEntry& e,
-                      std::string& name, std::string& folder) {
+                      StoredNames& names) {
   uint32_t size = firstSize;
   std::vector<uint8_t> body;
   while (size != 0) {
     if (size < static_cast<uint32_t>(1 + sizeBytes) || at + size > limit || size > (1u << 20)) return 0;
     body.resize(size);
     if (!ReadAt(f, at, body.data(), size)) return 0;
-    ApplyExtended(e, body[0], body.data() + 1, size - 1 - sizeBytes, name, folder);
+    ApplyExtended(e, body[0], body.data() + 1, size - 1 - sizeBytes, names);
     const uint8_t* next = body.data() + size - sizeBytes;
     size = sizeBytes == 2 ? Get16(next) : Get32(next);
     at += body.size();
@@ -114,7 +162,8 @@ int ParseOne(std::FILE* f, uint64_t offset, uint64_t fileSize, LzhEntry& e) {
   e.originalSize = Get32(head + 11);
   e.attributes = head[19];
   e.headerLevel = head[20];
-  std::string name, folder;
+  StoredNames names;
+  std::string& name = names.name;
   uint64_t dataStart = 0;
   switch (e.headerLevel) {
     case 0:
@@ -142,7 +191,7 @@ int ParseOne(std::FILE* f, uint64_t offset, uint64_t fileSize, LzhEntry& e) {
         dataStart = offset + baseSize;
       } else {
         uint64_t limit = std::min<uint64_t>(fileSize, offset + baseSize + e.compressedSize);
-        dataStart = WalkExtended(f, offset + baseSize, limit, Get16(base.data() + baseSize - 2), 2, e, name, folder);
+        dataStart = WalkExtended(f, offset + baseSize, limit, Get16(base.data() + baseSize - 2), 2, e, names);
         if (dataStart == 0) return -1;
         uint64_t extended = dataStart - (offset + baseSize);
         if (extended > e.compressedSize) return -1;
@@ -158,7 +207,7 @@ int ParseOne(std::FILE* f, uint64_t offset, uint64_t fileSize, LzhEntry& e) {
       e.modifiedTime = Get32(head + 15);
       e.crc = Get16(head + 21);
       e.osId = head[23];
-      if (WalkExtended(f, offset + 24 + 2, offset + total, Get16(head + 24), 2, e, name, folder) == 0) return -1;
+      if (WalkExtended(f, offset + 24 + 2, offset + total, Get16(head + 24), 2, e, names) == 0) return -1;
       // The common extended header carries a CRC of the whole header.
       for (size_t at = 24; at + 2 <= total;) {
         uint16_t size = Get16(all.data() + at);
@@ -182,7 +231,7 @@ int ParseOne(std::FILE* f, uint64_t offset, uint64_t fileSize, LzhEntry& e) {
       e.modifiedTime = Get32(head + 15);
       e.crc = Get16(head + 21);
       e.osId = head[23];
-      if (WalkExtended(f, offset + 32, offset + total, Get32(more + 28), 4, e, name, folder) == 0) return -1;
+      if (WalkExtended(f, offset + 32, offset + total, Get32(more + 28), 4, e, names) == 0) return -1;
       dataStart = offset + total;
       break;
     }
@@ -190,7 +239,14 @@ int ParseOne(std::FILE* f, uint64_t offset, uint64_t fileSize, LzhEntry& e) {
   }
   e.headerSize = dataStart - offset;
   if (dataStart + e.compressedSize > fileSize) return -1;
-  e.path = JoinPath(folder, name);
+  // The UTF-16 names, where present, are the ones the code page could not
+  // hold; beside one, the other part is read in the code page too.
+  if (names.hasUnicodeFolder || names.hasUnicodeName) {
+    e.path = JoinPath(names.hasUnicodeFolder ? names.unicodeFolder : arc::LegacyNameToSystem(SlashPath(names.folder)),
+                      names.hasUnicodeName ? names.unicodeName : arc::LegacyNameToSystem(SlashPath(names.name)));
+  } else {
+    e.path = JoinPath(names.folder, names.name);
+  }
   return 1;
 }
 
