@@ -235,6 +235,28 @@ TEST(DumpEditor, AFailedSaveWarnsAndKeepsTheOriginal) {
   EXPECT_EQ(d.Grid()->Document().Read(0, 2), QByteArray("\0x", 2));
 }
 
+TEST(DumpEditor, SavingToAFullDiskWarnsAndKeepsTheFile) {
+  TestSupport::SmallDisk disk(512);
+  if (!disk.available()) GTEST_SKIP() << disk.skipReason().toStdString();
+  Dump d;
+  const QString path = disk.file("data.bin");
+  const QByteArray old(100000, 'o');
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+  }
+  ASSERT_TRUE(d.view->LoadFile(path));
+  d.Grid()->setFocus();
+  QTest::keyClicks(d.Grid(), "00");
+  disk.Fill(0);
+  d.view->Save();
+  EXPECT_EQ(d.prompts.warnings, QStringList{"保存に失敗しました。"});
+  EXPECT_EQ(Dump::Bytes(path), old);
+  EXPECT_TRUE(d.Grid()->Modified());
+  disk.Free();
+}
+
 TEST(DumpEditor, AnEditInTheMiddleOfALargeSparseFileIsSaved) {
   Dump d;
   const QString path = d.dir.filePath("sparse.bin");

@@ -244,6 +244,29 @@ TEST(TextEditor, AFailedSaveWarnsAndLeavesNoFile) {
   EXPECT_FALSE(QFile::exists(e.prompts.saveName));
 }
 
+TEST(TextEditor, SavingToAFullDiskWarnsAndKeepsTheFile) {
+  TestSupport::SmallDisk disk(512);
+  if (!disk.available()) GTEST_SKIP() << disk.skipReason().toStdString();
+  Editor e;
+  const QString path = disk.file("sjis.txt");
+  QByteArray old;
+  while (old.size() < 20000) old += SentenceSjis;
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+  }
+  ASSERT_TRUE(e.view->LoadFile(path));
+  e.view->Memo1->setFocus();
+  QTest::keyClicks(e.view->Memo1, "x");
+  disk.Fill(0);
+  e.view->Save();
+  EXPECT_EQ(e.prompts.warnings, QStringList{"保存に失敗しました。"});
+  EXPECT_EQ(Editor::Bytes(path), old);
+  EXPECT_TRUE(e.view->Modified());
+  disk.Free();
+}
+
 TEST(TextEditor, LargeTextArrivesInSlicesAndReadsBackWhole) {
   Editor e;
   QByteArray big;
