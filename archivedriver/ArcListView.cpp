@@ -160,6 +160,9 @@ bool TArcListView::OpenArchive(const QString& fileName) {
 
 void TArcListView::ClearList(bool reset) {
   FModel->SetItems({});
+  // The rows reported last belong to the listing that went.
+  FLastFocus = FLastCount = -1;
+  FLastSelected = false;
   if (reset) {
     FControl->SetFileName(QString());
     setAcceptDrops(false);

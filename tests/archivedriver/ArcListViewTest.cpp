@@ -183,8 +183,15 @@ TEST(ArcListView, ListsSortsByHeaderClicksAndKeepsColumnWidths) {
 
 TEST(ArcListView, AnArchiveOfOneFileSelectsAndReportsItsEntry) {
   ScratchArchive archive(QStringLiteral("lzh_lhasa_explzh_h2_subdir.lzh"));
+  ScratchArchive before(QStringLiteral("rar5_la_multiple_files.rar"));
   TArcListView list;
   QSignalSpy reports(&list, &TArcListView::FocusChange);
+  // A row reported in the archive shown before does not hide this one's.
+  ASSERT_TRUE(list.OpenArchive(before.path()));
+  list.selectionModel()->setCurrentIndex(list.ListModel()->index(0, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ASSERT_TRUE(reports.wait(2000));
+  reports.clear();
   EXPECT_TRUE(list.OpenArchive(archive.path()));
   ASSERT_EQ(list.ListModel()->rowCount(), 1);
   EXPECT_EQ(list.SelectedCount(), 1);

@@ -1,0 +1,60 @@
+// Opens an archive in the contents pane's entry list and ends once the
+// list is filled and painted. With --report it prints how long that took
+// and the longest time the event loop was busy meanwhile; with --sort it
+// then sorts by each column (a header click) and prints the median times.
+
+#include "BenchTiming.h"
+#include "archivedriver/ArcListView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() < 2) {
+    std::fprintf(stderr, "usage: %s archive [--report] [--sort]\n", argv[0]);
+    return 2;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  TArcListView list;
+  list.resize(1024, 768);
+  list.show();
+
+  // A 5 ms tick: the largest gap between ticks is the longest stall.
+  QTimer probe;
+  probe.setInterval(5);
+  qint64 lastTick = 0, longestStall = 0;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longestStall = qMax(longestStall, now - lastTick);
+    lastTick = now;
+  });
+  probe.start();
+  lastTick = clock.elapsed();
+
+  QTimer::singleShot(0, [&] {
+    list.OpenArchive(args.at(1));
+    list.viewport()->repaint();
+    const qint64 painted = clock.elapsed();
+    QTimer::singleShot(0, [&, painted] {
+      const qint64 now = clock.elapsed();
+      longestStall = qMax(longestStall, now - lastTick);
+      if (args.contains(QStringLiteral("--report")))
+        std::printf("rows %d, listed and painted %lld ms, longest stall %lld ms\n", list.ListModel()->rowCount(),
+                    painted, longestStall);
+      if (args.contains(QStringLiteral("--sort"))) {
+        for (int column = 0; column < TArcListRules::ColumnCount; ++column) {
+          const double ms = MedianMs(5, [&] { list.ColumnClick(column); });
+          std::printf("sort by column %d: %.1f ms\n", column, ms);
+        }
+      }
+      app.quit();
+    });
+  });
+  return app.exec();
+}
