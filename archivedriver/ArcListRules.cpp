@@ -3,11 +3,11 @@
 #include "archivedriver/ArchiveItem.h"
 #include "core/DateTimeFormat.h"
 
+#include <algorithm>
+
 namespace {
 
 int Sign(qint64 v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
-
-int CompareText(const QString& a, const QString& b) { return Sign(a.compare(b, Qt::CaseInsensitive)); }
 
 // An empty folder is replaced by the highest character, so top-level
 // entries come after every folder.
@@ -51,19 +51,39 @@ QString TArcListRules::Text(const TArchiveItem& item, int column) {
   }
 }
 
-int TArcListRules::Compare(const TArchiveItem& a, const TArchiveItem& b, int column, bool ascending) {
-  int r = 0;
-  switch (column) {
-    case colName: r = CompareText(a.Name(), b.Name()); break;
-    case colFolder: r = CompareText(FolderKey(a), FolderKey(b)); break;
-    case colSize: r = Sign(qint64(a.Size()) - qint64(b.Size())); break;
-    case colType: r = CompareText(a.TypeName(), b.TypeName()); break;
-    // The record's time to the second orders as its "yyyymmddhhnnss" text does.
-    case colTime: r = Sign(qint64(a.FileTime() / 10000000) - qint64(b.FileTime() / 10000000)); break;
-    case colRatio: r = Sign(b.Ratio() - a.Ratio()); break;
-    default: r = CompareText(a.FileName(), b.FileName()); break;
+void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool ascending) {
+  // Text compares without regard to case (folded once per row); ties go by
+  // name, then by folder; a larger ratio comes first, so the shown
+  // percentage grows; the record's time to the second orders as its
+  // "yyyymmddhhnnss" text would.
+  struct Row {
+    TArchiveItem* item;
+    QString text;
+    qint64 number = 0;
+    QString name;
+    QString folder;
+  };
+  std::vector<Row> rows;
+  rows.reserve(items.size());
+  const bool numeric = column == colSize || column == colTime || column == colRatio;
+  for (TArchiveItem* item : items) {
+    Row row{item, {}, 0, item->Name().toCaseFolded(), FolderKey(*item).toCaseFolded()};
+    switch (column) {
+      case colName: row.text = row.name; break;
+      case colFolder: row.text = row.folder; break;
+      case colSize: row.number = item->Size(); break;
+      case colType: row.text = item->TypeName().toCaseFolded(); break;
+      case colTime: row.number = qint64(item->FileTime() / 10000000); break;
+      case colRatio: row.number = -item->Ratio(); break;
+      default: row.text = item->FileName().toCaseFolded(); break;
+    }
+    rows.push_back(std::move(row));
   }
-  if (r == 0) r = CompareText(a.Name(), b.Name());
-  if (r == 0) r = CompareText(FolderKey(a), FolderKey(b));
-  return ascending ? r : -r;
+  std::stable_sort(rows.begin(), rows.end(), [numeric, ascending](const Row& a, const Row& b) {
+    int r = numeric ? Sign(a.number - b.number) : Sign(a.text.compare(b.text));
+    if (r == 0) r = Sign(a.name.compare(b.name));
+    if (r == 0) r = Sign(a.folder.compare(b.folder));
+    return ascending ? r < 0 : r > 0;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) items[i] = rows[i].item;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class TArchiveItem;
 
 class TArcListRules {
@@ -20,7 +22,7 @@ public:
   static QString TimeText(const TArchiveItem& item);
   static QString Text(const TArchiveItem& item, int column);
 
-  // Negative, zero or positive; ties broken by name, then by folder.
+  // Stable sort by a column; ties broken by name, then by folder.
   // Top-level entries sort after all folders.
-  static int Compare(const TArchiveItem& a, const TArchiveItem& b, int column, bool ascending);
+  static void Sort(std::vector<TArchiveItem*>& items, int column, bool ascending);
 };

@@ -173,22 +173,14 @@ void TArcListView::FillList() {
   std::vector<TArchiveItem*> items;
   items.reserve(size_t(FControl->Count()));
   for (int i = 0; i < FControl->Count(); ++i) items.push_back(FControl->Items(i));
-  const int column = FSortColumn;
-  const bool ascending = FAscending;
-  std::stable_sort(items.begin(), items.end(), [column, ascending](const TArchiveItem* a, const TArchiveItem* b) {
-    return TArcListRules::Compare(*a, *b, column, ascending) < 0;
-  });
+  TArcListRules::Sort(items, FSortColumn, FAscending);
   FModel->SetItems(std::move(items));
   if (FModel->rowCount() > 0) selectionModel()->setCurrentIndex(FModel->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
 void TArcListView::SortItems() {
   std::vector<TArchiveItem*> items = FModel->Items();
-  const int column = FSortColumn;
-  const bool ascending = FAscending;
-  std::stable_sort(items.begin(), items.end(), [column, ascending](const TArchiveItem* a, const TArchiveItem* b) {
-    return TArcListRules::Compare(*a, *b, column, ascending) < 0;
-  });
+  TArcListRules::Sort(items, FSortColumn, FAscending);
   FModel->SetItems(std::move(items));
 }
 

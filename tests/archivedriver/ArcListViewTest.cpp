@@ -112,9 +112,7 @@ TEST(ArcListRules, SortOrderByEveryColumn) {
   for (const auto& r : records) items.push_back(list.Add(r.data()));
   auto order = [&](int column, bool ascending) {
     std::vector<TArchiveItem*> sorted = items;
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const TArchiveItem* x, const TArchiveItem* y) {
-      return TArcListRules::Compare(*x, *y, column, ascending) < 0;
-    });
+    TArcListRules::Sort(sorted, column, ascending);
     QStringList names;
     for (const TArchiveItem* item : sorted) names << item->FileName();
     return names.join(QLatin1Char(' '));
