@@ -438,8 +438,10 @@ void TArcListView::DeleteSelected() {
   for (const QModelIndex& index : selectionModel()->selectedRows()) names << FModel->Item(index.row())->FileName();
   ClearList(false);
   FControl->SilentMode = false;
-  FControl->DeleteFiles(names);
+  const int result = FControl->DeleteFiles(names);
   if (QFileInfo::exists(FFileName)) FillList();
+  // The module leaves the archive as it was when it fails; the user must know nothing went.
+  if (result != 0 && result != 1) ShowWarning(QStringLiteral("削除に失敗しました。"));
 }
 
 void TArcListView::Paste() {

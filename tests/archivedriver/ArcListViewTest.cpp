@@ -292,6 +292,21 @@ TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
   EXPECT_EQ(answers.asked.last(), QStringLiteral("選択しているファイルを削除します\r\nよろしいですか？"));
   ASSERT_EQ(Rows(list).size(), 1);
   EXPECT_NE(Rows(list).first(), doomed);
+  EXPECT_TRUE(answers.warnings.isEmpty());
+
+  // An entry that another program removed meanwhile: the delete fails, says
+  // so, and leaves the archive as it is.
+  {
+    TArchiveControl outside;
+    outside.SetFileName(zip);
+    ASSERT_EQ(outside.DeleteFiles({Rows(list).first()}), 0);
+    ASSERT_EQ(outside.AddFiles(dir.filePath(QStringLiteral("src")), {doomed}), 0);
+  }
+  const QByteArray onDisk = ReadBytes(zip);
+  list.selectionModel()->select(list.ListModel()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  Press(&list, Qt::Key_Delete);
+  EXPECT_EQ(answers.warnings, QStringList{QStringLiteral("削除に失敗しました。")});
+  EXPECT_EQ(ReadBytes(zip), onDisk);
   Prompt::SetResponder(nullptr);
 }
 
