@@ -22,7 +22,8 @@
 
 namespace {
 
-enum NodeRole { PathRole = Qt::UserRole, MonikerRole, KindRole, PopulatedRole };
+// RequestedRole: the node waits for a read of its folder.
+enum NodeRole { PathRole = Qt::UserRole, MonikerRole, KindRole, PopulatedRole, RequestedRole };
 
 QIcon KindIcon(ShellNamespace::Kind kind) {
   static const QFileIconProvider provider;
@@ -95,29 +96,73 @@ QTreeWidgetItem* ShellTreeView::MakeNode(const ShellNamespace::VirtualItem& item
   return node;
 }
 
-QList<ShellNamespace::VirtualItem> ShellTreeView::ChildrenOf(const QTreeWidgetItem* node) const {
-  const ShellNamespace::Kind kind = NodeKind(node);
-  QList<ShellNamespace::VirtualItem> children = ShellNamespace::VirtualChildren(kind);
-  const QString path = NodePath(node);
-  if (path.isEmpty() || kind == ShellNamespace::Kind::Trash)
-    return children;
-  for (const QString& name : FolderLister::ReadSubfolders(path, false)) {
-    const QString child = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
-    children.append({ShellNamespace::Kind::FileSystem, name, child, {}});
-  }
-  return children;
-}
-
 void ShellTreeView::Populate(QTreeWidgetItem* node) {
-  if (node && !node->data(0, PopulatedRole).toBool())
-    Repopulate(node);
+  if (!node || node->data(0, PopulatedRole).toBool() || node->data(0, RequestedRole).toBool())
+    return;
+  // The virtual items are known at once; the folders on disk follow.
+  if (ReadsDisk(node) && node->childCount() == 0)
+    for (const ShellNamespace::VirtualItem& item : ShellNamespace::VirtualChildren(NodeKind(node)))
+      node->addChild(MakeNode(item));
+  Repopulate(node);
 }
 
-// Brings the children of node in line with what is there now: new folders
-// are added in order, vanished ones removed, the rest (and what is open
-// below them) kept.
+bool ShellTreeView::ReadsDisk(const QTreeWidgetItem* node) {
+  return !NodePath(node).isEmpty() && NodeKind(node) != ShellNamespace::Kind::Trash;
+}
+
 void ShellTreeView::Repopulate(QTreeWidgetItem* node) {
-  const QList<ShellNamespace::VirtualItem> wanted = ChildrenOf(node);
+  if (!ReadsDisk(node)) {
+    Apply(node, ShellNamespace::VirtualChildren(NodeKind(node)));
+    return;
+  }
+  node->setData(0, RequestedRole, true);
+  ReadSubfolders(NodePath(node));
+}
+
+// A slow or stalled folder (a network mount) never holds the window: its
+// sub-folders are read on a worker, one job per folder, and every node
+// showing that folder takes them when they come.
+void ShellTreeView::ReadSubfolders(const QString& path) {
+  // Kept per folder: deleting a job waits for its worker, and a stalled
+  // read must not be waited for.
+  Job*& job = reads_[path];
+  if (!job)
+    job = new Job(QStringLiteral("FolderTree"), this);
+  // Watched before the read, so that a change made while it runs is seen.
+  watcher_->Watch(path);
+  job->Start([this, path](const Job::Context& context) {
+    const QStringList names = FolderLister::ReadSubfolders(path, false);
+    context.Post([this, path, names] { OnSubfoldersRead(path, names); });
+  });
+}
+
+void ShellTreeView::OnSubfoldersRead(const QString& path, const QStringList& names) {
+  QList<QPersistentModelIndex> waiting;
+  for (QTreeWidgetItemIterator it(this); *it; ++it)
+    if ((*it)->data(0, RequestedRole).toBool() && NodePath(*it) == path)
+      waiting.append(QPersistentModelIndex(indexFromItem(*it)));
+  for (const QPersistentModelIndex& index : waiting) {
+    QTreeWidgetItem* node = itemFromIndex(index);
+    if (!node)
+      continue;
+    node->setData(0, RequestedRole, false);
+    QList<ShellNamespace::VirtualItem> children = ShellNamespace::VirtualChildren(NodeKind(node));
+    for (const QString& name : names) {
+      const QString child = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
+      children.append({ShellNamespace::Kind::FileSystem, name, child, {}});
+    }
+    Apply(node, children);
+  }
+}
+
+bool ShellTreeView::IsReading() const {
+  return std::any_of(reads_.begin(), reads_.end(), [](const Job* job) { return job->IsRunning(); });
+}
+
+// Brings the children of node in line with wanted: new folders are added
+// in order, vanished ones removed, the rest (and what is open below them)
+// kept.
+void ShellTreeView::Apply(QTreeWidgetItem* node, const QList<ShellNamespace::VirtualItem>& wanted) {
   QSet<QString> wantedKeys;
   for (const ShellNamespace::VirtualItem& item : wanted)
     wantedKeys.insert(item.moniker.isEmpty() ? item.path : item.moniker);
@@ -156,8 +201,7 @@ void ShellTreeView::Repopulate(QTreeWidgetItem* node) {
   }
   node->setData(0, PopulatedRole, true);
   node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
-  if (!NodePath(node).isEmpty() && NodeKind(node) != ShellNamespace::Kind::Trash)
-    watcher_->Watch(NodePath(node));
+  Q_EMIT ChildrenRead(node);
 }
 
 QTreeWidgetItem* ShellTreeView::ChildByKind(QTreeWidgetItem* parent, ShellNamespace::Kind kind) {
@@ -356,7 +400,8 @@ void ShellTreeView::Follow() {
 void ShellTreeView::OnFolderChanged(const QString& folder) {
   QList<QTreeWidgetItem*> nodes;
   for (QTreeWidgetItemIterator it(this); *it; ++it)
-    if (NodePath(*it) == folder && (*it)->data(0, PopulatedRole).toBool())
+    if (NodePath(*it) == folder &&
+        ((*it)->data(0, PopulatedRole).toBool() || (*it)->data(0, RequestedRole).toBool()))
       nodes.append(*it);
   for (QTreeWidgetItem* node : nodes)
     Repopulate(node);

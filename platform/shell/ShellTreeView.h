@@ -1,15 +1,18 @@
 #pragma once
 // The folder tree of the shell namespace: Desktop at the top with Home,
 // My Computer, Network and Trash before its own folders; children are read
-// when a node is first expanded. The coupled list follows the selection:
+// on a worker when a node is first expanded (its arrow shows until they are
+// known). The coupled list follows the selection:
 // at once for a mouse choice, after the quiet times of ShellTimings for
 // keyboard moves. Nodes follow folders that other programs create, rename
 // or remove.
 // Threading: UI thread only.
 
+#include "platform/Job.h"
 #include "platform/shell/ShellContextMenu.h"
 #include "platform/shell/ShellNamespace.h"
 
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
@@ -51,6 +54,9 @@ public:
   void SetPopupMenu(ShellContextMenu* menu);
   ShellContextMenu* PopupMenu() const { return popup_; }
 
+  // Sub-folders of some node are still being read.
+  bool IsReading() const;
+
   // The delay the pending list-follow waits for; 0 when none is pending.
   int PendingFollowInterval() const;
   // The folder node a drop would go into now; none outside a drag.
@@ -59,6 +65,9 @@ public:
 Q_SIGNALS:
   // The list has been told to show node (after the quiet time).
   void FolderFollowed(QTreeWidgetItem* node);
+  // The children of node are in (after a read of its folder, or at once
+  // for a virtual folder).
+  void ChildrenRead(QTreeWidgetItem* node);
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -76,7 +85,10 @@ private:
   void BuildRoot();
   void Populate(QTreeWidgetItem* node);
   void Repopulate(QTreeWidgetItem* node);
-  QList<ShellNamespace::VirtualItem> ChildrenOf(const QTreeWidgetItem* node) const;
+  void ReadSubfolders(const QString& path);
+  void OnSubfoldersRead(const QString& path, const QStringList& names);
+  void Apply(QTreeWidgetItem* node, const QList<ShellNamespace::VirtualItem>& wanted);
+  static bool ReadsDisk(const QTreeWidgetItem* node);
   QTreeWidgetItem* MakeNode(const ShellNamespace::VirtualItem& item) const;
   QTreeWidgetItem* NodeForFolder(const QString& path);
   QTreeWidgetItem* ChildByKind(QTreeWidgetItem* parent, ShellNamespace::Kind kind);
@@ -97,4 +109,6 @@ private:
   bool keyHeld_ = false;
   // Kept as an index: a node read anew during the drag is gone.
   QPersistentModelIndex dropTarget_;
+  // The reads of sub-folders, by folder.
+  QHash<QString, Job*> reads_;
 };

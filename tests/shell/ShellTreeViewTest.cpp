@@ -30,6 +30,11 @@ protected:
     qputenv("HOME", previous_);
   }
 
+  // Sub-folders are read on a worker; a user sees them a moment later.
+  bool WaitForChildren() {
+    return QTest::qWaitFor([&] { return !tree_->IsReading(); }, 5000);
+  }
+
   QTreeWidgetItem* ChildNamed(QTreeWidgetItem* node, const QString& text) {
     for (int at = 0; at < node->childCount(); ++at)
       if (node->child(at)->text(0) == text)
@@ -84,6 +89,7 @@ TEST_F(ShellTreeViewTest, NavigatesToPathsAndMonikersAndTheListFollowsAtOnce) {
 TEST_F(ShellTreeViewTest, KeyboardMovesFollowAfterTheQuietTime) {
   ASSERT_TRUE(tree_->NavigateTo(home_.Path("Documents")));
   tree_->ExpandSelected();
+  ASSERT_TRUE(WaitForChildren());
   tree_->setFocus();
   QSignalSpy followed(tree_.get(), &ShellTreeView::FolderFollowed);
   QTest::keyPress(tree_.get(), Qt::Key_Down);
@@ -115,12 +121,41 @@ TEST_F(ShellTreeViewTest, FollowsFoldersMadeAndRemovedByOthers) {
 TEST_F(ShellTreeViewTest, AMouseChoiceIsFollowedAtOnce) {
   ASSERT_TRUE(tree_->NavigateTo(home_.Path("Documents")));
   tree_->ExpandSelected();
+  ASSERT_TRUE(WaitForChildren());
   QTreeWidgetItem* letters = ChildNamed(tree_->Selected(), "letters");
   ASSERT_NE(letters, nullptr);
   QTest::mouseClick(tree_->viewport(), Qt::LeftButton, {}, tree_->visualItemRect(letters).center());
   EXPECT_EQ(tree_->Selected(), letters);
   EXPECT_EQ(tree_->PendingFollowInterval(), 0);
   EXPECT_EQ(list_->Location(), home_.Path("Documents/letters"));
+}
+
+TEST_F(ShellTreeViewTest, ExpandingShowsTheArrowFirstAndTheSubfoldersWhenRead) {
+  home_.MakeFolder("Documents/letters/2025");
+  ASSERT_TRUE(tree_->NavigateTo(home_.Path("Documents")));
+  tree_->ExpandSelected();
+  ASSERT_TRUE(WaitForChildren());
+  QTreeWidgetItem* letters = ChildNamed(tree_->Selected(), "letters");
+  QTreeWidgetItem* music = ChildNamed(ShellTreeView::NodeParent(tree_->Selected()), "Music");
+  ASSERT_NE(letters, nullptr);
+  ASSERT_NE(music, nullptr);
+  for (QTreeWidgetItem* node : {letters, music}) {
+    EXPECT_EQ(node->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_EQ(node->childCount(), 0);
+  }
+  QSignalSpy read(tree_.get(), &ShellTreeView::ChildrenRead);
+  tree_->setFocus();
+  for (QTreeWidgetItem* node : {letters, music}) {
+    tree_->SelectNode(node);
+    QTest::keyClick(tree_.get(), Qt::Key_Right);
+    EXPECT_TRUE(node->isExpanded());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return read.count() == 2; }, 5000));
+  ASSERT_EQ(letters->childCount(), 2);
+  EXPECT_EQ(letters->child(0)->text(0), "2024");
+  EXPECT_EQ(letters->child(1)->text(0), "2025");
+  EXPECT_EQ(music->childCount(), 0);
+  EXPECT_EQ(music->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 TEST_F(ShellTreeViewTest, CollapseAllKeepsTheDesktopOpen) {
