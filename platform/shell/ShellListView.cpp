@@ -28,6 +28,8 @@ ShellListView::ShellListView(QWidget* parent) : QWidget(parent) {
   model_ = new FolderModel(this);
   selection_ = new QItemSelectionModel(model_, this);
   watcher_ = new FolderWatcher(this);
+  // Sizes and dates in the list follow files other programs write.
+  watcher_->ReportWrites();
   // One delegate per view: an editor belongs to the view that opened it.
   reportDelegate_ = new ShellListDelegate(this);
   iconDelegate_ = new ShellListDelegate(this);
@@ -209,6 +211,11 @@ void ShellListView::OnReplaced() {
   UpdateMessage();
   if (std::exchange(notifyListChange_, false))
     Q_EMIT OnShListChange();
+  // A model reset drops the selection without a signal: the count, the
+  // selected size and the focused file are told anew, so that an item that
+  // went away leaves the status bar and the contents pane.
+  selTimer_.start();
+  ScheduleFocusChange();
 }
 
 void ShellListView::UpdateMessage() {

@@ -17,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +51,12 @@ void MakeFile(const QString& path, int bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(QByteArray(bytes, 'x'));
+}
+
+// A click on the name of the row'th item.
+void Click(QAbstractItemView* view, int row) {
+  const QRect rect = view->visualRect(view->model()->index(row, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
 using Window = std::unique_ptr<TFKivo>;
@@ -139,4 +146,42 @@ TEST_F(WindowUseTest, HelpTopicsOpenTheGuideThatShipsWithTheProgram) {
   const QString text = QString::fromUtf8(guide.readAll());
   EXPECT_TRUE(text.contains(QStringLiteral("<title>Kivo の使い方</title>")));
   EXPECT_TRUE(text.contains(QStringLiteral("アドレスバー")));
+}
+
+// The status bar, the sizes and the pane follow what the folder holds now,
+// whoever changed it.
+TEST_F(WindowUseTest, CountsSizesAndThePaneFollowChangesToTheFolder) {
+  const QString folder = Folder(QStringLiteral("a"));
+  MakeFile(folder + QStringLiteral("/doomed.txt"), 10);
+  MakeFile(folder + QStringLiteral("/grows.txt"), 10);
+  Window window = Open(folder);
+  ShellListView* list = window->ShellListView1;
+  ASSERT_TRUE(WaitFor([&] { return window->StatusText(0) == QStringLiteral("2 個のオブジェクト"); }));
+
+  // Another program adds a file.
+  MakeFile(folder + QStringLiteral("/new.txt"), 5);
+  EXPECT_TRUE(WaitFor([&] { return window->StatusText(0) == QStringLiteral("3 個のオブジェクト"); }));
+
+  // The focused file is deleted with Shift+Delete.
+  QAbstractItemView* view = list->CurrentView();
+  view->setFocus();
+  Click(view, 0);
+  ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == folder + QStringLiteral("/doomed.txt"); }));
+  QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+  ASSERT_TRUE(WaitFor([&] { return !QFileInfo::exists(folder + QStringLiteral("/doomed.txt")); }));
+  EXPECT_TRUE(WaitFor([&] { return window->StatusText(0) == QStringLiteral("2 個のオブジェクト"); }));
+  EXPECT_TRUE(WaitFor([&] { return window->FocusedFile().isEmpty(); }));
+  EXPECT_EQ(window->StatusText(1), QString());
+
+  // The focused file grows.
+  Click(view, 0);
+  ASSERT_TRUE(WaitFor([&] { return window->StatusText(1) == QStringLiteral("grows.txt"); }));
+  EXPECT_EQ(window->StatusText(2), QStringLiteral("10バイト"));
+  {
+    QFile file(folder + QStringLiteral("/grows.txt"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QByteArray(2000, 'y'));
+  }
+  EXPECT_TRUE(WaitFor([&] { return window->StatusText(2) == QStringLiteral("1.96KB"); })) << window->StatusText(2).toStdString();
+  EXPECT_EQ(list->ItemSize(list->FocusedIndex()), 2010);
 }
