@@ -187,6 +187,11 @@ TEST_F(LhaModule, AddsUpdatesAndDeletesLeavingTheArchiveWholeOnFailure) {
   EXPECT_NE(lha.Command("d -+ -p -gp0 " + Q(out) + Q("missing.txt")), 0);
   EXPECT_EQ(ReadFile(out), before);
   EXPECT_EQ(LhasaTested(out), 2);
+  // In CP932 "表" ends in the byte of '\\', which must not split its name.
+  const std::string cp932 = files.Path("cp932.lzh");
+  WriteFile(cp932, ReadFile(Fixture("lzh_la_filename_cp932.lzh")));
+  ASSERT_EQ(lha.Command("d -+ -p -gp0 " + Q(cp932) + Q("表.txt")), 0);
+  EXPECT_EQ(Names(lha.List(cp932)), std::vector<std::string>{"漢字.txt"});
 }
 
 TEST_F(LhaModule, MakesASelfExtractingProgramInTheDestination) {

@@ -272,7 +272,10 @@ arc::Outcome LzhArchiveBuilder::Commit(const LzhProgress& progress) {
 
   bool changed = false;
   for (const std::string& d : deletions_) {
-    std::string name = NormalisedStoredPath(d);
+    // Stored paths come from the index with '/' separators already; their
+    // bytes may be CP932, where '\' is the second byte of a character.
+    std::string name = d;
+    while (!name.empty() && name.back() == '/') name.pop_back();
     auto gone = std::remove_if(plan.begin(), plan.end(),
                                [&](const Planned& p) { return !name.empty() && IsSameOrBelow(p.storedPath, name); });
     changed = changed || gone != plan.end();

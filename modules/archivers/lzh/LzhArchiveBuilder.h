@@ -32,7 +32,8 @@ public:
   // A folder with everything below it; storedPrefix is the stored path of
   // the folder itself (empty puts its contents at the top).
   void AddTree(const std::string& sourceFolder, const std::string& storedPrefix);
-  // Removes the entry of that stored path, and with a folder everything below it.
+  // Removes the entry of that stored path (as the index gives it, bytes and
+  // all), and with a folder everything below it.
   void Delete(const std::string& storedPath);
 
   // Writes the changes. Nothing is written when nothing changes: additions
