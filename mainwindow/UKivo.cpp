@@ -12,6 +12,7 @@
 #include "core/Useful_R.h"
 #include "navigation/OftenDir.h"
 #include "navigation/ShComboBox.h"
+#include "platform/FileManagerService.h"
 #include "platform/InstanceBus.h"
 #include "platform/ProfileFile.h"
 #include "platform/shell/ShellContextMenu.h"
@@ -83,6 +84,7 @@ void TFKivo::CreateHelpers() {
   FContents->ToolBar = ToolBar1;
   FContents->ToolImages = &TFKivo::ToolImage;
   FContents->ArchivePanelFactory = MakeArchivePanel;
+  ServeFileManagerRequests();
 }
 
 void TFKivo::InitState(const QStringList& arguments) {
@@ -117,6 +119,7 @@ void TFKivo::FormDestroy() {
   if (FDestroyed)
     return;
   FDestroyed = true;
+  FFileManager.reset();
   qApp->removeEventFilter(this);
   ShellListView1->SetTileDrawer(nullptr);
   SaveSettings();

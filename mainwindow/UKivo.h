@@ -30,6 +30,7 @@
 #include <span>
 
 class BusEndpoint;
+class FileManagerService;
 struct BusMessage;
 class ProfileFile;
 struct TKivoSettings;
@@ -213,6 +214,9 @@ private:
   void HistoryMenuClick(QAction* item);
   void OftenDirClick(QAction* item);
   static QString ShownPath(const QString& path);
+  // The desktop's "show in folder" requests (UKivoDesktop.cpp).
+  void ServeFileManagerRequests();
+  void ShowRequested(const QString& path);
 
   BusEndpoint* FEndpoint = nullptr;
   std::unique_ptr<TOftenDir> FOftenDir;
@@ -225,6 +229,7 @@ private:
   std::unique_ptr<TKvContents> FContents;
   TWindowModes FModes;
   std::unique_ptr<TSlideShow> FSlideShow;
+  std::unique_ptr<FileManagerService> FFileManager;
   QString FExeDir;
   QString FFocusedFile;
   QString FCurrentFolder;
