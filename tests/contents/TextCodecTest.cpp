@@ -29,6 +29,18 @@ TEST(TextCodec, AnyBytesComeBackUnchanged) {
       ASSERT_EQ(back, bytes) << "encoding " << encoding << ", bytes " << bytes.toHex().toStdString();
     }
   }
+  // The same through detection, with and without byte-order marks.
+  const QByteArray marks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+  for (int round = 0; round < 2000; ++round) {
+    QByteArray bytes = marks[random.bounded(4)];
+    const int length = random.bounded(40);
+    for (int i = 0; i < length; ++i)
+      bytes += random.bounded(3) ? alphabet[random.bounded(int(alphabet.size()))] : char(random.bounded(256));
+    TextFormat format = TextCodec::Detect(bytes);
+    QByteArray back;
+    ASSERT_TRUE(TextCodec::Encode(TextCodec::Decode(bytes, format), format, back));
+    ASSERT_EQ(back, bytes) << "bytes " << bytes.toHex().toStdString();
+  }
 }
 
 TEST(TextCodec, DetectsTheEncodingAsAJapaneseUserExpects) {
