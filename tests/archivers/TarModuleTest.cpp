@@ -126,8 +126,10 @@ TEST_F(TarModule, RelativeLinksInsideAreMadeAndEscapesRefused) {
   const std::string hostile = files.Path("evil.tar");
   ASSERT_EQ(RunTool("bsdtar", {"-C", evil, "-cf", hostile, "here", "up", "out"}), 0);
   const std::string into = files.Folder("a/into");
+  WriteFile(into + "out", "mine");  // a refused link costs no file
   EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(hostile) + Q(into), &log), ARC_ERROR_UNSAFE_NAME);
-  EXPECT_EQ(Tree(files.Path("a")), (std::vector<std::string>{"into/", "into/here"}));
+  EXPECT_EQ(Tree(files.Path("a")), (std::vector<std::string>{"into/", "into/here", "into/out"}));
+  EXPECT_EQ(ReadFile(into + "out"), "mine");
   EXPECT_NE(log.find("link leaves the destination: up -> here/.."), std::string::npos) << log;
   EXPECT_NE(log.find("link leaves the destination: out -> ../../etc"), std::string::npos) << log;
 }

@@ -146,23 +146,12 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
     Fail(ARC_ERROR_CANCELLED);
     return false;
   }
-  struct stat st {};
-  if (lstat(full.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      Note("skipped, a folder of that name is in the way: " + entry.path);
-      Fail(ARC_ERROR_WRITE);
-      return false;
-    }
-    unlink(full.c_str());
-  }
-  if (entry.isSymlink) {
-    // Judged now that every earlier entry is in place.
-    if (!LinkStaysInside(options_.destination, relative, entry.linkTarget)) {
-      Note("skipped, link leaves the destination: " + entry.path + " -> " + entry.linkTarget);
-      Fail(ARC_ERROR_UNSAFE_NAME);
-      return false;
-    }
-    if (symlink(entry.linkTarget.c_str(), full.c_str()) != 0) WriteFailed(entry.path, errno);
+  // Links are judged before anything already there is replaced, so that a
+  // refused one costs no file; and now that every earlier entry is in place.
+  std::string targetFull;
+  if (entry.isSymlink && !LinkStaysInside(options_.destination, relative, entry.linkTarget)) {
+    Note("skipped, link leaves the destination: " + entry.path + " -> " + entry.linkTarget);
+    Fail(ARC_ERROR_UNSAFE_NAME);
     return false;
   }
   if (entry.isHardlink) {
@@ -173,14 +162,29 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
       return false;
     }
     if (!options_.keepPaths) targetRelative = BaseName(targetRelative);
-    const std::string targetFull = JoinPath(options_.destination, targetRelative);
+    targetFull = JoinPath(options_.destination, targetRelative);
     struct stat target {};
-    if (lstat(targetFull.c_str(), &target) != 0 || !S_ISREG(target.st_mode) ||
+    if (targetFull == full || lstat(targetFull.c_str(), &target) != 0 || !S_ISREG(target.st_mode) ||
         !IsBelow(options_.destination, targetFull)) {
       Note("skipped, hard link to no extracted file: " + entry.path + " -> " + entry.linkTarget);
       Fail(ARC_ERROR_UNSAFE_NAME);
       return false;
     }
+  }
+  struct stat st {};
+  if (lstat(full.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      Note("skipped, a folder of that name is in the way: " + entry.path);
+      Fail(ARC_ERROR_WRITE);
+      return false;
+    }
+    unlink(full.c_str());
+  }
+  if (entry.isSymlink) {
+    if (symlink(entry.linkTarget.c_str(), full.c_str()) != 0) WriteFailed(entry.path, errno);
+    return false;
+  }
+  if (entry.isHardlink) {
     if (link(targetFull.c_str(), full.c_str()) != 0) WriteFailed(entry.path, errno);
     return false;
   }
