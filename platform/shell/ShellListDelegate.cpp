@@ -3,7 +3,11 @@
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellTileDrawer.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 ShellListDelegate::ShellListDelegate(ShellListView* list) : QStyledItemDelegate(list), list_(list) {}
 
@@ -44,4 +48,35 @@ QWidget* ShellListDelegate::createEditor(QWidget* parent, const QStyleOptionView
 void ShellListDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
   editing_ = false;
   QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool ShellListDelegate::TextIsCut(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem item = option;
+  initStyleOption(&item, index);
+  if (item.text.isEmpty())
+    return false;
+  const QWidget* widget = item.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+  // The style keeps a small margin on each side of the text.
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  const QRect area = room.adjusted(margin, 0, -margin, 0);
+  if (!item.features.testFlag(QStyleOptionViewItem::WrapText))
+    return item.fontMetrics.horizontalAdvance(item.text) > area.width();
+  const QRect needed =
+      item.fontMetrics.boundingRect(QRect(0, 0, area.width(), 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere,
+                                    item.text);
+  return needed.height() > area.height() || needed.width() > area.width();
+}
+
+bool ShellListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) {
+  if (event->type() != QEvent::ToolTip || !index.isValid())
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  if (TextIsCut(option, index))
+    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view->viewport(),
+                       view->visualRect(index));
+  else
+    QToolTip::hideText();
+  return true;
 }

@@ -2,7 +2,8 @@
 // Paints the file list's items: in the icon and tile styles the tile
 // drawer first, the standard look when there is none or it declines; in
 // every style the drawer may choose the text colour. It also tells whether
-// a name is being edited in place.
+// a name is being edited in place, and shows a name the view cuts short
+// whole as a tooltip.
 // Threading: UI thread only.
 
 #include <QStyledItemDelegate>
@@ -20,6 +21,10 @@ public:
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+  // Whether the view shows less than the whole text of index.
+  bool TextIsCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -641,6 +642,29 @@ void ShellListView::OpenFolder(const QString& location) {
   SetFolder(location);
 }
 
+void ShellListView::OpenParent() {
+  if (tree_) {
+    if (QTreeWidgetItem* node = tree_->Selected(); node && ShellTreeView::NodeParent(node))
+      tree_->SelectNode(ShellTreeView::NodeParent(node));
+    return;
+  }
+  const QString folder = FolderPath();
+  if (!folder.isEmpty() && folder != QLatin1String("/"))
+    SetFolder(QFileInfo(folder).absolutePath());
+}
+
+void ShellListView::ShowContextMenuAtFocus() {
+  QAbstractItemView* view = CurrentView();
+  const int focused = FocusedIndex();
+  if (focused < 0) {
+    ShowContextMenu(QPoint(2, 2), view);
+    return;
+  }
+  MakeVisible(focused);
+  const QRect rect = view->visualRect(IndexAt(focused));
+  ShowContextMenu(rect.center(), view);
+}
+
 void ShellListView::ShowContextMenu(const QPoint& viewportPos, QAbstractItemView* view) {
   const QPoint globalPos = view->viewport()->mapToGlobal(viewportPos);
   const QModelIndex under = view->indexAt(viewportPos);
@@ -681,6 +705,19 @@ bool ShellListView::HandleKey(QKeyEvent* event) {
       else
         TrashSelection();
       return true;
+    case Qt::Key_Backspace:
+      if (mods != Qt::NoModifier)
+        break;
+      OpenParent();
+      return true;
+    case Qt::Key_Menu:
+      ShowContextMenuAtFocus();
+      return true;
+    case Qt::Key_F10:
+      if (mods != Qt::ShiftModifier)
+        break;
+      ShowContextMenuAtFocus();
+      return true;
   }
   if (mods == Qt::ControlModifier) {
     switch (event->key()) {
@@ -718,6 +755,11 @@ bool ShellListView::eventFilter(QObject* watched, QEvent* event) {
       QAbstractItemView* view = CurrentView();
       if (watched == view->viewport()) {
         ShowContextMenu(menu->pos(), view);
+        return true;
+      }
+      // The menu key reaches the view itself.
+      if (watched == view && menu->reason() == QContextMenuEvent::Keyboard) {
+        ShowContextMenuAtFocus();
         return true;
       }
       break;

@@ -165,6 +165,10 @@ private:
   void Execute(int index);
   void OpenFolder(const QString& location);
   void ShowContextMenu(const QPoint& viewportPos, QAbstractItemView* view);
+  // The menu the menu key (or Shift+F10) opens: at the focused item.
+  void ShowContextMenuAtFocus();
+  // Backspace: the folder above, through the tree when there is one.
+  void OpenParent();
   ShellMenuContext MenuContext();
   void OnRenameRequested(int row, const QString& newName);
   void OnFolderChanged();

@@ -419,8 +419,27 @@ void ShellTreeView::keyPressEvent(QKeyEvent* event) {
       ShellContextMenu::Run(ShellContextMenu::cmTrash, {NodeLocation(node)}, MenuContext(node));
       return;
     }
+    if (event->key() == Qt::Key_Backspace) {
+      if (QTreeWidgetItem* parent = NodeParent(node))
+        SelectNode(parent);
+      return;
+    }
+  }
+  const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+  if (node && (event->key() == Qt::Key_Menu || shiftF10)) {
+    PopupAtNode(node);
+    return;
   }
   QTreeWidget::keyPressEvent(event);
+}
+
+void ShellTreeView::PopupAtNode(QTreeWidgetItem* node) {
+  if (!popup_)
+    return;
+  scrollToItem(node);
+  const QRect row = visualItemRect(node);
+  popup_->Popup({NodeLocation(node)}, viewport()->mapToGlobal(QPoint(row.left() + row.height(), row.bottom())),
+                MenuContext(node));
 }
 
 void ShellTreeView::keyReleaseEvent(QKeyEvent* event) {
@@ -448,7 +467,12 @@ ShellMenuContext ShellTreeView::MenuContext(QTreeWidgetItem* node) {
 }
 
 void ShellTreeView::contextMenuEvent(QContextMenuEvent* event) {
-  QTreeWidgetItem* node = event->reason() == QContextMenuEvent::Mouse ? itemAt(event->pos()) : currentItem();
+  if (event->reason() != QContextMenuEvent::Mouse) {
+    if (QTreeWidgetItem* node = currentItem())
+      PopupAtNode(node);
+    return;
+  }
+  QTreeWidgetItem* node = itemAt(event->pos());
   if (!node || !popup_)
     return;
   popup_->Popup({NodeLocation(node)}, event->globalPos(), MenuContext(node));

@@ -97,6 +97,8 @@ private:
   void OnFolderChanged(const QString& folder);
   void RenameNode(QTreeWidgetItem* node);
   ShellMenuContext MenuContext(QTreeWidgetItem* node);
+  // The shell menu under the node, as the menu key opens it.
+  void PopupAtNode(QTreeWidgetItem* node);
   // The folder a drop at pos goes into ("" for none) and its node.
   QString DropFolderAt(const QPoint& pos, QTreeWidgetItem** node) const;
   void SetDropTarget(QTreeWidgetItem* node);

@@ -21,6 +21,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 
 namespace {
 class Responder : public PromptResponder {
@@ -184,4 +186,51 @@ TEST_F(WindowUseTest, CountsSizesAndThePaneFollowChangesToTheFolder) {
   }
   EXPECT_TRUE(WaitFor([&] { return window->StatusText(2) == QStringLiteral("1.96KB"); })) << window->StatusText(2).toStdString();
   EXPECT_EQ(list->ItemSize(list->FocusedIndex()), 2010);
+}
+
+TEST_F(WindowUseTest, BackspaceGoesUpAndTheMenuKeyOpensTheMenuAtTheFocusedItem) {
+  const QString top = Folder(QStringLiteral("top"));
+  const QString inner = Folder(QStringLiteral("top/inner"));
+  MakeFile(inner + QStringLiteral("/x.txt"), 3);
+  Window window = Open(inner);
+  QAbstractItemView* view = window->ShellListView1->CurrentView();
+  Click(view, 0);
+  ASSERT_TRUE(WaitFor([&] { return !window->FocusedFile().isEmpty(); }));
+
+  // The menu opens where the focused item is, by either key.
+  for (const auto& [key, mods] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}}) {
+    QPoint at;
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+      at = QApplication::activePopupWidget()->pos();
+      QApplication::activePopupWidget()->close();
+    });
+    QTest::keyClick(view, key, mods);
+    const QRect item = view->visualRect(view->model()->index(0, 0));
+    const QRect onScreen(view->viewport()->mapToGlobal(item.topLeft()), item.size());
+    EXPECT_TRUE(onScreen.adjusted(-2, -2, 2, 2).contains(at)) << at.x() << "," << at.y();
+  }
+
+  QTest::keyClick(view, Qt::Key_Backspace);
+  EXPECT_TRUE(Shows(window.get(), top));
+  window->ShellTreeView1->setFocus();
+  QTest::keyClick(window->ShellTreeView1, Qt::Key_Backspace);
+  EXPECT_TRUE(Shows(window.get(), root));
+}
+
+TEST_F(WindowUseTest, ANameTheListCutsShortShowsWholeAsATooltip) {
+  const QString folder = Folder(QStringLiteral("a"));
+  const QString longName = QStringLiteral("a name much longer than the name column is wide, so the list cuts it.txt");
+  MakeFile(folder + QLatin1Char('/') + longName, 3);
+  MakeFile(folder + QStringLiteral("/b.txt"), 3);
+  Window window = Open(folder);
+  QAbstractItemView* view = window->ShellListView1->CurrentView();
+  const auto tipAt = [&](int row) {
+    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipAt(1), QString());
+  EXPECT_EQ(tipAt(0), longName);
 }
