@@ -217,6 +217,8 @@ private:
   // The desktop's "show in folder" requests (UKivoDesktop.cpp).
   void ServeFileManagerRequests();
   void ShowRequested(const QString& path);
+  // "検索(&F)...": the find-files window for the current folder.
+  void ShowFindFiles();
 
   BusEndpoint* FEndpoint = nullptr;
   std::unique_ptr<TOftenDir> FOftenDir;

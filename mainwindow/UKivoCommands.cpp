@@ -71,7 +71,7 @@ std::span<const TCommandRow> TFKivo::CommandTable() {
       Item("mnFile", "mnPrint", "印刷(&P)...", 0, nullptr).Key(Qt::CTRL | Qt::Key_P),
       Separator("mnFile"),
       Item("mnFile", "mnNewWindow", "新しいウインドウ(&N)", F::NewWindow, file).Key(Qt::CTRL | Qt::Key_N),
-      Item("mnFile", "mnFind", "検索(&E)...", F::Find, file).With(later),
+      Item("mnFile", "mnFind", "検索(&E)...", F::Find, file),
       Item("mnFile", "mnGrep", "Grep(&G)...", F::Grep, file),
       Separator("mnFile"),
       Item("mnFile", "mnAddOften", "よく使うフォルダに登録(&L)", F::AddOftenDir, file).Key(Qt::CTRL | Qt::Key_L),
@@ -377,6 +377,9 @@ void TFKivo::MenuFileClick(QAction* item) {
       break;
     case FileTag::NewWindow:
       OpenNewWindow(FolderMoniker(ShellTreeView1->Selected()));
+      break;
+    case FileTag::Find:
+      ShowFindFiles();
       break;
     case FileTag::Grep:
       RunGrep(FGrepExe);

@@ -1,11 +1,17 @@
-// The explorer window as the desktop's file manager: other programs' "show
-// in folder" and "show properties" requests reach the window that holds the
-// service, which comes to the front at the asked place.
+// The explorer window's stand-ins for the shell's own windows: other
+// programs' "show in folder" and "show properties" requests reach the window
+// that holds the service, which comes to the front at the asked place; the
+// find-files window searches from the current folder.
 
 #include "mainwindow/UKivo.h"
 
 #include "platform/FileManagerService.h"
+#include "platform/shell/FindFilesWindow.h"
 #include "platform/shell/PropertiesDialog.h"
+#include "platform/shell/ShellNamespace.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
 
 void TFKivo::ServeFileManagerRequests() {
   auto service = std::make_unique<FileManagerService>();
@@ -32,4 +38,12 @@ void TFKivo::ShowRequested(const QString& path) {
   raise();
   activateWindow();
   NavigateTo(path);
+}
+
+void TFKivo::ShowFindFiles() {
+  const QString folder = QFileInfo(FCurrentFolder).isDir() ? FCurrentFolder : ShellNamespace::HomePath();
+  auto* window = new FindFilesWindow(folder, this);
+  connect(window, &FindFilesWindow::ShowInFolder, this, &TFKivo::ShowRequested);
+  window->show();
+  window->edtName->setFocus();
 }

@@ -145,6 +145,11 @@ void TFKivo::OpenInViewer(const QString& path) {
 }
 
 bool TFKivo::ShellListView1KeyDown(QKeyEvent* event) {
+  // Ctrl+F finds files here; a viewer with the focus keeps it for its own search.
+  if (event->key() == Qt::Key_F && event->modifiers() == Qt::ControlModifier && !ShellListView1->IsEditing()) {
+    ShowFindFiles();
+    return true;
+  }
   if (ShellListView1->Style() == ShellListView::vsReport || ShellListView1->IsEditing())
     return false;
   const int i = ShellListView1->FocusedIndex();

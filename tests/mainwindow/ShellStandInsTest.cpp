@@ -1,9 +1,12 @@
-// Another program's "show in folder" request over the session bus brings the
-// window to the item, focused.
+// The window's stand-ins for the shell's own windows: the find-files window,
+// and another program's "show in folder" request over the session bus, which
+// brings the window to the item, focused.
 
 #include "mainwindow/UKivo.h"
 
 #include "platform/FileManagerService.h"
+#include "platform/shell/FindFilesWindow.h"
+#include "platform/shell/ShellListView.h"
 #include "platform/Prompt.h"
 #include "TestSupport.h"
 
@@ -14,7 +17,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
+#include <QAction>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -60,4 +65,26 @@ TEST(FileManagerRequest, ShowItemsOnTheSessionBusFocusesTheFileInTheWindow) {
   QDBusConnection::disconnectFromBus(QStringLiteral("client"));
   daemon.kill();
   daemon.waitForFinished(5000);
+}
+
+TEST(FindFiles, TheFindCommandAndCtrlFInTheListOpenTheWindowForTheCurrentFolder) {
+  TestSupport::TempHome home;
+  QTemporaryDir work;
+  const QString root = QDir(work.path()).canonicalPath();
+  TFKivo window({root});
+  window.setAttribute(Qt::WA_DeleteOnClose, false);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFolder() == root; }));
+
+  QAction* find = window.Command("mnFind");
+  ASSERT_TRUE(find->isEnabled());
+  find->trigger();
+  QList<FindFilesWindow*> windows = window.findChildren<FindFilesWindow*>();
+  ASSERT_EQ(windows.size(), 1);
+  EXPECT_EQ(windows.first()->edtLookIn->text(), root);
+  windows.first()->close();
+
+  window.ShellListView1->setFocus();
+  QTest::keyClick(window.ShellListView1, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChildren<FindFilesWindow*>().size() == 1; }));
 }
