@@ -364,3 +364,42 @@ TEST(ArchiveControl, OwnOperationsAreNotReportedAsOutsideChanges) {
   EXPECT_EQ(notifications, 0);
   EXPECT_EQ(control.Notifier()->FileName(), dir.filePath(QStringLiteral("own.zip")));
 }
+
+TEST(ArchiveControl, SelfExtractingArchives) {
+  // TAR: the stub followed by the archive's bytes, in the destination.
+  ScratchArchive tar(QStringLiteral("tar_la_gtar_1.tar"), QStringLiteral("plain.tar"));
+  TArchiveControl control;
+  control.SetFileName(tar.path());
+  ASSERT_EQ(control.ArchiveType(), atTar);
+  ASSERT_TRUE(control.CanMakeSfx());
+  const QString out = tar.file(QStringLiteral("out"));
+  QDir().mkpath(out);
+  EXPECT_EQ(control.MakeSfx(tar.file(QStringLiteral("missing"))), 2);
+  ASSERT_EQ(control.MakeSfx(out), 0);
+  const QByteArray stub = ReadBytes(TestSupport::BuildPath(QStringLiteral("lib/kivo/sfx/kmtarsef.exe")));
+  ASSERT_FALSE(stub.isEmpty());
+  EXPECT_EQ(ReadBytes(out + QStringLiteral("/plain.exe")), stub + ReadBytes(tar.path()));
+  EXPECT_TRUE(QFileInfo(out + QStringLiteral("/plain.exe")).isExecutable());
+
+  // ZIP: converted in place; the control follows the new name.
+  ScratchArchive zip(QStringLiteral("zip_la_unzip_test_basic.zip"));
+  control.SetFileName(zip.path());
+  const int entries = control.Count();
+  ASSERT_EQ(control.MakeSfx(QString()), 0);
+  EXPECT_TRUE(control.FileName().endsWith(QStringLiteral(".exe")));
+  EXPECT_EQ(control.Count(), entries);
+  EXPECT_EQ(control.Notifier()->FileName(), control.FileName());
+
+  // LZH and CAB: the module writes the program into the destination.
+  for (const char* fixture : {"lzh_la_header1_lh5.lzh", "cab_la_mszip.cab"}) {
+    ScratchArchive archive(QString::fromLatin1(fixture));
+    control.SetFileName(archive.path());
+    const QString folder = archive.file(QStringLiteral("sfx"));
+    QDir().mkpath(folder);
+    QByteArray log;
+    control.OnLog = [&](TArchiveControl*, const QByteArray& text, int) { log = text; };
+    EXPECT_EQ(control.MakeSfx(folder), 0) << fixture << " " << log.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1) << fixture;
+    control.OnLog = nullptr;
+  }
+}
