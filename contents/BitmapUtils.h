@@ -1,24 +1,16 @@
 #pragma once
 // Image operations shared by the viewers, the image box, the slide show,
 // image conversion and thumbnail printing: geometry, pixel effects, colour
-// reduction, output (clipboard, wallpaper, BMP/JPEG/PNG files) and printing.
+// reduction and BMP/JPEG/PNG files. The outputs that belong to the user
+// interface (clipboard, wallpaper, printing) are in BitmapOutput.h.
 //
 // Bitmaps are QImage; "24-bit" is QImage::Format_BGR888. Every function works
-// on the images it is given and may be called from any thread, except the
-// clipboard, wallpaper, dialog and printing functions, which belong to the
-// UI thread. The one piece of state, PrintFill, is read and written by the UI
-// thread only.
+// on the images it is given and may be called from any thread.
 
 #include <QImage>
 #include <QRect>
 #include <QString>
 
-class QPainter;
-class QPrinter;
-class QWidget;
-
-// The last fill-the-paper choice of the print layout dialog (false at start).
-extern bool PrintFill;
 
 // Rotation types of Rotate.
 enum : int {
@@ -57,14 +49,6 @@ void Negative(QImage& bitmap);
 // (16 colours), 2 = 8 bits (256 colours). Other depths leave it as it is.
 void ReduceColors(QImage& bitmap, int depth);
 
-// Puts the bitmap on the clipboard.
-void CopyToClipboard(const QImage& bitmap);
-
-// Saves bitmap as BMP under GetWindowsDir() + the file name part of name and
-// asks the desktop to show it as wallpaper. Throws KvError when the file
-// cannot be written; a desktop that does not answer is logged.
-void SetWallpaper(const QImage& bitmap, const QString& name);
-
 // Savers: the file is written to a temporary file and renamed over path, so
 // a failure (result false) leaves an existing file as it was.
 bool SaveBmp(const QImage& bitmap, const QString& path);
@@ -76,25 +60,3 @@ bool SavePng(const QImage& bitmap, const QString& path);
 QByteArray EncodeBmp(const QImage& bitmap);
 QByteArray EncodeJpeg(const QImage& bitmap, int quality);
 QByteArray EncodePng(const QImage& bitmap);
-
-// Stretch-draws bitmap into rect through a device-independent copy.
-void StretchDrawDib(QPainter& canvas, const QRect& rect, const QImage& bitmap);
-
-// The process-wide printer the print functions use. With KIVO_PRINT_TO set
-// it prints into that PDF file.
-QPrinter& Printer();
-
-// The printer setup dialog; true on OK. With KIVO_PRINT_TO set no dialog is
-// shown and the answer is true.
-bool PrinterSetup(QWidget* parent = nullptr);
-
-// The layout dialog "印刷方法の設定": fit or fill. On OK fill is set and the
-// result is true; on cancel fill is unchanged.
-bool PrintLayoutDialog(const QImage& bitmap, bool& fill, QWidget* parent = nullptr);
-
-// One page preview of the layout dialog: a white page of the given size
-// with a black outline and the bitmap fitted (or filling, cut at the edges).
-QImage PrintLayoutPreview(const QImage& bitmap, int pageWidth, int pageHeight, bool fill);
-
-// Prints bitmap on one page of Printer() (bitmap becomes 24-bit).
-void PrintBitmap(QImage& bitmap, const QString& title, bool fill);

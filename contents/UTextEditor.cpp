@@ -1,6 +1,6 @@
 #include "contents/UTextEditor.h"
 
-#include "contents/BitmapUtils.h"
+#include "contents/BitmapOutput.h"
 #include "contents/SettingColor.h"
 #include "core/Useful_R.h"
 #include "platform/CheckedFileWriter.h"

@@ -1,3 +1,4 @@
+#include "contents/BitmapOutput.h"
 #include "contents/BitmapUtils.h"
 #include "contents/PngCodec.h"
 #include "contents/TSPlug.h"

@@ -1,5 +1,6 @@
 #include "contents/UImageView.h"
 
+#include "contents/BitmapOutput.h"
 #include "contents/BitmapUtils.h"
 #include "contents/TSPlug.h"
 #include "core/Useful_R.h"
