@@ -7,6 +7,7 @@
 #include "contents/UImageView.h"
 #include "contents/UTextEditor.h"
 #include "platform/ProfileFile.h"
+#include "platform/FileExtension.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -57,7 +58,7 @@ void TKvContents::SetPrintItem(QAction* item) {
 ContentKind TKvContents::KindOf(const QString& path) const {
   if (!Examine) return ckNone;
   ContentKind kind = Examine->Classify(path);
-  if (kind == ckImage && AnimeGif && TKvExamine::LowerExt(path) == QLatin1String(".gif") && IsAnimatedGif(path))
+  if (kind == ckImage && AnimeGif && LowerExtension(path) == QLatin1String(".gif") && IsAnimatedGif(path))
     kind = ckHtml;
   if (kind == ckArchive) {
     const QFileInfo info(path);

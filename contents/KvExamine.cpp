@@ -1,19 +1,9 @@
 #include "contents/KvExamine.h"
 
 #include "contents/TSPlug.h"
+#include "platform/FileExtension.h"
 #include "platform/ProfileFile.h"
 #include "platform/RegularFile.h"
-
-namespace {
-
-QString AsciiLower(const QString& text) {
-  QString result = text;
-  for (QChar& c : result)
-    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
-  return result;
-}
-
-}  // namespace
 
 bool IsAnimatedGif(const QString& path) {
   // Header, the largest colour table and the looping block, plus the byte after it.
@@ -37,15 +27,8 @@ TKvExamine::TKvExamine() : FPlugIn(std::make_unique<TPlugIn>()) {}
 
 TKvExamine::~TKvExamine() = default;
 
-QString TKvExamine::LowerExt(const QString& fileName) {
-  const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
-  const QString name = fileName.mid(slash + 1);
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot < 0 ? QString() : AsciiLower(name.mid(dot));
-}
-
 ContentKind TKvExamine::Classify(const QString& fileName) const {
-  const QString ext = LowerExt(fileName);
+  const QString ext = LowerExtension(fileName);
   if (ext.isEmpty()) return FDefaultKind;
   for (int i = 0; i < 6; ++i)
     if (FLists[i].contains(ext)) return static_cast<ContentKind>(i + 1);

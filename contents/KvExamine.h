@@ -48,8 +48,6 @@ public:
   static QString ListSection(ContentKind kind);
   // The first-run list of kind 2..6.
   static QStringList DefaultList(ContentKind kind);
-  // The lower-cased extension of the file-name part, dot included, or "".
-  static QString LowerExt(const QString& fileName);
 
 private:
   std::unique_ptr<TPlugIn> FPlugIn;

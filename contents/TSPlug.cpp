@@ -11,6 +11,7 @@
 #include "platform/RegularFile.h"
 #include "platform/Registry.h"
 #include "platform/SystemCodec.h"
+#include "platform/FileExtension.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,12 +50,6 @@ QStringList PatternExtensions(const QString& field) {
     result.append(ext);
   }
   return result;
-}
-
-QString LowerExtension(const QString& fileName) {
-  const QString name = QFileInfo(fileName).fileName();
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
 int ProgressThunk(int num, int denom, intptr_t userData) {

@@ -7,6 +7,7 @@
 #include "core/Useful_R.h"
 #include "platform/KvError.h"
 #include "platform/ProfileFile.h"
+#include "platform/FileExtension.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -270,9 +271,9 @@ void TFImageView::ActionClick(int tag) {
 }
 
 int TFImageView::SaveTypeFor(const QString& fileName) {
-  const QString ext = QFileInfo(fileName).suffix().toLower();
-  if (ext == QLatin1String("bmp")) return 1;
-  if (ext == QLatin1String("png") || ext == QLatin1String("gif")) return 5;
+  const QString ext = LowerExtension(fileName);
+  if (ext == QLatin1String(".bmp")) return 1;
+  if (ext == QLatin1String(".png") || ext == QLatin1String(".gif")) return 5;
   return 2;
 }
 

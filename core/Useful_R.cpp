@@ -9,6 +9,7 @@
 #include "platform/Prompt.h"
 #include "platform/ShellIcons.h"
 #include "platform/ShellLink.h"
+#include "platform/FileExtension.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -125,8 +126,8 @@ QString GetLongPath(const QString& path) {
 }
 
 QString ResolveLink(const QString& path) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix != QStringLiteral("lnk") && suffix != QStringLiteral("desktop"))
+  const QString ext = LowerExtension(path);
+  if (ext != QStringLiteral(".lnk") && ext != QStringLiteral(".desktop"))
     return path;
   const std::optional<ShellLinkInfo> link = ShellLink::Read(path);
   if (!link)

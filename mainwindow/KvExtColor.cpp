@@ -1,6 +1,7 @@
 #include "mainwindow/KvExtColor.h"
 
 #include "platform/ProfileFile.h"
+#include "platform/FileExtension.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -29,12 +30,10 @@ void TKvExtColor::LoadFrom(const ProfileFile& ini) {
 }
 
 quint32 TKvExtColor::ColorOf(const QString& fileName) const {
-  const QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  if (dot < 0)
+  const QString ext = LowerExtension(fileName);
+  if (ext.isEmpty())
     return Normal;
   // Whole entries are compared, blanks included, so ".tar.gz" does not claim ".gz".
-  const QString ext = name.mid(dot).toLower();
   for (const auto& [key, list] : Exts) {
     if (!list.toLower().split(QLatin1Char(';')).contains(ext))
       continue;

@@ -18,6 +18,7 @@
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellNamespace.h"
 #include "platform/shell/ShellTreeView.h"
+#include "platform/FileExtension.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -543,12 +544,12 @@ void TFKivo::CopyToClipboard(ToolTag tag, const QStringList& entries) {
       } else if (tag == ToolTag::CopyPath) {
         lines.append(entry);
       } else {
-        const QString ext = QFileInfo(entry).suffix().toLower();
-        if (ext == QStringLiteral("lnk") || ext == QStringLiteral("desktop")) {
+        const QString ext = LowerExtension(entry);
+        if (ext == QStringLiteral(".lnk") || ext == QStringLiteral(".desktop")) {
           const QString target = ResolveLink(entry);
           if (target.compare(entry, Qt::CaseInsensitive) != 0)
             lines.append(target);
-        } else if (ext == QStringLiteral("url")) {
+        } else if (ext == QStringLiteral(".url")) {
           const std::optional<ShellLinkInfo> link = ShellLink::Read(entry);
           if (!link)
             return;  // an unreadable shortcut leaves the clipboard as it was

@@ -1,6 +1,7 @@
 #include "ShellLink.h"
 
 #include "CheckedFileWriter.h"
+#include "FileExtension.h"
 #include "IniDocument.h"
 #include "ProfileFile.h"
 #include "RegularFile.h"
@@ -222,8 +223,8 @@ QString EscapeDesktopValue(QString value) {
 }  // namespace
 
 bool ShellLink::IsLinkFile(const QString& path) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  return suffix == QStringLiteral("lnk") || suffix == QStringLiteral("desktop") || suffix == QStringLiteral("url");
+  const QString ext = LowerExtension(path);
+  return ext == QStringLiteral(".lnk") || ext == QStringLiteral(".desktop") || ext == QStringLiteral(".url");
 }
 
 std::optional<ShellLinkInfo> ShellLink::ParseWindowsShortcut(const QByteArray& data) {
@@ -276,10 +277,10 @@ std::optional<ShellLinkInfo> ShellLink::ParseWindowsShortcut(const QByteArray& d
 }
 
 std::optional<ShellLinkInfo> ShellLink::Read(const QString& path) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix == QStringLiteral("desktop"))
+  const QString ext = LowerExtension(path);
+  if (ext == QStringLiteral(".desktop"))
     return ReadDesktopEntry(path);
-  if (suffix == QStringLiteral("url"))
+  if (ext == QStringLiteral(".url"))
     return ReadInternetShortcut(path);
   const RegularFileRead file = ReadRegularFile(path, kMaxShortcutBytes);
   if (file.result != RegularFileRead::Read)
