@@ -1,16 +1,17 @@
 #pragma once
 // Decodes pictures for the image viewer on a worker thread, so that the
-// window never waits for a large photograph. Each request carries a
-// generation; a newer request supersedes the older one (a decode still
-// running is stopped between rows, one still queued is dropped), so quick
+// window never waits for a large photograph. Each request carries the
+// viewer's generation; a newer request supersedes the older one (a decode
+// still running is stopped between rows and delivers nothing), so quick
 // focus changes never pile up work. With a fit box a JPEG may be decoded
 // reduced (DCT scaling); the viewer asks for the whole picture later with
 // the same generation.
 //
-// Threading: construct, Start() and Cancel() on the UI thread; Loaded is
-// emitted on the UI thread (queued from the worker), only for the latest
-// generation. The worker owns its own plug-in host. The destructor stops
-// and waits for the worker.
+// Runs on the platform's Job: construct, Start() and Cancel() on the UI
+// thread; Loaded is emitted on the UI thread (posted by the run), only by
+// the latest run. Each run has a plug-in host of its own (plug-ins are
+// loaded only for formats the built-in readers lack). The destructor stops
+// and waits for the runs.
 
 #include "contents/PictureOutcome.h"
 
@@ -19,13 +20,7 @@
 #include <QSize>
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <optional>
-
-class QThread;
+class Job;
 
 class PictureLoader : public QObject {
   Q_OBJECT
@@ -57,12 +52,5 @@ Q_SIGNALS:
               bool reduced);
 
 private:
-  void Run();
-
-  std::unique_ptr<QThread> FThread;
-  std::mutex FMutex;
-  std::condition_variable FWake;
-  std::optional<Request> FPending;  // guarded by FMutex
-  bool FStopping = false;           // guarded by FMutex
-  std::atomic<quint64> FLatest{0};
+  Job* FJob;
 };
