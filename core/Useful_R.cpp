@@ -1,5 +1,7 @@
 #include "Useful_R.h"
 
+#include "platform/FileName.h"
+
 #include "KivoConfig.h"
 #include "SaveDialogR.h"
 #include "platform/DynamicLibrary.h"
@@ -33,7 +35,7 @@ bool IsFolder(const QString& path) { return QFileInfo(path).isDir(); }
 // this platform is what stops a folder's entries from being removed.
 void ClearReadOnly(const QString& path) {
   struct stat st {};
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = FileName::Encode(path);
   if (::lstat(native.constData(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
     ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR | (S_ISDIR(st.st_mode) ? S_IXUSR : 0));
 }
@@ -171,7 +173,7 @@ bool DeleteTree(const QString& path, bool removeRoot) {
     else if (child.isFile() || child.isSymLink())
       ok = QFile::remove(entry);
     else
-      ok = ::remove(QFile::encodeName(entry).constData()) == 0;
+      ok = ::remove(FileName::Encode(entry).constData()) == 0;
   }
   if (ok && removeRoot) {
     ClearReadOnly(info.absolutePath());

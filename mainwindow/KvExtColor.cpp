@@ -1,5 +1,7 @@
 #include "mainwindow/KvExtColor.h"
 
+#include "platform/FileName.h"
+
 #include "platform/ProfileFile.h"
 #include "platform/FileExtension.h"
 
@@ -69,7 +71,7 @@ quint32 TKvExtColor::ItemColor(const QString& path, bool isFolder, bool system, 
 quint32 TKvExtColor::ItemColor(const QString& path) const {
   const QFileInfo info(path);
   struct stat st {};
-  const bool special = ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+  const bool special = ::lstat(FileName::Encode(path).constData(), &st) == 0 &&
                        (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode));
   return ItemColor(path, info.isDir(), special, info.exists() && !info.isWritable(),
                    info.fileName().startsWith(QLatin1Char('.')));

@@ -1,5 +1,7 @@
 #include "CheckedFileWriter.h"
 
+#include "platform/FileName.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -55,7 +57,7 @@ CheckedFileWriter::CheckedFileWriter(QByteArray nativePath, Existing existing)
     : path_(std::move(nativePath)), existing_(existing) {}
 
 CheckedFileWriter::CheckedFileWriter(const QString& path, Existing existing)
-    : CheckedFileWriter(QFile::encodeName(path), existing) {}
+    : CheckedFileWriter(FileName::Encode(path), existing) {}
 
 CheckedFileWriter::~CheckedFileWriter() { Discard(); }
 

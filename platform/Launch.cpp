@@ -1,5 +1,6 @@
 #include "Launch.h"
 
+#include "FileName.h"
 #include "Prompt.h"
 #include "RegularFile.h"
 #include "ShellLink.h"
@@ -9,6 +10,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::function<bool(const LaunchRequest&)>& Interceptor() {
@@ -26,6 +30,9 @@ bool Launch::Dispatch(const LaunchRequest& request) {
     return Interceptor()(request);
   if (request.kind == LaunchRequest::Program)
     return QProcess::startDetached(request.target, request.arguments, request.workingDir);
+  // The desktop's opener gets such a name as a URL that keeps its bytes.
+  if (FileName::HasRawBytes(request.target))
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(FileName::FileUrl(request.target))});
   const QUrl url = request.target.contains(QStringLiteral("://")) || request.target.startsWith(QStringLiteral("mailto:"))
                        ? QUrl(request.target)
                        : QUrl::fromLocalFile(request.target);
@@ -78,21 +85,28 @@ bool Launch::InSystemFolders(const QString& path, bool desktopEntry) {
 }
 
 bool Launch::IsProgramFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isFile() || !info.isExecutable())
+  if (!IsExecutableFile(path))
     return false;
   // The execute bit alone says nothing: archives keep it on text files and pictures.
   const QByteArray head = ReadRegularFilePrefix(path, 4).data;
   return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
 }
 
+bool Launch::IsExecutableFile(const QString& path) {
+  const QByteArray native = FileName::Encode(path);
+  struct stat st {};
+  return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.constData(), X_OK) == 0;
+}
+
 bool Launch::Open(const QString& path, const QString& parameters, const QString& workingDir) {
   const QFileInfo info(path);
   const QString dir = workingDir.isEmpty() ? info.absolutePath() : workingDir;
-  if (info.suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0 && info.isFile()) {
+  struct stat st {};
+  const bool isFile = ::stat(FileName::Encode(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+  if (info.suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0 && isFile) {
     const bool trusted = InSystemFolders(path, true);
     // An entry that is not marked executable is a document to look at, not a launcher.
-    if (!trusted && !info.isExecutable())
+    if (!trusted && !IsExecutableFile(path))
       return OpenDocument(path);
     const std::optional<ShellLinkInfo> entry = ShellLink::Read(path);
     if (!entry)

@@ -41,4 +41,5 @@ private:
   // The system's program folders, or for entries its application folders.
   static bool InSystemFolders(const QString& path, bool desktopEntry);
   static bool IsProgramFile(const QString& path);
+  static bool IsExecutableFile(const QString& path);
 };

@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/FileName.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -19,7 +21,7 @@ struct Descriptor {
 
 RegularFileRead ReadBounded(const QString& path, qint64 maxBytes, bool prefix) {
   RegularFileRead read;
-  const Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  const Descriptor file{::open(FileName::Encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   struct stat info {};
   if (file.fd < 0 || ::fstat(file.fd, &info) != 0) return read;
   if (!S_ISREG(info.st_mode)) {

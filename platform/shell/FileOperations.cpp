@@ -1,5 +1,7 @@
 #include "platform/shell/FileOperations.h"
 
+#include "platform/FileName.h"
+
 #include "platform/shell/Trash.h"
 
 #include <QDir>
@@ -25,8 +27,9 @@ QString Reason(int error) {
 }
 
 QString Failure(const QString& path, const QString& reason) {
-  return QFileInfo(path).fileName() + QStringLiteral(": ") + reason;
+  return FileName::Display(QFileInfo(path).fileName()) + QStringLiteral(": ") + reason;
 }
+
 
 // Progress of one operation, reported through the job's context (if any).
 class Tally {
@@ -128,7 +131,7 @@ bool RemoveAt(int parentFd, const char* name, Tally* tally) {
 }
 
 bool RemoveTree(const QString& path, Tally* tally = nullptr) {
-  return RemoveAt(AT_FDCWD, QFile::encodeName(path).constData(), tally);
+  return RemoveAt(AT_FDCWD, FileName::Encode(path).constData(), tally);
 }
 
 // Entries and bytes below (and including) path, for the progress totals.
@@ -258,13 +261,13 @@ Copied CopyAt(int sourceParent, const char* sourceName, int targetParent, const 
 
 Copied CopyTree(const QString& source, const QString& target, Tally& tally, std::vector<char>& buffer,
                 QString* reason) {
-  return CopyAt(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
+  return CopyAt(AT_FDCWD, FileName::Encode(source).constData(), AT_FDCWD, FileName::Encode(target).constData(),
                 tally, buffer, reason);
 }
 
 bool SameDevice(const QString& a, const QString& b) {
   struct stat sa, sb;
-  return lstat(QFile::encodeName(a).constData(), &sa) == 0 && stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+  return lstat(FileName::Encode(a).constData(), &sa) == 0 && stat(FileName::Encode(b).constData(), &sb) == 0 &&
          sa.st_dev == sb.st_dev;
 }
 
@@ -275,8 +278,8 @@ bool Inside(const QString& folder, const QString& tree) {
 }  // namespace
 
 int FileOperations::RenameNoReplace(const QString& from, const QString& to) {
-  const QByteArray source = QFile::encodeName(from);
-  const QByteArray target = QFile::encodeName(to);
+  const QByteArray source = FileName::Encode(from);
+  const QByteArray target = FileName::Encode(to);
   if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
     return 0;
   if (errno != EINVAL && errno != ENOSYS)
@@ -295,15 +298,15 @@ int FileOperations::RenameNoReplace(const QString& from, const QString& to) {
 
 QString FileOperations::FreeName(const QString& folder, const QString& name) {
   const QDir dir(folder);
-  if (!QFileInfo::exists(dir.filePath(name)) && !QFileInfo(dir.filePath(name)).isSymLink())
+  if (!FileName::Exists(dir.filePath(name)))
     return name;
   const int dot = name.lastIndexOf(QLatin1Char('.'));
-  const bool hasExtension = dot > 0 && !QFileInfo(dir.filePath(name)).isDir();
+  const bool hasExtension = dot > 0 && !FileName::IsFolder(dir.filePath(name));
   const QString base = hasExtension ? name.left(dot) : name;
   const QString extension = hasExtension ? name.mid(dot) : QString();
   for (int n = 2;; ++n) {
     const QString candidate = base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
-    if (!QFileInfo::exists(dir.filePath(candidate)) && !QFileInfo(dir.filePath(candidate)).isSymLink())
+    if (!FileName::Exists(dir.filePath(candidate)))
       return candidate;
   }
 }
@@ -316,7 +319,7 @@ FileOperations::Outcome FileOperations::Paste(const QStringList& sources, const 
                                               const Job::Context* context) {
   Outcome outcome;
   const QString destination = QDir::cleanPath(folder);
-  if (!QFileInfo(destination).isDir()) {
+  if (!FileName::IsFolder(destination)) {
     for (const QString& source : sources)
       outcome.failed.append(Failure(source, QStringLiteral("貼り付け先のフォルダがありません。")));
     return outcome;
@@ -329,7 +332,7 @@ FileOperations::Outcome FileOperations::Paste(const QStringList& sources, const 
     if (cut && SameDevice(source, destination))
       ++items;
     else
-      Measure(AT_FDCWD, QFile::encodeName(source).constData(), &items, &bytes, tally);
+      Measure(AT_FDCWD, FileName::Encode(source).constData(), &items, &bytes, tally);
   }
   tally.SetTotals(items, bytes);
   std::vector<char> buffer;
@@ -338,12 +341,14 @@ FileOperations::Outcome FileOperations::Paste(const QStringList& sources, const 
       break;
     const QString source = QDir::cleanPath(raw);
     const QFileInfo info(source);
-    tally.Begin(info.fileName());
-    if (!info.exists() && !info.isSymLink()) {
+    tally.Begin(FileName::Display(info.fileName()));
+    struct stat st;
+    // QFileInfo would look at the name with U+FFFD for bytes that are not UTF-8.
+    if (lstat(FileName::Encode(source).constData(), &st) != 0) {
       outcome.failed.append(Failure(source, QStringLiteral("ファイルが見つかりません。")));
       continue;
     }
-    if (info.isDir() && !info.isSymLink() && Inside(destination, source)) {
+    if (S_ISDIR(st.st_mode) && Inside(destination, source)) {
       outcome.failed.append(Failure(source, QStringLiteral("フォルダをそれ自身の中に貼り付けることはできません。")));
       continue;
     }
@@ -390,7 +395,7 @@ FileOperations::Outcome FileOperations::MoveToTrash(const QStringList& paths, co
   for (const QString& path : paths) {
     if (tally.Cancelled())
       break;
-    tally.Begin(QFileInfo(path).fileName());
+    tally.Begin(FileName::Display(QFileInfo(path).fileName()));
     QString reason;
     if (Trash::MoveToTrash(path, &reason))
       outcome.done.append(path);
@@ -408,9 +413,8 @@ FileOperations::Outcome FileOperations::Delete(const QStringList& paths, const J
   for (const QString& path : paths) {
     if (tally.Cancelled())
       break;
-    tally.Begin(QFileInfo(path).fileName());
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    tally.Begin(FileName::Display(QFileInfo(path).fileName()));
+    if (!FileName::Exists(path))
       outcome.failed.append(Failure(path, QStringLiteral("ファイルが見つかりません。")));
     else if (RemoveTree(path, &tally))
       outcome.done.append(path);

@@ -1,5 +1,7 @@
 #include "platform/shell/FileProperties.h"
 
+#include "platform/FileName.h"
+
 #include "platform/shell/FolderEntry.h"
 #include "platform/shell/FolderSort.h"
 
@@ -35,7 +37,7 @@ FileProperties FileProperties::Read(const QString& path) {
   props.name = info.fileName().isEmpty() ? path : info.fileName();
   props.location = info.absolutePath();
   struct statx st;
-  if (statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_ALL, &st) != 0) {
+  if (statx(AT_FDCWD, FileName::Encode(path).constData(), 0, STATX_ALL, &st) != 0) {
     props.errorText = QString::fromLocal8Bit(strerror(errno));
     return props;
   }

@@ -1,5 +1,7 @@
 #include "platform/shell/FileSearch.h"
 
+#include "platform/FileName.h"
+
 #include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
@@ -99,7 +101,7 @@ public:
     for (int i = 0; i < readers; ++i)
       threads.emplace_back([this] { ReadTexts(); });
 
-    std::vector<QByteArray> pending{QFile::encodeName(criteria_.folder)};
+    std::vector<QByteArray> pending{FileName::Encode(criteria_.folder)};
     while (!pending.empty() && !IsCancelled(cancel_)) {
       QByteArray folder = std::move(pending.back());
       pending.pop_back();
@@ -144,7 +146,7 @@ private:
         continue;
       if (name[0] == '.' && !criteria_.hidden)
         continue;
-      const QString text = QFile::decodeName(name);
+      const QString text = FileName::Decode(name);
       const bool nameMatches = pattern_.Matches(text);
       bool isDir = entry->d_type == DT_DIR;
       const bool mayBeDir = isDir || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
@@ -164,7 +166,7 @@ private:
         children.push_back(prefix + name);
       if (!nameMatches)
         continue;
-      FoundFile file = FoundFrom(QFile::decodeName(prefix + name), info);
+      FoundFile file = FoundFrom(FileName::Decode(prefix + name), info);
       if (!PassesSizeAndDate(criteria_, file))
         continue;
       if (criteria_.text.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "platform/shell/FolderLister.h"
 
+#include "platform/FileName.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -44,7 +46,7 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 
 FolderLister::Result FolderLister::ReadFolder(const QString& path, const std::atomic<bool>* cancel) {
   Result result;
-  DirHandle dir = OpenFolder(AT_FDCWD, QFile::encodeName(path).constData());
+  DirHandle dir = OpenFolder(AT_FDCWD, FileName::Encode(path).constData());
   if (!dir) {
     result.error = errno;
     return result;
@@ -61,7 +63,7 @@ FolderLister::Result FolderLister::ReadFolder(const QString& path, const std::at
     if (fstatat(fd, entry->d_name, &st, 0) != 0 && fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
       continue;
     FolderEntry row;
-    row.name = QFile::decodeName(entry->d_name);
+    row.name = FileName::Decode(entry->d_name);
     row.isDir = S_ISDIR(st.st_mode);
     row.isLink = link || S_ISLNK(st.st_mode);
     row.size = row.isDir ? -1 : st.st_size;
@@ -74,7 +76,7 @@ FolderLister::Result FolderLister::ReadFolder(const QString& path, const std::at
 
 QStringList FolderLister::ReadSubfolders(const QString& path, bool includeHidden) {
   QStringList names;
-  DirHandle dir = OpenFolder(AT_FDCWD, QFile::encodeName(path).constData());
+  DirHandle dir = OpenFolder(AT_FDCWD, FileName::Encode(path).constData());
   if (!dir)
     return names;
   const int fd = dirfd(dir.get());
@@ -87,7 +89,7 @@ QStringList FolderLister::ReadSubfolders(const QString& path, bool includeHidden
       folder = fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
     if (folder)
-      names.append(QFile::decodeName(entry->d_name));
+      names.append(FileName::Decode(entry->d_name));
   }
   std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     const int folded = a.compare(b, Qt::CaseInsensitive);
@@ -126,7 +128,7 @@ qint64 SizeBelow(int parentFd, const char* name, const std::atomic<bool>* cancel
 }  // namespace
 
 qint64 FolderLister::FolderSize(const QString& path, const std::atomic<bool>* cancel) {
-  return SizeBelow(AT_FDCWD, QFile::encodeName(path).constData(), cancel, 0);
+  return SizeBelow(AT_FDCWD, FileName::Encode(path).constData(), cancel, 0);
 }
 
 FolderLister::FolderLister(QObject* parent) : QObject(parent), job_(QStringLiteral("FolderLister")) {}
@@ -141,7 +143,7 @@ void FolderLister::Cancel() {
 
 void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 generation,
                                   const Job::Context& context) {
-  DirHandle dir = OpenFolder(AT_FDCWD, QFile::encodeName(path).constData());
+  DirHandle dir = OpenFolder(AT_FDCWD, FileName::Encode(path).constData());
   if (!dir) {
     context.Post([this, generation, error = errno] { Q_EMIT Listed(generation, {}, error); });
     return;
@@ -157,7 +159,7 @@ void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 
     if (Cancelled(cancel))
       return;
     FolderEntry row;
-    row.name = QFile::decodeName(entry->d_name);
+    row.name = FileName::Decode(entry->d_name);
     row.isDir = entry->d_type == DT_DIR;
     row.isLink = entry->d_type == DT_LNK;
     row.size = -1;

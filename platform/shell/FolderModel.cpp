@@ -1,5 +1,6 @@
 #include "platform/shell/FolderModel.h"
 
+#include "platform/FileName.h"
 #include "platform/RegularFile.h"
 #include "platform/ShellIcons.h"
 #include "platform/shell/ListTexts.h"
@@ -278,7 +279,7 @@ QString FolderModel::PathOf(int row) const {
 
 QString FolderModel::DisplayName(int row) const {
   const QString& name = Entry(row).name;
-  return trashNames_.isEmpty() || row < VirtualCount() ? name : trashNames_.value(name, name);
+  return FileName::Display(trashNames_.isEmpty() || row < VirtualCount() ? name : trashNames_.value(name, name));
 }
 
 int FolderModel::RowOfName(const QString& name) const {
@@ -440,7 +441,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
         case 3: return DateText(row);
       }
       return {};
-    case Qt::EditRole: return index.column() == 0 ? QVariant(entry.name) : QVariant();
+    case Qt::EditRole: return index.column() == 0 ? QVariant(FileName::Display(entry.name)) : QVariant();
     case Qt::DecorationRole: {
       if (index.column() != 0)
         return {};
@@ -493,7 +494,7 @@ Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
 bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || index.column() != 0 || role != Qt::EditRole)
     return false;
-  const QString name = value.toString();
+  const QString name = FileName::FromDisplay(value.toString());
   if (name != Entry(index.row()).name)
     Q_EMIT RenameRequested(index.row(), name);
   return false;

@@ -1,5 +1,7 @@
 #include "platform/shell/ShellClipboard.h"
 
+#include "platform/FileName.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QUrl>
@@ -14,7 +16,8 @@ QMimeData* ShellClipboard::MakeMimeData(const QStringList& paths, bool cut) {
   QList<QUrl> urls;
   QByteArray gnome = cut ? "cut" : "copy";
   for (const QString& path : paths) {
-    const QUrl url = QUrl::fromLocalFile(path);
+    // Percent-encoded from the bytes: fromLocalFile would turn raw bytes into U+FFFD.
+    const QUrl url = QUrl::fromEncoded(FileName::FileUrl(path));
     urls.append(url);
     gnome += '\n' + url.toEncoded();
   }
@@ -42,7 +45,7 @@ ShellClipboard::Files ShellClipboard::Read(const QMimeData* data) {
   }
   for (const QUrl& url : urls)
     if (url.isLocalFile())
-      files.paths.append(url.toLocalFile());
+      files.paths.append(FileName::Decode(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
   return files;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/shell/ShellContextMenu.h"
 
+#include "platform/FileName.h"
 #include "platform/Launch.h"
 #include "platform/Prompt.h"
 #include "platform/ShellIcons.h"
@@ -19,7 +20,7 @@ namespace {
 // virtual folder, not "/" or a mount point shown as a drive).
 bool Changeable(const QString& path) {
   return !path.isEmpty() && !ShellNamespace::IsMoniker(path) && path != QLatin1String("/") &&
-         (QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+         FileName::Exists(path);
 }
 
 bool AllChangeable(const QStringList& paths) {
@@ -50,7 +51,7 @@ QString ShellContextMenu::Caption(Command command) {
 }
 
 QString ShellContextMenu::PasteTarget(const QStringList& paths, const ShellMenuContext& context) {
-  if (paths.size() == 1 && !ShellNamespace::IsMoniker(paths.first()) && QFileInfo(paths.first()).isDir())
+  if (paths.size() == 1 && !ShellNamespace::IsMoniker(paths.first()) && FileName::IsFolder(paths.first()))
     return paths.first();
   return context.pasteFolder;
 }
@@ -191,7 +192,7 @@ void ShellContextMenu::Run(Command command, const QStringList& paths, const Shel
       break;
     case cmDelete: {
       const QString question = paths.size() == 1
-                                   ? QStringLiteral("「%1」を完全に削除しますか？").arg(QFileInfo(paths.first()).fileName())
+                                   ? QStringLiteral("「%1」を完全に削除しますか？").arg(FileName::Display(QFileInfo(paths.first()).fileName()))
                                    : QStringLiteral("これらの %1 個の項目を完全に削除しますか？").arg(paths.size());
       if (Prompt::AskYesNo(question, parent))
         FileJob::Start(FileJob::Delete, paths, {}, parent);

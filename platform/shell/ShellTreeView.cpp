@@ -1,5 +1,6 @@
 #include "platform/shell/ShellTreeView.h"
 
+#include "platform/FileName.h"
 #include "platform/Prompt.h"
 #include "platform/shell/FileOperations.h"
 #include "platform/shell/ShellClipboard.h"
@@ -149,7 +150,7 @@ void ShellTreeView::OnSubfoldersRead(const QString& path, const QStringList& nam
     QList<ShellNamespace::VirtualItem> children = ShellNamespace::VirtualChildren(NodeKind(node));
     for (const QString& name : names) {
       const QString child = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
-      children.append({ShellNamespace::Kind::FileSystem, name, child, {}});
+      children.append({ShellNamespace::Kind::FileSystem, FileName::Display(name), child, {}});
     }
     Apply(node, children);
   }

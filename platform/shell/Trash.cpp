@@ -1,6 +1,7 @@
 #include "platform/shell/Trash.h"
 
 #include "platform/CheckedFileWriter.h"
+#include "platform/FileName.h"
 #include "platform/MountTable.h"
 #include "platform/RegularFile.h"
 #include "platform/shell/FileOperations.h"
@@ -21,7 +22,7 @@ namespace {
 
 dev_t DeviceOf(const QString& path) {
   struct stat st;
-  return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+  return lstat(FileName::Encode(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
 }
 
 // The mount point holding path: the highest folder on the same device.
@@ -43,7 +44,7 @@ bool MakeFolders(const QString& trashDir) {
   if (!QDir().mkpath(trashDir + QStringLiteral("/files")) || !QDir().mkpath(trashDir + QStringLiteral("/info")))
     return false;
   if (!existed)
-    chmod(QFile::encodeName(trashDir).constData(), 0700);
+    chmod(FileName::Encode(trashDir).constData(), 0700);
   return true;
 }
 
@@ -76,7 +77,7 @@ std::optional<TrashedItem> ReadInfo(const QString& trashDir, const QString& name
   for (const QByteArray& line : read.data.split('\n')) {
     const QByteArray trimmed = line.trimmed();
     if (trimmed.startsWith("Path="))
-      item.originalPath = QFile::decodeName(QByteArray::fromPercentEncoding(trimmed.mid(5)));
+      item.originalPath = FileName::Decode(QByteArray::fromPercentEncoding(trimmed.mid(5)));
     else if (trimmed.startsWith("DeletionDate="))
       item.deleted = QDateTime::fromString(QString::fromLatin1(trimmed.mid(13)), Qt::ISODate);
   }
@@ -100,21 +101,22 @@ QString Trash::TrashDirFor(const QString& path) {
   // $topdir/.Trash/$uid is used only when .Trash is a sticky folder and no link.
   const QString shared = top + QStringLiteral("/.Trash");
   struct stat st;
-  if (lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
+  if (lstat(FileName::Encode(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))
     return shared + QLatin1Char('/') + QString::number(getuid());
   return top + QStringLiteral("/.Trash-") + QString::number(getuid());
 }
 
 QByteArray Trash::InfoText(const QString& originalPath, const QDateTime& deleted) {
   QByteArray text = "[Trash Info]\nPath=";
-  text += QUrl::toPercentEncoding(originalPath, "/");
+  text += FileName::Encode(originalPath).toPercentEncoding("/");
   text += "\nDeletionDate=" + deleted.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + '\n';
   return text;
 }
 
 bool Trash::MoveToTrash(const QString& path, QString* errorText) {
   const QFileInfo source(path);
-  if (!source.exists() && !source.isSymLink()) {
+  struct stat st;
+  if (lstat(FileName::Encode(path).constData(), &st) != 0) {
     if (errorText)
       *errorText = QStringLiteral("ファイルが見つかりません。");
     return false;
@@ -135,7 +137,7 @@ bool Trash::MoveToTrash(const QString& path, QString* errorText) {
     const QString name = n == 1 ? base : base + QLatin1Char('.') + QString::number(n);
     const QString infoPath = trashDir + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
     // Keep claims the name: another program trashing the same name at once takes the next.
-    CheckedFileWriter writer(QFile::encodeName(infoPath), CheckedFileWriter::Existing::Keep);
+    CheckedFileWriter writer(FileName::Encode(infoPath), CheckedFileWriter::Existing::Keep);
     if (!(writer.Open(0600) && writer.Write(info) && writer.Commit())) {
       if (writer.error() == EEXIST)
         continue;
@@ -147,7 +149,7 @@ bool Trash::MoveToTrash(const QString& path, QString* errorText) {
     const int error = FileOperations::RenameNoReplace(absolute, target);
     if (error == 0)
       return true;
-    unlink(QFile::encodeName(infoPath).constData());
+    unlink(FileName::Encode(infoPath).constData());
     if (error == EEXIST)
       continue;
     if (errorText)
@@ -170,7 +172,7 @@ QStringList Trash::TrashDirs() {
     for (const QString& dir : {top + QStringLiteral("/.Trash/") + uid, top + QStringLiteral("/.Trash-") + uid}) {
       struct stat st;
       // A trash of ours is a real folder, never a link someone planted.
-      if (!dirs.contains(dir) && lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      if (!dirs.contains(dir) && lstat(FileName::Encode(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
           st.st_uid == getuid())
         dirs.append(dir);
     }
@@ -226,7 +228,7 @@ bool Trash::Restore(const TrashedItem& item, QString* restoredPath, QString* err
       return fail(QStringLiteral("元の場所が別のドライブに移っています。"));
     if (error != 0)
       return fail(ErrorText(error));
-    unlink(QFile::encodeName(item.infoPath).constData());
+    unlink(FileName::Encode(item.infoPath).constData());
     if (restoredPath)
       *restoredPath = target;
     return true;
@@ -240,21 +242,21 @@ bool Trash::Empty(QString* errorText) {
     QDir files(dir + QStringLiteral("/files"));
     for (const QFileInfo& entry :
          files.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-      const QByteArray native = QFile::encodeName(entry.absoluteFilePath());
+      const QByteArray native = FileName::Encode(entry.absoluteFilePath());
       const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
                                                                : unlink(native.constData()) == 0;
       if (!removed) {
         failed.append(entry.fileName());
         continue;
       }
-      unlink(QFile::encodeName(dir + QStringLiteral("/info/") + entry.fileName() + QStringLiteral(".trashinfo"))
+      unlink(FileName::Encode(dir + QStringLiteral("/info/") + entry.fileName() + QStringLiteral(".trashinfo"))
                  .constData());
     }
     // Info files whose item has gone are left-overs of other programs.
     for (const QFileInfo& info : QDir(dir + QStringLiteral("/info")).entryInfoList({QStringLiteral("*.trashinfo")}))
       if (!QFileInfo::exists(files.filePath(info.completeBaseName())) &&
           !QFileInfo(files.filePath(info.completeBaseName())).isSymLink())
-        unlink(QFile::encodeName(info.absoluteFilePath()).constData());
+        unlink(FileName::Encode(info.absoluteFilePath()).constData());
   }
   if (!failed.isEmpty() && errorText)
     *errorText = FileOperations::FailureText(QStringLiteral("削除できなかったものがあります。"), failed);

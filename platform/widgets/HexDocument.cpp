@@ -1,5 +1,7 @@
 #include "platform/widgets/HexDocument.h"
 
+#include "platform/FileName.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -21,7 +23,7 @@ inline char Fold(char c) {
 
 std::shared_ptr<HexSource> HexSource::Open(const QString& path) {
   if (path.isEmpty()) return nullptr;
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(FileName::Encode(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
