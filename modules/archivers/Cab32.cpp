@@ -319,7 +319,9 @@ private:
         continue;
       }
       const int error = cab.Extract(f);
-      if (error != MSPACK_ERR_OK) extractor.Note("cannot decode " + std::string(f->filename ? f->filename : ""));
+      // A refused write has been reported by the extractor with its cause.
+      if (error != MSPACK_ERR_OK && error != MSPACK_ERR_WRITE)
+        extractor.Note("cannot decode " + std::string(f->filename ? f->filename : ""));
       extractor.End(error == MSPACK_ERR_OK);
       if (extractor.Cancelled()) break;
     }

@@ -213,17 +213,18 @@ private:
       }
       uint16_t crc = 0;
       uint64_t total = 0;
-      bool ok = true;
+      bool written = true;
       while (true) {
         const size_t n = lha_reader_read(archive.reader(), buffer.data(), buffer.size());
         if (n == 0) break;
         crc = lzh::Crc16::Update(crc, buffer.data(), n);
         total += n;
         if (!extractor.Write(buffer.data(), n)) {
-          ok = false;
+          written = false;  // the extractor has said why
           break;
         }
       }
+      bool ok = written;
       // MacLHA stores a MacBinary stream (header, data fork, padding), which
       // size and CRC count; liblhasa hands out the data fork alone, so the
       // whole stream is checked by a second reader.
@@ -236,7 +237,7 @@ private:
       } else if (ok) {
         ok = total == header->length && crc == header->crc;
       }
-      if (!ok && !extractor.Cancelled()) extractor.Note("CRC or size mismatch: " + entry.path);
+      if (written && !ok) extractor.Note("CRC or size mismatch: " + entry.path);
       extractor.End(ok);
       if (extractor.Cancelled()) break;
     }

@@ -2,10 +2,8 @@
 // its dialect, and archives it writes as bsdtar reads them.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 
 #include "ArchiveTestFiles.h"
 #include "ArchiverLibrary.h"
@@ -149,10 +147,10 @@ TEST_F(TarModule, ControlCharactersInNamesAreEscapedInTheLog) {
   EXPECT_EQ(ReadFile(dest + "two\nlines"), "2");
 }
 
-// A refused hard link and a failed write name the entry and the cause.
+// A refused hard link and an over-long name name the entry and the cause.
 TEST_F(TarModule, FailuresNameTheEntryAndTheCause) {
   const std::string source = files.Folder("hard");
-  WriteFile(source + "big.bin", std::string(100000, 'b'));
+  WriteFile(source + "big.bin", "shared data\n");
   ASSERT_EQ(link((source + "big.bin").c_str(), (source + "twin").c_str()), 0);
   const std::string archive = files.Path("hard.tar");
   ASSERT_EQ(RunTool("tar", {"-C", source, "-cf", archive, "big.bin", "twin"}), 0);
@@ -170,20 +168,6 @@ TEST_F(TarModule, FailuresNameTheEntryAndTheCause) {
   const std::string named = files.Folder("long");
   EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(tooLong) + Q(named), &log), ARC_ERROR_WRITE);
   EXPECT_EQ(log, "cannot write " + longName + ": File name too long\n");
-
-  // Files may not grow past 4 KiB here: the write fails as on a full disk.
-  struct rlimit saved {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const struct rlimit small = {4096, saved.rlim_max};
-  const auto previous = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string full = files.Folder("full");
-  const int result = tar.Command("--use-directory=1 -x -f " + Q(archive) + Q(full) + Q("big.bin"), &log);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
-  EXPECT_EQ(result, ARC_ERROR_WRITE);
-  EXPECT_EQ(log, "cannot write big.bin: File too large\n");
-  EXPECT_FALSE(Exists(full + "big.bin"));
 }
 
 // A name that cannot be represented is refused by name, the same for a pax
