@@ -218,7 +218,6 @@ void TFDumpEditor::EndFind(const std::shared_ptr<Search>& search, qint64 hit) {
     HexEditor1->SetSelStart(hit);
     HexEditor1->SetSelEnd(hit + search->length - 1);
   }
-  Q_EMIT SearchFinished(search->cancel ? -1 : hit);
 }
 
 void TFDumpEditor::CancelFind() {

@@ -47,9 +47,6 @@ public:
   QByteArray SearchPattern() const { return FPattern; }
   bool IgnoreCase() const { return FIgnoreCase; }
 
-Q_SIGNALS:
-  void SearchFinished(qint64 hit);
-
 protected:
   void ActionClick(int tag) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

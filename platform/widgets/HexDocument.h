@@ -77,7 +77,6 @@ public:
   // Shows path; false when it cannot be opened as a regular file. The
   // document is then empty.
   bool Load(const QString& path);
-  void Clear();
   QString Path() const { return FPath; }
 
   qint64 Size() const { return FData.FSize; }
@@ -100,6 +99,7 @@ public:
   std::shared_ptr<const HexSnapshot> Snapshot() const { return std::make_shared<HexSnapshot>(FData); }
 
 private:
+  void Clear();
   void SaveUndo();
   void Splice(qint64 offset, qint64 removed, const QByteArray& inserted);
   void Rebuild(std::vector<HexPiece> pieces);

@@ -52,11 +52,6 @@ bool THexEditor::LoadFromFile(const QString& path) {
   return ok;
 }
 
-void THexEditor::Clear() {
-  FDoc.Clear();
-  LoadFromFile(QString());
-}
-
 bool THexEditor::SaveToStream(const std::function<bool(const QByteArray& chunk)>& write) const {
   return FDoc.Data().WriteTo(write);
 }

@@ -35,9 +35,9 @@ public:
 
   explicit THexEditor(QWidget* parent = nullptr);
 
-  // False when path is not a readable regular file; the grid is then empty.
+  // False when path is not a readable regular file (or empty); the grid is
+  // then empty.
   bool LoadFromFile(const QString& path);
-  void Clear();
   // Hands the data to write a chunk at a time (HexSnapshot::WriteTo).
   bool SaveToStream(const std::function<bool(const QByteArray& chunk)>& write) const;
   qint64 DataSize() const { return FDoc.Size(); }
@@ -64,14 +64,9 @@ public:
   bool ReadOnlyView = false;
   bool AllowInsert = true;
   bool WantTabs = false;
-  bool InsertMode() const { return FInsertMode; }
-  bool InCharColumn() const { return FInCharColumn; }
 
   const HexColors& Colors() const { return FColors; }
   void SetColors(const HexColors& colors);
-
-  // The first line shown.
-  qint64 TopLine() const { return FTopLine; }
 
 Q_SIGNALS:
   // Cursor, selection, data or mode changed.
