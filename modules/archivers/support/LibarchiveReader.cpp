@@ -131,13 +131,13 @@ Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
   Listing listing;
   ArchivePtr a = OpenReader(file, kind);
   if (!a) return listing;
-  PaxRestorer pax(file, kind);
+  // A pax name cut at a NUL lists the same either way (the record holds a
+  // C string), so only extraction pays for the walk that restores it.
   archive_entry* e = nullptr;
   int r;
   while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
     if (!AcceptRaw(a.get())) return listing;
     listing.entries.push_back(FromLibarchive(a.get(), e));
-    pax.Restore(a.get(), listing.entries.size() - 1, listing.entries.back());
     // Skipping the data runs the decoder, so a broken stream shows here.
     if (archive_read_data_skip(a.get()) != ARCHIVE_OK) return listing;
   }
