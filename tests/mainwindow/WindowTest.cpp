@@ -1,5 +1,6 @@
 #include "mainwindow/UKivo.h"
 
+#include "contents/BitmapUtils.h"
 #include "contents/KvContents.h"
 #include "contents/PictureOutcome.h"
 #include "contents/UImageView.h"
@@ -823,6 +824,37 @@ TEST_F(WindowTest, HistoryDropDownsListNearestFirstAndJumpThere) {
     captions.append(item->text());
   EXPECT_EQ(captions, (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
   EXPECT_EQ(window->History().Entries.size(), 3);
+}
+
+// Stepping with Down through photographs too large to decode at once: each
+// goes to the decoding worker, and the pane ends on the last one with its
+// size in the status bar and its commands enabled.
+TEST_F(WindowTest, DownThroughLargePhotographsEndsOnTheLastOne) {
+  const QString folder = Folder(QStringLiteral("photos"));
+  QImage photo(1400, 1000, QImage::Format_BGR888);
+  quint32 state = 7;
+  for (int y = 0; y < photo.height(); ++y) {
+    uchar* row = photo.scanLine(y);
+    for (int x = 0; x < photo.width() * 3; ++x) row[x] = uchar((state = state * 1664525u + 1013904223u) >> 24);
+  }
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    ASSERT_TRUE(SaveJpeg(photo, folder + QLatin1Char('/') + name, 90));
+    ASSERT_GT(QFileInfo(folder + QLatin1Char('/') + name).size(), TFImageView::SyncBytes);
+  }
+  Window window = Open({folder + QStringLiteral("/a.jpg")});
+  ASSERT_TRUE(Shows(window.get(), folder));
+  ASSERT_TRUE(WaitFor([&] { return window->StatusText(5) == QStringLiteral("X:1400 / Y:1000"); }));
+  auto* viewer = qobject_cast<TFImageView*>(window->Contents()->ActiveViewer());
+  ASSERT_NE(viewer, nullptr);
+  ShellListView* list = window->ShellListView1;
+  for (const char* name : {"b.jpg", "c.jpg"}) {
+    QTest::keyClick(list->CurrentView(), Qt::Key_Down);
+    ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == folder + QLatin1Char('/') + QLatin1String(name); }));
+  }
+  ASSERT_TRUE(WaitFor([&] { return !viewer->Loading() && window->StatusText(5) == QStringLiteral("X:1400 / Y:1000"); }));
+  EXPECT_EQ(window->Contents()->CurrentFile(), folder + QStringLiteral("/c.jpg"));
+  EXPECT_FALSE(viewer->ImageBox1->Image()->Bitmap().isNull());
+  EXPECT_TRUE(window->Command(QStringLiteral("mnSaveAs"))->isEnabled());
 }
 
 TEST_F(WindowTest, AFocusedPictureShowsInThePaneAndADamagedOneShowsNoPreview) {
