@@ -403,3 +403,24 @@ TEST(ArchiveControl, SelfExtractingArchives) {
     control.OnLog = nullptr;
   }
 }
+
+TEST(ArchiveControl, DamagedArchivesListWhatCanBeReadAndFailCleanly) {
+  const char* fixtures[] = {"lzh_lhasa_truncated.lzh",           "lzh_lhasa_badterm.lzh",
+                            "rar5_la_truncated_huff.rar",        "rar4_la_noeof.rar",
+                            "zip_la_malformed1.zip",             "zip_la_invalid_traditional_eocd.zip",
+                            "cab_mspack_partial_shortfile1.cab", "cab_mspack_bad_signature.cab",
+                            "tar_la_V_negative_size.tar"};
+  int accepted = 0;
+  for (const char* fixture : fixtures) {
+    ScratchArchive archive(QString::fromLatin1(fixture));
+    TArchiveControl control;
+    control.SetFileName(archive.path());
+    if (control.ArchiveType() == atNone) continue;  // refused as no archive: nothing listed
+    ++accepted;
+    const QString out = archive.file(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const int result = control.ExtractFiles(out, QStringList{QStringLiteral("*.*")});
+    EXPECT_TRUE(result == 0 || result == 2) << fixture;
+  }
+  EXPECT_GE(accepted, 4);
+}
