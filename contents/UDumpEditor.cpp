@@ -3,6 +3,7 @@
 #include "contents/SettingColor.h"
 #include "core/Useful_R.h"
 #include "platform/CheckedFileWriter.h"
+#include "platform/FileName.h"
 #include "platform/ProfileFile.h"
 #include "platform/Prompt.h"
 #include "platform/SystemCodec.h"
@@ -98,7 +99,7 @@ bool TFDumpEditor::LoadFile(const QString& path) {
   }
   CancelFind();
   if (HexEditor1->Modified() &&
-      Prompt::AskYesNo(QStringLiteral("ファイル ") + FCurrentFile +
+      Prompt::AskYesNo(QStringLiteral("ファイル ") + FileName::Display(FCurrentFile) +
                        QStringLiteral(" の内容が変更されています。\n変更を保存しますか？")))
     WriteFile(FCurrentFile);
   FCurrentFile = path;

@@ -4,12 +4,12 @@
 #include "contents/SettingColor.h"
 #include "core/Useful_R.h"
 #include "platform/CheckedFileWriter.h"
+#include "platform/FileName.h"
 #include "platform/ProfileFile.h"
 #include "platform/Prompt.h"
 #include "platform/RegularFile.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -153,7 +155,7 @@ bool TFTextEditor::LoadFile(const QString& path) {
     return FLoaded;
   }
   if (Modified() &&
-      Prompt::AskYesNo(QStringLiteral("ファイル ") + FCurrentFile +
+      Prompt::AskYesNo(QStringLiteral("ファイル ") + FileName::Display(FCurrentFile) +
                        QStringLiteral(" の内容が変更されています。\n変更を保存しますか？")))
     WriteFile(FCurrentFile);
 
@@ -166,8 +168,10 @@ bool TFTextEditor::LoadFile(const QString& path) {
   Memo1->document()->setUndoRedoEnabled(false);
   Memo1->clear();
 
-  const QFileInfo info(path);
-  if (path.isEmpty() || !info.isFile() || info.size() <= SyncLimit) {
+  struct stat info {};
+  const bool large = !path.isEmpty() && ::stat(FileName::Encode(path).constData(), &info) == 0 &&
+                     S_ISREG(info.st_mode) && info.st_size > SyncLimit;
+  if (!large) {
     ShowLoaded(generation, path.isEmpty() ? Loaded() : ReadText(path));
   } else {
     // Shown empty and read-only until the worker hands the text over.
@@ -293,7 +297,7 @@ void TFTextEditor::Print() {
   CompleteLoading();
   if (!PrinterSetup(this)) return;
   QPrinter& printer = Printer();
-  printer.setDocName(QStringLiteral("Kivo - ") + FCurrentFile);
+  printer.setDocName(QStringLiteral("Kivo - ") + FileName::Display(FCurrentFile));
   QFont font(Memo1->font().family());
   font.setPointSize(9);
   QPainter painter;
@@ -304,7 +308,8 @@ void TFTextEditor::Print() {
     const int pageHeight = printer.height();
     int page = 1;
     auto header = [&] {
-      painter.drawText(2, 2 + metrics.ascent(), FCurrentFile + QStringLiteral("   (Page %1)").arg(page));
+      painter.drawText(2, 2 + metrics.ascent(),
+                       FileName::Display(FCurrentFile) + QStringLiteral("   (Page %1)").arg(page));
     };
     header();
     int y = 2 * h + 2;

@@ -2,6 +2,7 @@
 
 #include "contents/BitmapOutput.h"
 #include "core/Useful_R.h"
+#include "platform/FileName.h"
 #include "platform/ProfileFile.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "ScriptedResponder.h"
@@ -174,6 +176,30 @@ TEST(TextEditor, EmptyMissingAndSpecialFiles) {
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   EXPECT_FALSE(e.view->LoadFile(fifo));
   EXPECT_FALSE(e.view->LoadFile(e.dir.path()));
+}
+
+TEST(TextEditor, AFileNamedInShiftJisIsShownAndSavedUnderItsOwnName) {
+  Editor e;
+  const QByteArray name = QFile::encodeName(e.dir.path()) + "/\x93\xFA\x96\x7B.txt";
+  const QString path = FileName::Decode(name);
+  {
+    std::FILE* file = std::fopen(name.constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("old\n", file);
+    std::fclose(file);
+  }
+  ASSERT_TRUE(e.view->LoadFile(path));
+  EXPECT_EQ(e.view->Text(), "old\n");
+  e.view->Memo1->setFocus();
+  QTest::keyClicks(e.view->Memo1, "new ");
+  e.view->Save();
+  EXPECT_TRUE(e.prompts.warnings.isEmpty());
+  std::FILE* file = std::fopen(name.constData(), "rb");
+  ASSERT_NE(file, nullptr);
+  char buffer[16] = {};
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file), 8u);
+  std::fclose(file);
+  EXPECT_STREQ(buffer, "new old\n");
 }
 
 TEST(TextEditor, SearchIgnoresCaseContinuesAfterAMatchAndDoesNotWrap) {
