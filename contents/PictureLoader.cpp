@@ -5,6 +5,8 @@
 #include "contents/TSPlug.h"
 #include "platform/Job.h"
 
+#include <new>
+
 PictureLoader::PictureLoader(QObject* parent)
     : QObject(parent), FJob(new Job(QStringLiteral("PictureLoader"), this)) {}
 
@@ -20,7 +22,16 @@ void PictureLoader::Start(const Request& request) {
     const auto stop = [&context] { return context.Cancelled(); };
     QImage bitmap;
     QSize fullSize;
-    const PictureOutcome outcome = host.Load(request.path, bitmap, {request.fitBox, stop}, &fullSize);
+    PictureOutcome outcome;
+    // The edge of the worker thread: nothing may leave it. Memory running
+    // out while reading or decoding is the one failure that throws.
+    try {
+      outcome = host.Load(request.path, bitmap, {request.fitBox, stop}, &fullSize);
+    } catch (const std::bad_alloc&) {
+      qWarning("PictureLoader: out of memory reading %s", qPrintable(request.path));
+      bitmap = QImage();
+      outcome = PictureStatus::TooLarge;
+    }
     if (context.Cancelled()) return;
     QImage drawn;
     const auto stretch = TStretchOption(request.stretch);
