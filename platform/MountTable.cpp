@@ -1,5 +1,7 @@
 #include "platform/MountTable.h"
 
+#include "platform/FileName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,7 +112,7 @@ QList<Volume> MountTable::Parse(const QByteArray& mountinfo) {
     if (fields.size() < 5 || dash < 6 || dash + 2 >= fields.size())
       continue;
     Volume volume;
-    volume.rootPath = QFile::decodeName(Unescape(fields[4]));
+    volume.rootPath = FileName::Decode(Unescape(fields[4]));
     // A mount point outside this process's root reads as a relative path.
     if (!volume.rootPath.startsWith(QLatin1Char('/')) || volume.rootPath.contains(QStringLiteral("/../")) ||
         volume.rootPath.endsWith(QStringLiteral("/..")))

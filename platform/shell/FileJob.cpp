@@ -24,6 +24,8 @@ KindTexts TextsOf(FileJob::Kind kind) {
     case FileJob::Trash:
       return {"ごみ箱へ移動", "ごみ箱へ移動しています…", "ごみ箱へ移動できなかったファイルがあります。"};
     case FileJob::Delete: return {"削除", "削除しています…", "削除できなかったファイルがあります。"};
+    case FileJob::Restore: return {"元に戻す", "元に戻しています…", "元に戻せなかったファイルがあります。"};
+    case FileJob::EmptyTrash: return {"ごみ箱を空にする", "削除しています…", "削除できなかったファイルがあります。"};
   }
   return {"", "", ""};
 }
@@ -62,6 +64,8 @@ FileJob* FileJob::Start(Kind kind, const QStringList& paths, const QString& fold
       case Move: outcome = FileOperations::Paste(paths, folder, kind == Move, &context); break;
       case Trash: outcome = FileOperations::MoveToTrash(paths, &context); break;
       case Delete: outcome = FileOperations::Delete(paths, &context); break;
+      case Restore: outcome = FileOperations::RestoreFromTrash(paths, &context); break;
+      case EmptyTrash: outcome = FileOperations::EmptyTrash(&context); break;
     }
     context.Post([job, outcome] { job->outcome_ = outcome; });
   });

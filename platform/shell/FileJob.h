@@ -22,9 +22,10 @@ class QWidget;
 class FileJob : public QObject {
   Q_OBJECT
 public:
-  enum Kind { Copy, Move, Trash, Delete };
+  enum Kind { Copy, Move, Trash, Delete, Restore, EmptyTrash };
 
-  // Copy and Move put paths into folder; Trash and Delete ignore folder.
+  // Copy and Move put paths into folder; the others ignore folder, and
+  // EmptyTrash paths too (it empties every trash).
   // failureLine heads the warning ("" gives the kind's own line). parent
   // owns the job and its windows: closing it cancels the job. The
   // questions (Delete's confirmation) are the caller's, before Start.

@@ -406,6 +406,32 @@ FileOperations::Outcome FileOperations::MoveToTrash(const QStringList& paths, co
   return outcome;
 }
 
+FileOperations::Outcome FileOperations::RestoreFromTrash(const QStringList& paths, const Job::Context* context) {
+  Outcome outcome;
+  Tally tally(context);
+  tally.SetTotals(paths.size(), 0);
+  for (const QString& path : paths) {
+    if (tally.Cancelled())
+      break;
+    tally.Begin(QFileInfo(path).fileName());
+    QString restored, reason = QStringLiteral("ごみ箱の記録がありません。");
+    const std::optional<TrashedItem> item = Trash::ItemAt(path);
+    if (item && Trash::Restore(*item, &restored, &reason))
+      outcome.done.append(restored);
+    else
+      outcome.failed.append(Failure(path, reason));
+    tally.ItemDone();
+  }
+  return outcome;
+}
+
+FileOperations::Outcome FileOperations::EmptyTrash(const Job::Context* context) {
+  Outcome outcome = Delete(Trash::Contents(), context);
+  for (const QString& path : std::as_const(outcome.done))
+    Trash::ForgetInfo(path);
+  return outcome;
+}
+
 FileOperations::Outcome FileOperations::Delete(const QStringList& paths, const Job::Context* context) {
   Outcome outcome;
   Tally tally(context);

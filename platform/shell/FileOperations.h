@@ -28,6 +28,10 @@ public:
                        const Job::Context* context = nullptr);
   static Outcome MoveToTrash(const QStringList& paths, const Job::Context* context = nullptr);
   static Outcome Delete(const QStringList& paths, const Job::Context* context = nullptr);
+  // Puts trashed items (paths in a trash's files/) back where they were.
+  static Outcome RestoreFromTrash(const QStringList& paths, const Job::Context* context = nullptr);
+  // Deletes everything in every trash, with the records of what was there.
+  static Outcome EmptyTrash(const Job::Context* context = nullptr);
   // Renames path to newName in its folder; refuses names with "/", empty
   // names, "." and "..", and names that exist already.
   static bool Rename(const QString& path, const QString& newName, QString* errorText);

@@ -7,6 +7,7 @@
 
 #include <QByteArrayMatcher>
 #include <QFile>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <dirent.h>
@@ -27,6 +28,14 @@ struct DirCloser {
       ::closedir(dir);
   }
 };
+
+// Kanji, hiragana and Japanese punctuation: folding leaves them as they are
+// and turns nothing else into them.
+bool IsFoldInvariant(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x3041 && u <= 0x309A) ||
+         (u >= 0x309D && u <= 0x309F) || (u >= 0x3001 && u <= 0x303F);
+}
 
 bool IsCancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
@@ -217,11 +226,17 @@ FileSearchCounts FileSearch::Run(const FileSearchCriteria& criteria, const std::
 bool FileSearch::ContainsText(const QByteArray& data, const QString& text, bool fold) {
   if (text.isEmpty())
     return true;
-  TextFormat format = TextCodec::Detect(data);
-  // UTF-8 matches byte for byte, which spares decoding most files.
-  if (!fold && format.encoding == TextFormat::Utf8)
-    return QByteArrayMatcher(text.toUtf8()).indexIn(data) >= 0;
-  const QString decoded = TextCodec::Decode(data, format);
+  const TextFormat format = TextCodec::Detect(data);
+  if (format.encoding == TextFormat::Utf8) {
+    // UTF-8 matches byte for byte, which spares decoding most files; with
+    // folding too when no other character folds to those of the text.
+    if (!fold || std::all_of(text.begin(), text.end(), IsFoldInvariant))
+      return QByteArrayMatcher(text.toUtf8()).indexIn(data) >= 0;
+    const QString decoded = QString::fromUtf8(format.bom ? data.mid(3) : data);
+    return SearchPattern::Folded(decoded).contains(SearchPattern::Folded(text));
+  }
+  TextFormat decodedFormat = format;
+  const QString decoded = TextCodec::Decode(data, decodedFormat);
   if (!fold)
     return decoded.contains(text);
   return SearchPattern::Folded(decoded).contains(SearchPattern::Folded(text));

@@ -1,10 +1,10 @@
 #include "platform/shell/FolderModel.h"
 
 #include "platform/FileName.h"
-#include "platform/RegularFile.h"
 #include "platform/ShellIcons.h"
 #include "platform/shell/ListTexts.h"
 #include "platform/shell/ShellClipboard.h"
+#include "platform/shell/Trash.h"
 #include "platform/shell/ShellDragDrop.h"
 
 #include <QDateTime>
@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -128,17 +127,10 @@ void FolderModel::ReadTrashNames() {
   trashNames_.clear();
   if (kind_ != ShellNamespace::Kind::Trash)
     return;
-  const QDir info(ShellNamespace::TrashInfoPath());
-  const QString suffix = QStringLiteral(".trashinfo");
-  for (const QString& file : info.entryList({QLatin1Char('*') + suffix}, QDir::Files)) {
-    const RegularFileRead entry = ReadRegularFile(info.filePath(file), 64 * 1024);
-    for (const QByteArray& line : entry.data.split('\n'))
-      if (line.startsWith("Path=")) {
-        const QString original = QUrl::fromPercentEncoding(line.mid(5).trimmed());
-        trashNames_.insert(file.chopped(suffix.size()), QFileInfo(original).fileName());
-        break;
-      }
-  }
+  // The list shows each item under the name it had.
+  for (const TrashedItem& item : Trash::Items())
+    if (QFileInfo(item.filePath).absolutePath() == listPath_)
+      trashNames_.insert(QFileInfo(item.filePath).fileName(), QFileInfo(item.originalPath).fileName());
 }
 
 void FolderModel::TakeVirtualRows() {

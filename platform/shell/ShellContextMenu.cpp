@@ -9,6 +9,7 @@
 #include "platform/shell/PropertiesDialog.h"
 #include "platform/shell/ShellClipboard.h"
 #include "platform/shell/ShellNamespace.h"
+#include "platform/shell/Trash.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -25,6 +26,14 @@ bool Changeable(const QString& path) {
 
 bool AllChangeable(const QStringList& paths) {
   return !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), Changeable);
+}
+
+bool InTrash(const QStringList& paths) {
+  return !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), Trash::IsInTrash);
+}
+
+bool IsTrashItself(const QStringList& paths) {
+  return paths.size() == 1 && paths.first() == QLatin1String(ShellMoniker::RecycleBin);
 }
 
 }  // namespace
@@ -46,6 +55,8 @@ QString ShellContextMenu::Caption(Command command) {
     case cmDelete: return QStringLiteral("完全に削除(&E)");
     case cmRename: return QStringLiteral("名前の変更(&M)");
     case cmProperties: return QStringLiteral("プロパティ(&R)");
+    case cmRestore: return QStringLiteral("元に戻す(&R)");
+    case cmEmptyTrash: return QStringLiteral("ごみ箱を空にする(&B)");
   }
   return {};
 }
@@ -76,6 +87,10 @@ bool ShellContextMenu::IsEnabled(Command command, const QStringList& paths, cons
       return paths.size() == 1 && Changeable(paths.first()) && bool(context.rename);
     case cmProperties:
       return paths.size() == 1 && !paths.first().isEmpty() && !ShellNamespace::IsMoniker(paths.first());
+    case cmRestore:
+      return InTrash(paths);
+    case cmEmptyTrash:
+      return InTrash(paths) || IsTrashItself(paths);
   }
   return false;
 }
@@ -94,17 +109,27 @@ QMenu* ShellContextMenu::BuildMenu(const QStringList& paths, const ShellMenuCont
     connect(action, &QAction::triggered, menu, [this, command, paths, context] { Run(command, paths, context); });
     return action;
   };
+  // Inside the trash things are put back or deleted, not moved or renamed.
+  const bool trashed = InTrash(paths);
   QAction* open = add(cmOpen);
   menu->setDefaultAction(open);
+  if (trashed || IsTrashItself(paths)) {
+    if (trashed)
+      add(cmRestore);
+    add(cmEmptyTrash);
+  }
   AddOpenWith(menu, paths, context);
   menu->addSeparator();
-  add(cmCut);
+  if (!trashed)
+    add(cmCut);
   add(cmCopy);
   add(cmPaste);
   menu->addSeparator();
-  add(cmTrash);
+  if (!trashed)
+    add(cmTrash);
   add(cmDelete);
-  add(cmRename);
+  if (!trashed)
+    add(cmRename);
   menu->addSeparator();
   add(cmProperties);
   return menu;
@@ -207,5 +232,12 @@ void ShellContextMenu::Run(Command command, const QStringList& paths, const Shel
       dialog->show();
       break;
     }
+    case cmRestore:
+      FileJob::Start(FileJob::Restore, paths, {}, parent);
+      break;
+    case cmEmptyTrash:
+      if (Prompt::AskYesNo(QStringLiteral("ごみ箱を空にしますか？\nごみ箱の中のものはすべて完全に削除されます。"), parent))
+        FileJob::Start(FileJob::EmptyTrash, {}, {}, parent);
+      break;
   }
 }

@@ -30,7 +30,19 @@ struct ShellMenuContext {
 class ShellContextMenu : public QObject {
   Q_OBJECT
 public:
-  enum Command { cmOpen, cmOpenWith, cmCut, cmCopy, cmPaste, cmTrash, cmDelete, cmRename, cmProperties };
+  enum Command {
+    cmOpen,
+    cmOpenWith,
+    cmCut,
+    cmCopy,
+    cmPaste,
+    cmTrash,
+    cmDelete,
+    cmRename,
+    cmProperties,
+    cmRestore,     // inside the trash
+    cmEmptyTrash,  // inside the trash and on the trash itself
+  };
 
   explicit ShellContextMenu(QObject* parent = nullptr);
 

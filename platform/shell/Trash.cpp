@@ -236,29 +236,20 @@ bool Trash::Restore(const TrashedItem& item, QString* restoredPath, QString* err
   return fail(QStringLiteral("空いている名前が見つかりません。"));
 }
 
-bool Trash::Empty(QString* errorText) {
-  QStringList failed;
+QStringList Trash::Contents() {
+  QStringList paths;
   for (const QString& dir : TrashDirs()) {
-    QDir files(dir + QStringLiteral("/files"));
-    for (const QFileInfo& entry :
-         files.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-      const QByteArray native = FileName::Encode(entry.absoluteFilePath());
-      const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.absoluteFilePath()).removeRecursively()
-                                                               : unlink(native.constData()) == 0;
-      if (!removed) {
-        failed.append(entry.fileName());
-        continue;
-      }
-      unlink(FileName::Encode(dir + QStringLiteral("/info/") + entry.fileName() + QStringLiteral(".trashinfo"))
-                 .constData());
-    }
-    // Info files whose item has gone are left-overs of other programs.
-    for (const QFileInfo& info : QDir(dir + QStringLiteral("/info")).entryInfoList({QStringLiteral("*.trashinfo")}))
-      if (!QFileInfo::exists(files.filePath(info.completeBaseName())) &&
-          !QFileInfo(files.filePath(info.completeBaseName())).isSymLink())
-        unlink(FileName::Encode(info.absoluteFilePath()).constData());
+    const QDir files(dir + QStringLiteral("/files"));
+    for (const QString& name :
+         files.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+      paths.append(files.filePath(name));
   }
-  if (!failed.isEmpty() && errorText)
-    *errorText = FileOperations::FailureText(QStringLiteral("削除できなかったものがあります。"), failed);
-  return failed.isEmpty();
+  return paths;
+}
+
+void Trash::ForgetInfo(const QString& filePath) {
+  const QFileInfo file(filePath);
+  const QString trashDir = QFileInfo(file.absolutePath()).absolutePath();
+  unlink(FileName::Encode(trashDir + QStringLiteral("/info/") + file.fileName() + QStringLiteral(".trashinfo"))
+             .constData());
 }

@@ -31,9 +31,10 @@ public:
   // there again gets "name (2).ext", never an overwrite. On failure the item
   // stays in the trash and errorText says why.
   static bool Restore(const TrashedItem& item, QString* restoredPath = nullptr, QString* errorText = nullptr);
-  // Deletes everything in every trash; false with errorText when some of
-  // it stays.
-  static bool Empty(QString* errorText = nullptr);
+  // What every trash holds (paths in their files/ folders), for emptying.
+  static QStringList Contents();
+  // Removes the .trashinfo of a path in a trash's files/ once it is gone.
+  static void ForgetInfo(const QString& filePath);
 
   // The trash folder (holding files/ and info/) that would take path.
   static QString TrashDirFor(const QString& path);

@@ -51,6 +51,8 @@ TEST(SearchPattern, MatchesWildcardsPartsAndFoldedForms) {
       {"abc", true, "ＡＢＣ.txt", true},
       {"ＡＢＣ", false, "abc.txt", false},
       {"ｶﾀﾛｸﾞ", true, "カタログ.kvc", true},
+      {"ﾊﾟｿｺﾝ ｶﾞｲﾄﾞ", true, "パソコン　ガイド.pdf", true},
+      {"ｶﾞ", false, "ガ", false},
       {"*", true, "anything", true},
       {"", true, "anything", true},
       {" *.txt ; ", true, "a.txt", true},

@@ -1,6 +1,10 @@
 #include "platform/shell/Trash.h"
 
+#include "platform/shell/FileOperations.h"
+#include "platform/shell/ShellContextMenu.h"
 #include "platform/shell/ShellNamespace.h"
+#include "FileJobWaits.h"
+#include "RecordingResponder.h"
 #include "ShellTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +12,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QAction>
+#include <QMenu>
 #include <QUrl>
 
 #include <sys/mount.h>
@@ -103,8 +109,7 @@ TEST_F(TrashTest, ARestoreThatCannotBeDoneLeavesTheItemInTheTrash) {
 TEST_F(TrashTest, EmptyRemovesEverythingWithItsInfo) {
   ASSERT_TRUE(Trash::MoveToTrash(files_.Write("a.txt", "a")));
   ASSERT_TRUE(Trash::MoveToTrash(files_.MakeFolder("tree")));
-  QString error;
-  ASSERT_TRUE(Trash::Empty(&error)) << error.toStdString();
+  ASSERT_TRUE(FileOperations::EmptyTrash().Ok());
   EXPECT_TRUE(QDir(ShellNamespace::TrashFilesPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
   EXPECT_TRUE(QDir(ShellNamespace::TrashInfoPath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
@@ -127,4 +132,44 @@ TEST_F(TrashTest, FilesOnAnotherMountUseThatMountsOwnTrash) {
   EXPECT_TRUE(listed);
   EXPECT_TRUE(restored);
   EXPECT_EQ(content, "jpeg");
+}
+
+TEST_F(TrashTest, InsideTheTrashTheMenuRestoresAndEmptiesInsteadOfMovingOrRenaming) {
+  RecordingResponder responder;
+  const QString first = files_.Write("keep/first.txt", "1");
+  const QString second = files_.Write("keep/second.txt", "2");
+  ASSERT_TRUE(Trash::MoveToTrash(first));
+  ASSERT_TRUE(Trash::MoveToTrash(second));
+  const QString trashed = ShellNamespace::TrashFilesPath() + "/first.txt";
+  ShellContextMenu shell;
+  ShellMenuContext context;
+  context.rename = [](const QString&) {};
+  std::unique_ptr<QMenu> menu(shell.BuildMenu({trashed}, context));
+  QStringList captions;
+  for (QAction* action : menu->actions())
+    captions.append(action->text());
+  EXPECT_TRUE(captions.contains(ShellContextMenu::Caption(ShellContextMenu::cmRestore)));
+  EXPECT_TRUE(captions.contains(ShellContextMenu::Caption(ShellContextMenu::cmEmptyTrash)));
+  EXPECT_FALSE(captions.contains(ShellContextMenu::Caption(ShellContextMenu::cmCut)));
+  EXPECT_FALSE(captions.contains(ShellContextMenu::Caption(ShellContextMenu::cmRename)));
+  EXPECT_FALSE(captions.contains(ShellContextMenu::Caption(ShellContextMenu::cmTrash)));
+
+  for (QAction* action : menu->actions())
+    if (action->text() == ShellContextMenu::Caption(ShellContextMenu::cmRestore))
+      action->trigger();
+  ASSERT_TRUE(WaitForFileJobs());
+  EXPECT_EQ(ShellTestFiles::Read(first), "1");
+
+  // The trash itself offers emptying, after a question.
+  std::unique_ptr<QMenu> trashMenu(shell.BuildMenu({QString::fromLatin1(ShellMoniker::RecycleBin)}, context));
+  for (QAction* action : trashMenu->actions())
+    if (action->text() == ShellContextMenu::Caption(ShellContextMenu::cmEmptyTrash)) {
+      ASSERT_TRUE(action->isEnabled());
+      action->trigger();
+    }
+  ASSERT_TRUE(WaitForFileJobs());
+  EXPECT_EQ(responder.questions.size(), 1);
+  EXPECT_TRUE(Trash::Contents().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(second));
+  EXPECT_TRUE(responder.warnings.isEmpty());
 }
