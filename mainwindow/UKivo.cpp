@@ -12,6 +12,7 @@
 #include "core/Useful_R.h"
 #include "navigation/OftenDir.h"
 #include "navigation/ShComboBox.h"
+#include "platform/FileName.h"
 #include "platform/FileManagerService.h"
 #include "platform/InstanceBus.h"
 #include "platform/ProfileFile.h"
@@ -276,7 +277,8 @@ QString TFKivo::FolderMoniker(QTreeWidgetItem* node) const {
 void TFKivo::NavigateTo(const QString& path) {
   QString file;
   QString folder = path;
-  if (QFileInfo(path).isFile()) {
+  // A FIFO, a device or a socket is shown in its folder like a file.
+  if (FileName::Exists(path) && !FileName::IsFolder(path)) {
     file = path;
     folder = QFileInfo(path).absolutePath();
   }

@@ -34,6 +34,17 @@ DirHandle OpenFolder(int parentFd, const char* name) {
   return DirHandle(dir);
 }
 
+// Opens a folder to list it. Read permission without search permission lets
+// readdir give the names but no stat succeed: that is unreadable too (EACCES).
+DirHandle OpenListable(const QString& path) {
+  DirHandle dir = OpenFolder(AT_FDCWD, FileName::Encode(path).constData());
+  if (dir && faccessat(dirfd(dir.get()), ".", X_OK, 0) != 0 && errno == EACCES) {
+    dir.reset();
+    errno = EACCES;
+  }
+  return dir;
+}
+
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
@@ -46,7 +57,7 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 
 FolderLister::Result FolderLister::ReadFolder(const QString& path, const std::atomic<bool>* cancel) {
   Result result;
-  DirHandle dir = OpenFolder(AT_FDCWD, FileName::Encode(path).constData());
+  DirHandle dir = OpenListable(path);
   if (!dir) {
     result.error = errno;
     return result;
@@ -143,7 +154,7 @@ void FolderLister::Cancel() {
 
 void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 generation,
                                   const Job::Context& context) {
-  DirHandle dir = OpenFolder(AT_FDCWD, FileName::Encode(path).constData());
+  DirHandle dir = OpenListable(path);
   if (!dir) {
     context.Post([this, generation, error = errno] { Q_EMIT Listed(generation, {}, error); });
     return;

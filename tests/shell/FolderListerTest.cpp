@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -132,4 +135,30 @@ TEST(FolderLister, NamesComeFirstThenTheirStatsInTheSameOrder) {
     EXPECT_EQ(rows[at].name, QString("n%1").arg(at - 1, 4, 10, QChar('0')));
     EXPECT_EQ(stats[at].size, (2499 - (at - 1)) % 7) << at;
   }
+}
+
+// Read permission without search permission gave the names but no stat, so
+// the list came out empty without a word. Root searches anyway, so the
+// lister runs in a child that has become an ordinary user.
+TEST(FolderLister, AFolderThatCannotBeSearchedIsUnreadableNotEmpty) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to run the lister as another user";
+  ShellTestFiles files;
+  const QString folder = files.MakeFolder("names-only");
+  files.Write("names-only/a.txt", 1);
+  ASSERT_EQ(::chmod(QFile::encodeName(files.Path()).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0444), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+      ::_exit(2);
+    const FolderLister::Result result = FolderLister::ReadFolder(folder);
+    ::_exit(result.error == EACCES && result.entries.isEmpty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: listed as empty without the error, 2: could not change user";
 }

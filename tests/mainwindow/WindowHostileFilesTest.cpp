@@ -186,3 +186,14 @@ TEST_F(HostileFilesTest, EnterOnADownloadedLauncherAsksAndRunsNothingWhenRefused
   EXPECT_TRUE(launches.isEmpty());
   Prompt::SetResponder(&responder);
 }
+
+// A FIFO named on the command line opened the desktop instead of its folder.
+TEST_F(HostileFilesTest, AFifoOnTheCommandLineOpensItsFolderFocusedWithoutReadingIt) {
+  const QString fifo = root + "/pipe.txt";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  FifoWatchdog watchdog({fifo});
+  auto window = Open({fifo});
+  EXPECT_TRUE(Shows(window.get(), root));
+  EXPECT_TRUE(WaitFor([&] { return window->FocusedFile() == fifo; }));
+  EXPECT_FALSE(watchdog.released());
+}
