@@ -4,7 +4,8 @@
 // centres it, shows the middle of a large picture first and lets the user
 // drag the picture with the mouse.
 //
-// Threading: UI thread only.
+// Threading: UI thread only, except the static DestRectFor and ReducesFor,
+// which are pure (the picture worker uses them to reduce ahead of paint).
 
 #include <QImage>
 #include <QRect>
