@@ -35,6 +35,8 @@ ShellListView::ShellListView(QWidget* parent) : QWidget(parent) {
   reportDelegate_ = new ShellListDelegate(this);
   iconDelegate_ = new ShellListDelegate(this);
   BuildViews();
+  // The focus given to the list goes to the view it shows.
+  setFocusProxy(report_);
   focusTimer_.setSingleShot(true);
   selTimer_.setSingleShot(true);
   selTimer_.setInterval(0);
@@ -418,9 +420,17 @@ void ShellListView::OnRenameRequested(int row, const QString& newName) {
     model_->ApplyRename(row, newName);
     return;
   }
-  Prompt::ShowWarning(QStringLiteral("「%1」の名前を「%2」に変更できません。\n\n%3")
-                          .arg(model_->Entry(row).name, newName, error),
-                      this);
+  // The box waits for the editor to close: a modal box over the editor
+  // leaves the focus with no control once the editor is gone.
+  const QString text =
+      QStringLiteral("「%1」の名前を「%2」に変更できません。\n\n%3").arg(model_->Entry(row).name, newName, error);
+  QMetaObject::invokeMethod(
+      this,
+      [this, text] {
+        Prompt::ShowWarning(text, this);
+        CurrentView()->setFocus();
+      },
+      Qt::QueuedConnection);
 }
 
 // The focus-change notice waits for a quiet time: short for the mouse,
@@ -465,6 +475,7 @@ void ShellListView::SetStyle(ViewStyle style) {
   style_ = style;
   ApplyStyle();
   stack_->setCurrentWidget(style_ == vsReport ? static_cast<QWidget*>(report_) : icons_);
+  setFocusProxy(CurrentView());
   if (hadFocus)
     CurrentView()->setFocus();
   MakeVisible(FocusedIndex());

@@ -4,7 +4,9 @@
 #include "mainwindow/StatusPanel.h"
 #include "mainwindow/UKivo.h"
 
+#include "core/Useful_R.h"
 #include "platform/Launch.h"
+#include "platform/ProfileFile.h"
 #include "platform/Prompt.h"
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellTreeView.h"
@@ -13,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -233,4 +237,73 @@ TEST_F(WindowUseTest, ANameTheListCutsShortShowsWholeAsATooltip) {
   };
   EXPECT_EQ(tipAt(1), QString());
   EXPECT_EQ(tipAt(0), longName);
+}
+
+TEST_F(WindowUseTest, TheWindowStartsWithTheTreeFocusedOrTheListWhenTheTreeIsHidden) {
+  const QString folder = Folder(QStringLiteral("a"));
+  for (int mode : {1, 2}) {
+    ProfileFile(GetIniPath()).WriteInteger(QStringLiteral("Custom"), QStringLiteral("WindowMode"), mode);
+    Window window = Open(folder);
+    QWidget* expected = mode == 1 ? static_cast<QWidget*>(window->ShellTreeView1) : window->ShellListView1->CurrentView();
+    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == expected; }))
+        << mode << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  }
+}
+
+TEST_F(WindowUseTest, TheFocusedItemStaysInSightWhenTheViewStyleChanges) {
+  const QString folder = Folder(QStringLiteral("many"));
+  for (int i = 0; i < 300; ++i)
+    MakeFile(folder + QStringLiteral("/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), 1);
+  Window window = Open(folder);
+  ShellListView* list = window->ShellListView1;
+  list->CurrentView()->setFocus();
+  QTest::keyClick(list->CurrentView(), Qt::Key_End);
+  ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == 299; }));
+  const auto inSight = [&] {
+    QAbstractItemView* view = list->CurrentView();
+    return view->viewport()->rect().intersects(view->visualRect(view->model()->index(299, 0)));
+  };
+  for (const char* style : {"mnStyle0", "mnStyle3", "mnStyle0"}) {
+    window->Command(QString::fromLatin1(style))->trigger();
+    EXPECT_TRUE(WaitFor(inSight, 2000)) << style;
+    EXPECT_EQ(QApplication::focusWidget(), list->CurrentView()) << style;
+  }
+}
+
+// The real warning box comes up and is closed with its button, as a user
+// closes it.
+TEST_F(WindowUseTest, AFailedRenameLeavesTheFocusInTheList) {
+  const QString folder = Folder(QStringLiteral("a"));
+  MakeFile(folder + QStringLiteral("/a.txt"), 1);
+  MakeFile(folder + QStringLiteral("/b.txt"), 1);
+  Window window = Open(folder);
+  Prompt::SetResponder(nullptr);
+  QAbstractItemView* view = window->ShellListView1->CurrentView();
+  Click(view, 0);
+  QTest::keyClick(view, Qt::Key_F2);
+  ASSERT_TRUE(WaitFor([&] { return window->ShellListView1->IsEditing(); }));
+  QString warning;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    answer.stop();
+    warning = box->text();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  answer.start();
+  QWidget* editor = QApplication::focusWidget();
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, QStringLiteral("b.txt"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return !warning.isEmpty() && !QApplication::activeModalWidget(); }));
+  EXPECT_TRUE(warning.startsWith(QStringLiteral("「a.txt」の名前を「b.txt」に変更できません。")));
+  // The window manager gives the window back its activation.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == view; }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.txt")));
 }

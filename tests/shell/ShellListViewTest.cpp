@@ -156,7 +156,8 @@ TEST_F(ShellListViewTest, InPlaceRenameRenamesOrWarnsOnce) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !list_.IsEditing(); }, 2000));
   };
   renameTo(0, "taken.txt");
-  ASSERT_EQ(responder.warnings.size(), 1);
+  // The warning comes once the editor has closed.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return responder.warnings.size() == 1; }, 2000));
   EXPECT_TRUE(responder.warnings.first().contains("old.txt"));
   EXPECT_EQ(ShellTestFiles::Read(files_.Path("old.txt")), "o");
   EXPECT_EQ(ShellTestFiles::Read(files_.Path("taken.txt")), "t");
