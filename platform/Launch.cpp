@@ -11,13 +11,54 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 std::function<bool(const LaunchRequest&)>& Interceptor() {
   static std::function<bool(const LaunchRequest&)> interceptor;
   return interceptor;
+}
+
+// QProcess would pass U+FFFD for bytes that are not UTF-8 and so name
+// another file: such a command starts with its own bytes, detached (the
+// middle child exits at once, so nothing is left to reap).
+bool StartWithRawBytes(const QString& program, const QStringList& arguments, const QString& workingDir) {
+  std::vector<QByteArray> words{FileName::Encode(program)};
+  for (const QString& argument : arguments)
+    words.push_back(FileName::Encode(argument));
+  std::vector<char*> argv;
+  for (QByteArray& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const QByteArray folder = FileName::Encode(workingDir);
+  const pid_t child = ::fork();
+  if (child < 0)
+    return false;
+  if (child == 0) {
+    ::setsid();
+    if (::fork() == 0) {
+      if (!folder.isEmpty() && ::chdir(folder.constData()) != 0)
+        ::_exit(127);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool HasRawBytes(const LaunchRequest& request) {
+  return FileName::HasRawBytes(request.target) || FileName::HasRawBytes(request.workingDir) ||
+         std::any_of(request.arguments.begin(), request.arguments.end(),
+                     [](const QString& argument) { return FileName::HasRawBytes(argument); });
 }
 }  // namespace
 
@@ -28,6 +69,8 @@ void Launch::SetInterceptor(std::function<bool(const LaunchRequest&)> intercepto
 bool Launch::Dispatch(const LaunchRequest& request) {
   if (Interceptor())
     return Interceptor()(request);
+  if (request.kind == LaunchRequest::Program && HasRawBytes(request))
+    return StartWithRawBytes(request.target, request.arguments, request.workingDir);
   if (request.kind == LaunchRequest::Program)
     return QProcess::startDetached(request.target, request.arguments, request.workingDir);
   // The desktop's opener gets such a name as a URL that keeps its bytes.
@@ -135,5 +178,5 @@ QString Launch::RunQuestion(const QString& name, const QStringList& command) {
   QStringList shown;
   for (const QString& word : command)
     shown.append(word.contains(QLatin1Char(' ')) ? QLatin1Char('"') + word + QLatin1Char('"') : word);
-  return QStringLiteral("「%1」を実行しますか？\n\n%2").arg(name, shown.join(QLatin1Char(' ')));
+  return QStringLiteral("「%1」を実行しますか？\n\n%2").arg(FileName::Display(name), FileName::Display(shown.join(QLatin1Char(' '))));
 }

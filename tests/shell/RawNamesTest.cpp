@@ -146,4 +146,12 @@ TEST_F(RawNamesTest, EveryOperationHitsTheSelectedFileAndNotItsTwin) {
   EXPECT_TRUE(responder.warnings.isEmpty()) << responder.warnings.join('\n').toStdString();
 }
 
+// Programs started with such a name as an argument get its bytes, not the twin's.
+TEST_F(RawNamesTest, AProgramStartedWithARawNameGetsThatName) {
+  const QString target = FileName::Decode(Native("made\xff.txt"));
+  ASSERT_TRUE(Launch::StartProgram("/bin/sh", {"-c", "printf made > \"$0\"", target}, folder_));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Content("made\xff.txt") == "made"; }, 5000));
+  EXPECT_EQ(Content("made\xef\xbf\xbd.txt"), "<gone>");
+}
+
 }  // namespace
