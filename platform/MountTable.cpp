@@ -45,8 +45,9 @@ bool Under(const QString& path, const char* folder) {
 // own folders, except removable media mounted below /media or /run/media.
 bool IsUserVolume(const Volume& volume) {
   const QString& root = volume.rootPath;
+  // What the user mounts there is a drive, whatever holds it.
   if (Under(root, "/media") || Under(root, "/run/media") || Under(root, "/mnt"))
-    return !IsPseudoType(volume.type) || volume.network;
+    return volume.type != "autofs";
   if (IsPseudoType(volume.type))
     return false;
   for (const char* system : {"/proc", "/sys", "/dev", "/run", "/snap", "/boot", "/var/lib", "/tmp"})

@@ -1,6 +1,7 @@
 #include "platform/shell/ShellTreeView.h"
 
 #include "platform/FileName.h"
+#include "platform/MountWatcher.h"
 #include "platform/Prompt.h"
 #include "platform/shell/FileOperations.h"
 #include "platform/shell/ShellClipboard.h"
@@ -20,6 +21,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTreeWidgetItemIterator>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,7 +71,29 @@ ShellTreeView::ShellTreeView(QWidget* parent) : QTreeWidget(parent) {
   connect(this, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current) { OnCurrentChanged(current); });
   connect(watcher_, &FolderWatcher::FolderChanged, this, &ShellTreeView::OnFolderChanged);
+  connect(new MountWatcher(this), &MountWatcher::MountsChanged, this, &ShellTreeView::OnMountsChanged);
   BuildRoot();
+}
+
+// Drives that come and go appear and vanish under コンピュータ and ネットワーク;
+// a shown folder whose drive has gone sends the tree to コンピュータ rather
+// than showing the empty mount point or a folder that no longer exists.
+void ShellTreeView::OnMountsChanged() {
+  for (QTreeWidgetItemIterator it(this); *it; ++it) {
+    const ShellNamespace::Kind kind = NodeKind(*it);
+    if ((kind == ShellNamespace::Kind::MyComputer || kind == ShellNamespace::Kind::Network) &&
+        (*it)->data(0, PopulatedRole).toBool())
+      Apply(*it, ShellNamespace::VirtualChildren(kind));
+  }
+  QTreeWidgetItem* current = currentItem();
+  if (!current || NodePath(current).isEmpty() || currentDevice_ == 0)
+    return;
+  struct stat info {};
+  const bool same = ::stat(FileName::Encode(NodePath(current)).constData(), &info) == 0 && info.st_dev == currentDevice_;
+  if (same)
+    return;
+  if (QTreeWidgetItem* computer = ChildByKind(FirstNode(), ShellNamespace::Kind::MyComputer))
+    SelectNode(computer);
 }
 
 ShellTreeView::~ShellTreeView() = default;
@@ -171,9 +196,11 @@ void ShellTreeView::Apply(QTreeWidgetItem* node, const QList<ShellNamespace::Vir
   for (int at = node->childCount() - 1; at >= 0; --at) {
     QTreeWidgetItem* child = node->child(at);
     const QString key = NodeMoniker(child).isEmpty() ? NodePath(child) : NodeMoniker(child);
-    // A folder added on demand (a hidden one) stays while it exists.
-    const bool keep = wantedKeys.contains(key) ||
-                      (NodeKind(child) == ShellNamespace::Kind::FileSystem && QFileInfo(NodePath(child)).isDir());
+    // A folder added on demand (a hidden one) stays while it exists; a
+    // drive stays only while it is mounted.
+    const bool drives = NodeKind(node) == ShellNamespace::Kind::MyComputer || NodeKind(node) == ShellNamespace::Kind::Network;
+    const bool keep = wantedKeys.contains(key) || (!drives && NodeKind(child) == ShellNamespace::Kind::FileSystem &&
+                                                   QFileInfo(NodePath(child)).isDir());
     if (keep) {
       existing.insert(key, child);
       continue;
@@ -380,6 +407,10 @@ int ShellTreeView::PendingFollowInterval() const {
 void ShellTreeView::OnCurrentChanged(QTreeWidgetItem* current) {
   if (!current)
     return;
+  struct stat info {};
+  currentDevice_ = !NodePath(current).isEmpty() && ::stat(FileName::Encode(NodePath(current)).constData(), &info) == 0
+                       ? info.st_dev
+                       : 0;
   const int delay = ShellTimings::TreeFollowDelay(immediate_, keyHeld_, NodeLevel(current));
   if (delay == 0) {
     followTimer_.stop();

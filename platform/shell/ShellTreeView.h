@@ -95,6 +95,7 @@ private:
   void OnCurrentChanged(QTreeWidgetItem* current);
   void Follow();
   void OnFolderChanged(const QString& folder);
+  void OnMountsChanged();
   void RenameNode(QTreeWidgetItem* node);
   ShellMenuContext MenuContext(QTreeWidgetItem* node);
   // The shell menu under the node, as the menu key opens it.
@@ -106,6 +107,7 @@ private:
   QPointer<ShellListView> list_;
   QPointer<ShellContextMenu> popup_;
   FolderWatcher* watcher_ = nullptr;
+  dev_t currentDevice_ = 0;  // of the shown folder, to tell when its drive goes
   QTimer followTimer_;
   bool immediate_ = false;  // the current change comes from the mouse or a call
   bool keyHeld_ = false;

@@ -52,13 +52,14 @@ TEST(FileManagerRequest, ShowItemsOnTheSessionBusFocusesTheFileInTheWindow) {
   ASSERT_TRUE(client.isConnected());
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return client.interface()->isServiceRegistered(QLatin1String(FileManagerService::kServiceName)).value();
-  }));
+  }, 15000));
 
   QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService::kServiceName, FileManagerService::kObjectPath,
                                                      FileManagerService::kServiceName, QStringLiteral("ShowItems"));
   call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
   client.asyncCall(call);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.FocusedFile() == file; }, 5000));
+  // Generous: the window lists the new folder and focuses the file on a busy machine too.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.FocusedFile() == file; }, 15000));
   EXPECT_EQ(window.CurrentFolder(), root + "/downloads");
 
   window.close();

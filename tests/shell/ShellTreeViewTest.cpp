@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/mount.h>
+
 namespace {
 
 // The tree shows the home folder; tests work in a fresh one.
@@ -163,4 +165,39 @@ TEST_F(ShellTreeViewTest, CollapseAllKeepsTheDesktopOpen) {
   tree_->CollapseAll();
   EXPECT_TRUE(tree_->FirstNode()->isExpanded());
   EXPECT_FALSE(tree_->FirstNode()->child(0)->isExpanded());
+}
+
+TEST_F(ShellTreeViewTest, ADriveMountedAppearsAndOneUnmountedUnderTheShownFolderLeavesForTheComputer) {
+  const QString point = QStringLiteral("/mnt/kivo-test-%1").arg(QCoreApplication::applicationPid());
+  if (!QDir().mkpath(point))
+    GTEST_SKIP() << "cannot make a mount point in /mnt";
+  const QByteArray native = QFile::encodeName(point);
+  if (::mount("tmpfs", native.constData(), "tmpfs", 0, "size=1m") != 0) {
+    QDir().rmdir(point);
+    GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  }
+  QDir().mkpath(point + "/photos");
+  QTreeWidgetItem* computer = nullptr;
+  for (int at = 0; at < tree_->FirstNode()->childCount(); ++at)
+    if (ShellTreeView::NodeKind(tree_->FirstNode()->child(at)) == ShellNamespace::Kind::MyComputer)
+      computer = tree_->FirstNode()->child(at);
+  ASSERT_NE(computer, nullptr);
+  computer->setExpanded(true);
+  auto drive = [&] {
+    for (int at = 0; at < computer->childCount(); ++at)
+      if (ShellTreeView::NodePath(computer->child(at)) == point)
+        return computer->child(at);
+    return static_cast<QTreeWidgetItem*>(nullptr);
+  };
+  const bool appeared = QTest::qWaitFor([&] { return drive() != nullptr; }, 5000);
+  const bool navigated = appeared && tree_->NavigateTo(point + "/photos");
+
+  ::umount2(native.constData(), MNT_DETACH);
+  const bool left = QTest::qWaitFor([&] { return tree_->Selected() == computer; }, 5000);
+  const bool gone = QTest::qWaitFor([&] { return drive() == nullptr; }, 5000);
+  QDir().rmdir(point);
+  EXPECT_TRUE(appeared);
+  EXPECT_TRUE(navigated);
+  EXPECT_TRUE(left);
+  EXPECT_TRUE(gone);
 }
