@@ -1,5 +1,7 @@
 #include "platform/TextCodec.h"
 
+#include <QStringDecoder>
+
 #include <uchardet/uchardet.h>
 
 #include <cerrno>
@@ -244,7 +246,9 @@ QString TextCodec::Decode(const QByteArray& data, TextFormat& format, bool exact
   const char* name = IconvName(format.encoding);
   QString text;
   if (format.encoding == TextFormat::Utf8 && IsValidUtf8(body)) {
-    text = QString::fromUtf8(body);
+    // A U+FEFF at the start of the text after the mark is text, not a mark.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    text = decoder.decode(body);
     if (text.contains(QChar(0xDBFF))) {
       const QString decoded = text;
       text.clear();

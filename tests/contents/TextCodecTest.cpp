@@ -30,9 +30,9 @@ TEST(TextCodec, AnyBytesComeBackUnchanged) {
     }
   }
   // The same through detection, with and without byte-order marks.
-  const QByteArray marks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+  const QByteArray marks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF\xEF\xBB\xBF"};
   for (int round = 0; round < 2000; ++round) {
-    QByteArray bytes = marks[random.bounded(4)];
+    QByteArray bytes = marks[random.bounded(5)];
     const int length = random.bounded(40);
     for (int i = 0; i < length; ++i)
       bytes += random.bounded(3) ? alphabet[random.bounded(int(alphabet.size()))] : char(random.bounded(256));
