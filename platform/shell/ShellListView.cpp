@@ -478,7 +478,20 @@ void ShellListView::SetStyle(ViewStyle style) {
   setFocusProxy(CurrentView());
   if (hadFocus)
     CurrentView()->setFocus();
-  MakeVisible(FocusedIndex());
+  ScrollToFocusedWhenLaidOut(kLayoutTurns);
+}
+
+void ShellListView::ScrollToFocusedWhenLaidOut(int turns) {
+  const int focused = FocusedIndex();
+  if (focused < 0)
+    return;
+  // The icon view lays a large folder out a batch per turn of the event
+  // loop; an item it has not reached yet has no place to scroll to.
+  if (CurrentView()->visualRect(IndexAt(focused)).isValid() || turns <= 0) {
+    MakeVisible(focused);
+    return;
+  }
+  QTimer::singleShot(0, this, [this, turns] { ScrollToFocusedWhenLaidOut(turns - 1); });
 }
 
 void ShellListView::ApplyStyle() {

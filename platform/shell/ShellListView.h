@@ -169,6 +169,10 @@ private:
   void ShowContextMenuAtFocus();
   // Backspace: the folder above, through the tree when there is one.
   void OpenParent();
+  // Scrolls the focused item into sight once the view has placed it,
+  // waiting at most turns turns of the event loop.
+  void ScrollToFocusedWhenLaidOut(int turns);
+  static constexpr int kLayoutTurns = 200;
   ShellMenuContext MenuContext();
   void OnRenameRequested(int row, const QString& newName);
   void OnFolderChanged();

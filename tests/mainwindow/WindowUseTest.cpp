@@ -252,16 +252,18 @@ TEST_F(WindowUseTest, TheWindowStartsWithTheTreeFocusedOrTheListWhenTheTreeIsHid
 
 TEST_F(WindowUseTest, TheFocusedItemStaysInSightWhenTheViewStyleChanges) {
   const QString folder = Folder(QStringLiteral("many"));
-  for (int i = 0; i < 300; ++i)
-    MakeFile(folder + QStringLiteral("/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), 1);
+  // More items than the icon view lays out in one go.
+  const int count = 2500;
+  for (int i = 0; i < count; ++i)
+    QFile(folder + QStringLiteral("/f%1.txt").arg(i, 4, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
   Window window = Open(folder);
   ShellListView* list = window->ShellListView1;
   list->CurrentView()->setFocus();
   QTest::keyClick(list->CurrentView(), Qt::Key_End);
-  ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == 299; }));
+  ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == count - 1; }));
   const auto inSight = [&] {
     QAbstractItemView* view = list->CurrentView();
-    return view->viewport()->rect().intersects(view->visualRect(view->model()->index(299, 0)));
+    return view->viewport()->rect().intersects(view->visualRect(view->model()->index(count - 1, 0)));
   };
   for (const char* style : {"mnStyle0", "mnStyle3", "mnStyle0"}) {
     window->Command(QString::fromLatin1(style))->trigger();
