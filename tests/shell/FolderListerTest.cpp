@@ -153,6 +153,9 @@ TEST(FolderLister, AFolderThatCannotBeSearchedIsUnreadableNotEmpty) {
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0)
       ::_exit(2);
+    // The folder around it is listable, so the failure below is the folder's own.
+    if (FolderLister::ReadFolder(files.Path()).error != 0)
+      ::_exit(3);
     const FolderLister::Result result = FolderLister::ReadFolder(folder);
     ::_exit(result.error == EACCES && result.entries.isEmpty() ? 0 : 1);
   }
@@ -160,5 +163,5 @@ TEST(FolderLister, AFolderThatCannotBeSearchedIsUnreadableNotEmpty) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ::chmod(QFile::encodeName(folder).constData(), 0755);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: listed as empty without the error, 2: could not change user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: listed as empty without the error, 2: could not change user, 3: temporary folder out of reach";
 }
