@@ -3,7 +3,10 @@
 # every row is in and painted) against the floor, a bare readdir + fstatat
 # loop, and against ls -l and find -printf, whole processes side by side in
 # one run (hyperfine for time, /usr/bin/time for peak memory). Prints the
-# ratios to the floor, then how responsive the list stayed while it loaded.
+# ratios to the floor, then how soon the first screen of rows was painted
+# (from the call that opens the folder, median of the same number of runs)
+# against the floor's time, then how responsive the list stayed while it
+# loaded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${KIVO_BUILD_DIR:-build-bench}
@@ -61,5 +64,14 @@ for name, r in results.items():
 PY
 mkdir "$work/empty"
 echo "The file list on an empty folder (the cost of starting Qt): $(peak "$view" "$work/empty") KB peak RSS"
-echo "Responsiveness of the file list while it loads:"
-"$view" "$work/many" --report | sed 's/^/  /'
+for _ in $(seq "$runs"); do "$view" "$work/many" --report 2>/dev/null; done >"$work/reports.txt"
+python3 - "$work/result.json" "$work/reports.txt" <<'PY'
+import json, re, statistics, sys
+floor = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}["floor"]["median"] * 1000
+first = [int(m.group(1)) for m in re.finditer(r"\((\d+) ms after opening", open(sys.argv[2]).read())]
+median = statistics.median(first)
+print(f"First screen painted {median:.0f} ms after opening the folder (median of {len(first)} runs): "
+      f"{median / floor:.2f}x the floor's {floor:.0f} ms (goal: within 0.35x)")
+PY
+echo "Responsiveness of the file list while it loads (last run):"
+tail -1 "$work/reports.txt" | sed 's/^/  /'

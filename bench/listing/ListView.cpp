@@ -1,7 +1,8 @@
 // Opens a folder in our file list (details view) and ends once every row
 // is in and the list has painted. With --report it also prints when the
-// first screen was painted and the longest time the event loop was busy
-// while the folder loaded (how responsive the list stays).
+// first screen was painted (from the start, and from the call that opens
+// the folder) and the longest time the event loop was busy while the
+// folder loaded (how responsive the list stays).
 
 #include "platform/shell/ShellListView.h"
 
@@ -38,20 +39,25 @@ int main(int argc, char** argv) {
     lastTick = now;
   });
 
+  QElapsedTimer opened;
   qint64 firstScreen = -1;
+  qint64 firstScreenOpened = -1;
   QObject::connect(list.Model(), &QAbstractItemModel::rowsInserted, [&] {
     if (firstScreen < 0) {
       list.CurrentView()->viewport()->repaint();
       firstScreen = clock.elapsed();
+      firstScreenOpened = opened.elapsed();
     }
   });
   QObject::connect(&list, &ShellListView::OnShListChange, [&] {
     list.CurrentView()->viewport()->repaint();
     if (report)
-      std::printf("rows %d, first screen painted %lld ms, filled and painted %lld ms, longest stall %lld ms\n",
-                  list.Count(), firstScreen, clock.elapsed(), longestStall);
+      std::printf("rows %d, first screen painted %lld ms (%lld ms after opening the folder), filled and painted "
+                  "%lld ms, longest stall %lld ms\n",
+                  list.Count(), firstScreen, firstScreenOpened, clock.elapsed(), longestStall);
     app.quit();
   });
+  opened.start();
   if (!list.SetFolder(args.at(1))) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;

@@ -3,10 +3,13 @@
 #include "platform/FileName.h"
 
 #include <QFile>
+#include <QMimeDatabase>
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
 #include <string>
 #include <thread>
@@ -47,6 +50,14 @@ DirHandle OpenListable(const QString& path) {
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Rows in the first answer of a large folder: more than a screen holds.
+constexpr size_t kFirstScreen = 200;
+
+void WarmTypeDatabase() {
+  static std::once_flag once;
+  std::call_once(once, [] { QMimeDatabase().mimeTypeForFile(QStringLiteral("a.txt"), QMimeDatabase::MatchExtension); });
 }
 
 bool Cancelled(const std::atomic<bool>* cancel) {
@@ -154,45 +165,104 @@ void FolderLister::Cancel() {
 
 void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 generation,
                                   const Job::Context& context) {
+  // The list paints the first screen with type icons: the MIME database
+  // loads meanwhile, while this thread waits on the folder.
+  std::jthread warmTypes(WarmTypeDatabase);
   DirHandle dir = OpenListable(path);
   if (!dir) {
     context.Post([this, generation, error = errno] { Q_EMIT Listed(generation, {}, error); });
     return;
   }
   const std::atomic<bool>* cancel = context.CancelFlag();
+  // Names are read on this thread and decoded, with their sort keys, on
+  // another as they come: little but the kernel's reading of the folder
+  // stands between opening it and its first screen.
+  struct Batch {
+    std::string bytes;  // NUL-separated names, for fstatat later
+    std::vector<size_t> starts;
+    std::vector<unsigned char> kinds;
+  };
+  constexpr size_t kBatch = 4096;
+  std::vector<std::unique_ptr<Batch>> batches;  // guarded by mutex while reading
+  std::mutex mutex;
+  std::condition_variable published;
+  bool readAll = false;
   QVector<FolderEntry> rows;
-  // The names as bytes for fstatat, NUL-separated in one buffer.
-  std::string bytes;
-  std::vector<size_t> starts;
-  while (dirent* entry = readdir(dir.get())) {
-    if (IsDotOrDotDot(entry->d_name))
-      continue;
-    if (Cancelled(cancel))
-      return;
-    FolderEntry row;
-    row.name = FileName::Decode(entry->d_name);
-    row.isDir = entry->d_type == DT_DIR;
-    row.isLink = entry->d_type == DT_LNK;
-    row.size = -1;
-    rows.append(std::move(row));
-    starts.push_back(bytes.size());
-    bytes.append(entry->d_name);
-    bytes.push_back('\0');
-  }
-  // The stat calls run on a few threads while this one sorts the names:
-  // on a local disk they wait on the kernel, not on each other.
-  std::vector<FolderStat> byReadOrder(starts.size());
+  FolderNameKeys keys;
   {
-    const int fd = dirfd(dir.get());
-    const size_t workers = starts.size() < 2000 ? 1 : size_t(qBound(1, QThread::idealThreadCount(), 4));
-    std::vector<std::jthread> statters;
+    std::jthread decoder([&] {
+      for (size_t next = 0;; ++next) {
+        const Batch* batch;
+        {
+          std::unique_lock lock(mutex);
+          published.wait(lock, [&] { return batches.size() > next || readAll; });
+          if (batches.size() <= next)
+            return;
+          batch = batches[next].get();
+        }
+        for (size_t at = 0; at < batch->starts.size(); ++at) {
+          FolderEntry row;
+          row.name = FileName::Decode(batch->bytes.data() + batch->starts[at]);
+          row.isDir = batch->kinds[at] == DT_DIR;
+          row.isLink = batch->kinds[at] == DT_LNK;
+          row.size = -1;
+          keys.Append(row.name);
+          rows.append(std::move(row));
+        }
+      }
+    });
+    auto batch = std::make_unique<Batch>();
+    auto publish = [&] {
+      {
+        const std::lock_guard lock(mutex);
+        batches.push_back(std::move(batch));
+      }
+      published.notify_one();
+      batch = std::make_unique<Batch>();
+    };
+    while (dirent* entry = readdir(dir.get())) {
+      if (IsDotOrDotDot(entry->d_name))
+        continue;
+      batch->starts.push_back(batch->bytes.size());
+      batch->kinds.push_back(entry->d_type);
+      batch->bytes.append(entry->d_name);
+      batch->bytes.push_back('\0');
+      if (batch->starts.size() == kBatch) {
+        if (Cancelled(cancel))
+          break;
+        publish();
+      }
+    }
+    if (!batch->starts.empty())
+      publish();
+    {
+      const std::lock_guard lock(mutex);
+      readAll = true;
+    }
+    published.notify_one();
+  }
+  if (Cancelled(cancel))
+    return;
+  std::vector<const char*> names;
+  names.reserve(size_t(rows.size()));
+  for (const auto& batch : batches)
+    for (size_t start : batch->starts)
+      names.push_back(batch->bytes.data() + start);
+  // The first screen of names goes out as soon as it is found (a partial
+  // sort); the stat calls then run on a few threads while this one sorts
+  // the rest: on a local disk they wait on the kernel, not on each other.
+  std::vector<FolderStat> byReadOrder(names.size());
+  const int fd = dirfd(dir.get());
+  std::vector<std::jthread> statters;
+  auto startStatting = [&] {
+    const size_t workers = names.size() < 2000 ? 1 : size_t(qBound(1, QThread::idealThreadCount(), 4));
     for (size_t part = 0; part < workers; ++part)
-      statters.emplace_back([&, part] {
-        const size_t begin = starts.size() * part / workers;
-        const size_t end = starts.size() * (part + 1) / workers;
+      statters.emplace_back([&, part, workers] {
+        const size_t begin = names.size() * part / workers;
+        const size_t end = names.size() * (part + 1) / workers;
         for (size_t at = begin; at < end && !Cancelled(cancel); ++at) {
           struct stat st;
-          const char* name = bytes.data() + starts[at];
+          const char* name = names[at];
           if (fstatat(fd, name, &st, 0) != 0 && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
           FolderStat& out = byReadOrder[at];
@@ -203,21 +273,34 @@ void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 
           out.mode = st.st_mode;
         }
       });
-    const std::vector<int> order = sort.Order(rows);
-    FolderSort::Reorder(rows, order);
-    context.Post([this, generation, rows = std::move(rows)]() mutable { Q_EMIT Named(generation, std::move(rows)); });
-    statters.clear();  // joins
-    if (Cancelled(cancel))
-      return;
-    QVector<FolderStat> stats;
-    stats.reserve(qsizetype(order.size()));
-    for (int at : order)
-      stats.append(byReadOrder[size_t(at)]);
-    byReadOrder = {};
-    context.Post([this, generation, stats = std::move(stats)]() mutable {
-      Q_EMIT Statted(generation, std::move(stats));
-    });
-  }
+  };
+  const std::vector<int> order = sort.Order(rows, &keys, kFirstScreen, [&](const std::vector<int>& first) {
+    if (first.size() < size_t(rows.size())) {
+      QVector<FolderEntry> head;
+      head.reserve(qsizetype(first.size()));
+      for (int at : first)
+        head.append(rows[at]);
+      context.Post([this, generation, head = std::move(head)]() mutable {
+        Q_EMIT NamedHead(generation, std::move(head));
+      });
+    }
+    startStatting();
+  });
+  if (statters.empty())
+    startStatting();
+  FolderSort::Reorder(rows, order);
+  context.Post([this, generation, rows = std::move(rows)]() mutable { Q_EMIT Named(generation, std::move(rows)); });
+  statters.clear();  // joins
+  if (Cancelled(cancel))
+    return;
+  QVector<FolderStat> stats;
+  stats.reserve(qsizetype(order.size()));
+  for (int at : order)
+    stats.append(byReadOrder[size_t(at)]);
+  byReadOrder = {};
+  context.Post([this, generation, stats = std::move(stats)]() mutable {
+    Q_EMIT Statted(generation, std::move(stats));
+  });
 }
 
 void FolderLister::Start(const QString& path, FolderSort sort, quint64 generation, bool namesFirst) {

@@ -48,8 +48,9 @@ public:
 
   // Lists path sorted by sort; generation tags the answers so that a
   // superseded listing is recognised. Cancels a listing still running.
-  // With namesFirst and a sort by name the answer is Named then Statted
-  // (or Listed when the folder cannot be opened); otherwise Listed.
+  // With namesFirst and a sort by name the answer is (NamedHead,) Named
+  // then Statted (or Listed when the folder cannot be opened); otherwise
+  // Listed.
   void Start(const QString& path, FolderSort sort, quint64 generation, bool namesFirst = false);
   void Cancel();
   bool IsRunning() const;
@@ -57,6 +58,9 @@ public:
 Q_SIGNALS:
   // error is the errno of opening the folder, 0 when it was read.
   void Listed(quint64 generation, QVector<FolderEntry> rows, int error);
+  // In a large folder, before Named: its first rows (a screen and more),
+  // found before the rest is sorted.
+  void NamedHead(quint64 generation, QVector<FolderEntry> rows);
   // Names and the kinds readdir knows, sorted; sizes and times unknown.
   void Named(quint64 generation, QVector<FolderEntry> rows);
   // One per row of Named, in the same order.

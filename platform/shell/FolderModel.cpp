@@ -44,6 +44,7 @@ QIcon VirtualIcon(const ShellNamespace::VirtualItem& item) {
 
 FolderModel::FolderModel(QObject* parent) : QAbstractTableModel(parent) {
   connect(&lister_, &FolderLister::Listed, this, &FolderModel::OnListed);
+  connect(&lister_, &FolderLister::NamedHead, this, &FolderModel::OnNamedHead);
   connect(&lister_, &FolderLister::Named, this, &FolderModel::OnNamed);
   connect(&lister_, &FolderLister::Statted, this, &FolderModel::OnStatted);
 }
@@ -167,12 +168,21 @@ void FolderModel::OnListed(quint64 generation, QVector<FolderEntry> rows, int er
   ShowMore(generation);
 }
 
-void FolderModel::OnNamed(quint64 generation, QVector<FolderEntry> rows) {
+void FolderModel::OnNamedHead(quint64 generation, QVector<FolderEntry> rows) {
   if (generation != generation_)
     return;
   statsPending_ = true;
   files_ = std::move(rows);
   shown_ = 0;
+  ShowMore(generation);
+}
+
+void FolderModel::OnNamed(quint64 generation, QVector<FolderEntry> rows) {
+  if (generation != generation_)
+    return;
+  statsPending_ = true;
+  // Rows shown from the head are the first rows of the whole list.
+  files_ = std::move(rows);
   ShowMore(generation);
 }
 

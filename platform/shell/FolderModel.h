@@ -6,7 +6,8 @@
 //
 // A folder fills in phases, what is seen first:
 //   1. the virtual items, at once;
-//   2. the names (sorted by name) in chunks, the first 200 at once;
+//   2. the names (sorted by name): the first 200 as soon as they are found,
+//      before the rest is sorted, then the rest in chunks;
 //   3. sizes, times and kinds in one update; then Loaded;
 //   4. with ShowFolderSize, the folders' totals in the background.
 // Sorted by another column, phases 2 and 3 arrive together.
@@ -105,6 +106,7 @@ Q_SIGNALS:
 
 private:
   void OnListed(quint64 generation, QVector<FolderEntry> rows, int error);
+  void OnNamedHead(quint64 generation, QVector<FolderEntry> rows);
   void OnNamed(quint64 generation, QVector<FolderEntry> rows);
   void OnStatted(quint64 generation, QVector<FolderStat> stats);
   void ShowMore(quint64 generation);

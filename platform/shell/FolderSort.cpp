@@ -25,14 +25,43 @@ QString FolderEntryTypeName(FolderEntry& entry) {
   return entry.typeName;
 }
 
+void FolderNameKeys::Append(const QString& name) {
+  const size_t offset = folded_.size();
+  const char16_t* text = reinterpret_cast<const char16_t*>(name.utf16());
+  const size_t length = size_t(name.size());
+  // Most names are ASCII: fold those in place, without a string per row.
+  if (std::all_of(text, text + length, [](char16_t c) { return c < 0x80; })) {
+    for (size_t at = 0; at < length; ++at)
+      folded_.push_back(text[at] >= u'A' && text[at] <= u'Z' ? char16_t(text[at] + 32) : text[at]);
+  } else {
+    const QString key = name.toCaseFolded();
+    folded_.append(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size()));
+  }
+  spans_.emplace_back(offset, folded_.size() - offset);
+}
+
+std::u16string_view FolderNameKeys::At(size_t row) const {
+  return std::u16string_view(folded_).substr(spans_[row].first, spans_[row].second);
+}
+
 std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows) const {
+  return Order(rows, nullptr, 0, {});
+}
+
+std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows, const FolderNameKeys* names, size_t head,
+                                   const std::function<void(const std::vector<int>& first)>& onHead) const {
   if (column == Type)
     for (FolderEntry& row : rows)
       FolderEntryTypeName(row);
   // Case-folded keys once per row, kept in one buffer and compared as
   // plain UTF-16: folding inside every comparison made sorting a large
   // folder cost as much as reading it.
-  std::u16string folded;
+  FolderNameKeys made;
+  if (!names || names->Size() != size_t(rows.size())) {
+    for (const FolderEntry& row : rows)
+      made.Append(row.name);
+    names = &made;
+  }
   struct Key {
     std::u16string_view name;
     qint64 value;
@@ -41,22 +70,14 @@ std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows) const {
   };
   std::vector<Key> keys;
   keys.reserve(size_t(rows.size()));
-  std::vector<std::pair<size_t, size_t>> spans;
-  spans.reserve(size_t(rows.size()));
-  for (const FolderEntry& row : rows) {
-    const QString key = row.name.toCaseFolded();
-    spans.emplace_back(folded.size(), size_t(key.size()));
-    folded.append(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size()));
-  }
   for (int at = 0; at < rows.size(); ++at) {
     const FolderEntry& row = rows[at];
     const qint64 value = column == Size ? row.size : column == Date ? row.mtimeSecs : 0;
-    const auto [offset, length] = spans[size_t(at)];
-    keys.push_back({std::u16string_view(folded).substr(offset, length), value, at, row.isDir});
+    keys.push_back({names->At(size_t(at)), value, at, row.isDir});
   }
   const bool byType = column == Type;
   const bool down = descending;
-  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+  const auto less = [&](const Key& a, const Key& b) {
     if (a.dir != b.dir)
       return a.dir;
     int result = a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
@@ -69,9 +90,22 @@ std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows) const {
     if (result == 0)
       result = a.index - b.index;
     return down ? result > 0 : result < 0;
-  });
+  };
   std::vector<int> order;
   order.reserve(keys.size());
+  head = std::min(head, keys.size());
+  if (head > 0 && onHead) {
+    // The smallest head keys, in order; everything after them is no smaller.
+    std::partial_sort(keys.begin(), keys.begin() + qsizetype(head), keys.end(), less);
+    for (size_t at = 0; at < head; ++at)
+      order.push_back(keys[at].index);
+    onHead(order);
+    std::sort(keys.begin() + qsizetype(head), keys.end(), less);
+    for (size_t at = head; at < keys.size(); ++at)
+      order.push_back(keys[at].index);
+    return order;
+  }
+  std::sort(keys.begin(), keys.end(), less);
   for (const Key& key : keys)
     order.push_back(key.index);
   return order;

@@ -100,6 +100,34 @@ TEST(FolderLister, DeliversSortedRowsOffTheUiThreadAndDropsSupersededOnes) {
   EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend()));
 }
 
+// The head handed out before the rest is sorted is exactly the prefix of
+// the whole order, whatever the case, script or kind of the names.
+TEST(FolderLister, HeadOfTheOrderIsThePrefixOfTheWholeOrder) {
+  const QStringList names = {"b", "B", "a", "ä", "Ä", "日本", "Zeta", "zeta", "alpha", "Alpha", "é", "E", "e",
+                             "10", "9", "_x", "~y", "Ωmega", "ωmega", "file.TXT", "file.txt"};
+  QVector<FolderEntry> rows;
+  for (int i = 0; i < 30; ++i)
+    for (const QString& name : names) {
+      FolderEntry row;
+      row.name = name + QString::number(i % 3);
+      row.isDir = (i + row.name.size()) % 4 == 0;
+      rows.append(row);
+    }
+  for (const FolderSort sort : {FolderSort{FolderSort::Name, false}, FolderSort{FolderSort::Name, true}}) {
+    const std::vector<int> whole = sort.Order(rows);
+    for (size_t size : {size_t(1), size_t(7), size_t(200), size_t(rows.size())}) {
+      std::vector<int> head;
+      FolderNameKeys keys;
+      for (const FolderEntry& row : rows)
+        keys.Append(row.name);
+      const std::vector<int> order = sort.Order(rows, &keys, size, [&](const std::vector<int>& first) { head = first; });
+      EXPECT_EQ(order, whole) << size;
+      ASSERT_EQ(head.size(), size);
+      EXPECT_TRUE(std::equal(head.begin(), head.end(), whole.begin())) << size;
+    }
+  }
+}
+
 TEST(FolderLister, SubfoldersAndFolderSize) {
   ShellTestFiles files;
   files.MakeFolder("b");
@@ -119,12 +147,19 @@ TEST(FolderLister, NamesComeFirstThenTheirStatsInTheSameOrder) {
     files.Write(QString("n%1").arg(2499 - i, 4, 10, QChar('0')), i % 7);
   files.MakeFolder("zz folder");
   FolderLister lister;
+  QSignalSpy head(&lister, &FolderLister::NamedHead);
   QSignalSpy named(&lister, &FolderLister::Named);
   QSignalSpy statted(&lister, &FolderLister::Statted);
   lister.Start(files.Path(), FolderSort{}, 3, true);
   ASSERT_TRUE(statted.wait(5000));
   ASSERT_EQ(named.size(), 1);
   const QVector<FolderEntry> rows = named.first().at(1).value<QVector<FolderEntry>>();
+  // The first screen came ahead of the rest, as the first rows of the whole.
+  ASSERT_EQ(head.size(), 1);
+  const QVector<FolderEntry> first = head.first().at(1).value<QVector<FolderEntry>>();
+  ASSERT_EQ(first.size(), 200);
+  for (int at = 0; at < first.size(); ++at)
+    EXPECT_EQ(first[at].name, rows[at].name) << at;
   const QVector<FolderStat> stats = statted.first().at(1).value<QVector<FolderStat>>();
   ASSERT_EQ(rows.size(), 2501);
   ASSERT_EQ(stats.size(), rows.size());

@@ -67,7 +67,9 @@ TEST(FolderModel, FillsInChunksAndAnnouncesTheEnd) {
   EXPECT_EQ(inserted.at(0).at(2).toInt(), 199);
   EXPECT_EQ(inserted.at(1).at(1).toInt(), 200);
   EXPECT_EQ(model.rowCount(), 950);
-  EXPECT_EQ(model.Entry(949).name, "f0949.txt");
+  // The first screen arrived before the rest was sorted and stays in place.
+  for (int row : {0, 199, 200, 949})
+    EXPECT_EQ(model.Entry(row).name, QString("f%1.txt").arg(row, 4, 10, QChar('0')));
 }
 
 TEST(FolderModel, SortingTheSameColumnAgainReverses) {
