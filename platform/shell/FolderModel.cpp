@@ -36,7 +36,9 @@ QIcon VirtualIcon(const ShellNamespace::VirtualItem& item) {
     case ShellNamespace::Kind::Network: return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
     case ShellNamespace::Kind::Trash: return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
     case ShellNamespace::Kind::Home: return QIcon::fromTheme(QStringLiteral("user-home"), provider.icon(QFileIconProvider::Folder));
-    default: return QIcon::fromTheme(QStringLiteral("drive-harddisk"), provider.icon(QFileIconProvider::Drive));
+    default:
+      return QIcon::fromTheme(item.iconName.isEmpty() ? QStringLiteral("drive-harddisk") : item.iconName,
+                              provider.icon(QFileIconProvider::Drive));
   }
 }
 

@@ -107,23 +107,35 @@ QString ShellNamespace::DisplayName(Kind kind) {
 }
 
 
+namespace {
+QString DriveIconName(const Volume& volume) {
+  if (volume.optical)
+    return QStringLiteral("media-optical");
+  if (volume.network)
+    return QStringLiteral("folder-remote");
+  if (volume.removable)
+    return QStringLiteral("drive-removable-media");
+  return QStringLiteral("drive-harddisk");
+}
+}  // namespace
+
 QList<ShellNamespace::VirtualItem> ShellNamespace::VirtualChildren(Kind kind) {
   QList<VirtualItem> items;
   switch (kind) {
     case Kind::Desktop:
-      items.append({Kind::Home, DisplayName(Kind::Home), HomePath(), MonikerOf(Kind::Home)});
-      items.append({Kind::MyComputer, DisplayName(Kind::MyComputer), {}, MonikerOf(Kind::MyComputer)});
-      items.append({Kind::Network, DisplayName(Kind::Network), {}, MonikerOf(Kind::Network)});
-      items.append({Kind::Trash, DisplayName(Kind::Trash), {}, MonikerOf(Kind::Trash)});
+      items.append({Kind::Home, DisplayName(Kind::Home), HomePath(), MonikerOf(Kind::Home), {}});
+      items.append({Kind::MyComputer, DisplayName(Kind::MyComputer), {}, MonikerOf(Kind::MyComputer), {}});
+      items.append({Kind::Network, DisplayName(Kind::Network), {}, MonikerOf(Kind::Network), {}});
+      items.append({Kind::Trash, DisplayName(Kind::Trash), {}, MonikerOf(Kind::Trash), {}});
       break;
     case Kind::MyComputer:
       for (const Volume& volume : MountTable::Drives())
-        items.append({Kind::FileSystem, volume.displayName(), volume.rootPath, {}});
+        items.append({Kind::FileSystem, volume.displayName(), volume.rootPath, {}, DriveIconName(volume)});
       break;
     case Kind::Network:
       for (const Volume& volume : MountTable::Drives())
         if (volume.network)
-          items.append({Kind::FileSystem, volume.displayName(), volume.rootPath, {}});
+          items.append({Kind::FileSystem, volume.displayName(), volume.rootPath, {}, DriveIconName(volume)});
       break;
     case Kind::Home:
     case Kind::Trash:

@@ -34,6 +34,7 @@ public:
     QString name;     // display name
     QString path;     // folder on disk, "" when there is none
     QString moniker;  // "::{...}" for virtual items, "" for plain folders
+    QString iconName; // the theme icon of a drive ("drive-removable-media" ...), else ""
   };
 
   static QString DesktopPath();   // XDG desktop folder, else the home folder

@@ -103,7 +103,7 @@ void ShellTreeView::BuildRoot() {
   clear();
   watcher_->UnwatchAll();
   auto* root = MakeNode({ShellNamespace::Kind::Desktop, ShellNamespace::DisplayName(ShellNamespace::Kind::Desktop),
-                         ShellNamespace::DesktopPath(), QLatin1String(ShellMoniker::Desktop)});
+                         ShellNamespace::DesktopPath(), QLatin1String(ShellMoniker::Desktop), {}});
   addTopLevelItem(root);
   Populate(root);
   root->setExpanded(true);
@@ -116,7 +116,8 @@ QTreeWidgetItem* ShellTreeView::MakeNode(const ShellNamespace::VirtualItem& item
   node->setData(0, MonikerRole, item.moniker);
   node->setData(0, KindRole, int(item.kind));
   node->setData(0, PopulatedRole, false);
-  node->setIcon(0, KindIcon(item.kind));
+  node->setIcon(0, item.iconName.isEmpty() ? KindIcon(item.kind)
+                                            : QIcon::fromTheme(item.iconName, KindIcon(item.kind)));
   node->setChildIndicatorPolicy(item.kind == ShellNamespace::Kind::Trash ? QTreeWidgetItem::DontShowIndicator
                                                                          : QTreeWidgetItem::ShowIndicator);
   return node;
@@ -278,7 +279,7 @@ QTreeWidgetItem* ShellTreeView::NodeForFolder(const QString& path) {
     if (!next) {
       if (!QFileInfo(walked).isDir())
         return nullptr;
-      next = MakeNode({ShellNamespace::Kind::FileSystem, part, walked, {}});
+      next = MakeNode({ShellNamespace::Kind::FileSystem, part, walked, {}, {}});
       node->addChild(next);
     }
     node = next;
