@@ -10,14 +10,23 @@
 #include "platform/shell/PropertiesDialog.h"
 #include "platform/shell/ShellNamespace.h"
 
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QLineEdit>
 
 void TFKivo::ServeFileManagerRequests() {
+  // A connection of its own, made afresh while none works, so a session bus
+  // that appears later (or in a test) is found by the next window.
+  const QString name = QStringLiteral("kivo-file-manager");
+  const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+  if (!bus.isConnected()) {
+    QDBusConnection::disconnectFromBus(name);
+    return;
+  }
   auto service = std::make_unique<FileManagerService>();
   // One object per process can serve the bus; a second window of the same
   // process leaves it to the first.
-  if (!service->Register())
+  if (!service->Register(bus))
     return;
   connect(service.get(), &FileManagerService::FolderRequested, this, &TFKivo::ShowRequested);
   connect(service.get(), &FileManagerService::ItemRequested, this,
