@@ -5,6 +5,7 @@
 #include "platform/ProgramPaths.h"
 #include "platform/QtTranslations.h"
 #include "platform/SystemFonts.h"
+#include "slideshow/ViewerStart.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
       window->show();
     return window;
   };
+  runners.roles[static_cast<int>(StartupRole::Viewer)] = RunViewer;
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
   return RunStartup(arguments, runners);
