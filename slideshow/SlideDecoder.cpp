@@ -1,6 +1,7 @@
 #include "slideshow/SlideDecoder.h"
 
-#include <QFileInfo>
+#include "platform/FileName.h"
+
 #include <QTimer>
 
 TSlideDecoder::TSlideDecoder(QObject* parent) : QObject(parent) {
@@ -89,7 +90,7 @@ void TSlideDecoder::Deliver(Result result) {
     FAheadDone = false;
     FAhead = {};
     // Deleted since it was decoded ahead: it goes as one met gone would.
-    if (!QFileInfo(path).isFile())
+    if (!FileName::Exists(path) || FileName::IsFolder(path))
       result = {QImage(), QImage(), PictureStatus::Unreadable};
   }
   Q_EMIT Decoded(path, result.bitmap, result.drawn, result.outcome);

@@ -1,16 +1,15 @@
 #include "slideshow/SlidePlayList.h"
 
 #include "core/Useful_R.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "platform/FileName.h"
+#include "platform/shell/FolderLister.h"
 
 #include <algorithm>
 
 namespace {
 
 bool ByName(const QString& a, const QString& b) {
-  return QFileInfo(a).fileName().compare(QFileInfo(b).fileName(), Qt::CaseInsensitive) < 0;
+  return TSlidePlayList::NameOf(a).compare(TSlidePlayList::NameOf(b), Qt::CaseInsensitive) < 0;
 }
 
 // The folder part of a path, with its trailing delimiter.
@@ -21,14 +20,16 @@ QString FolderOf(const QString& path) {
 
 }  // namespace
 
+QString TSlidePlayList::NameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
 QStringList TSlidePlayList::SourcesFor(const QString& file, bool subDir) {
   const QString dir = FolderOf(file);
   if (subDir)
     return {dir};
   QStringList files;
-  QDir folder(dir);
-  for (const QFileInfo& info : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-    files.append(dir + info.fileName());
+  for (const FolderEntry& entry : FolderLister::ReadFolder(dir).entries)
+    if (!entry.isDir)
+      files.append(dir + entry.name);
   std::sort(files.begin(), files.end(), ByName);
   return files;
 }
@@ -41,7 +42,7 @@ bool TSlidePlayList::BuildList(const QStringList& sources, const Supported& supp
     LastFolder = folder;
   }
   FEntries.clear();
-  const bool oneFolder = sources.size() == 1 && QFileInfo(sources.first()).isDir();
+  const bool oneFolder = sources.size() == 1 && FileName::IsFolder(sources.first());
   AddFiles(QString(), sources, oneFolder ? -1 : 0, supported);
   Current = -1;
   return true;
@@ -51,22 +52,21 @@ void TSlidePlayList::AddFiles(const QString& group, const QStringList& paths, in
                               const Supported& supported) {
   QStringList files, folders;
   for (const QString& path : paths)
-    (QFileInfo(path).isDir() ? folders : files).append(path);
+    (FileName::IsFolder(path) ? folders : files).append(path);
   std::sort(files.begin(), files.end(), ByName);
   std::sort(folders.begin(), folders.end(), ByName);
   if (depth < kMaxDepth) {
     for (const QString& folder : folders) {
       QStringList entries;
       const QString base = IncludeBackslash(folder);
-      for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                        QDir::NoDotAndDotDot))
-        entries.append(base + name);
+      for (const FolderEntry& entry : FolderLister::ReadFolder(folder).entries)
+        entries.append(base + entry.name);
       if (depth < 0) {
         AddFiles(QString(), entries, 0, supported);
         continue;
       }
       // The folder's name after its depth nearest parents: "2002/trip".
-      QStringList parts = QDir::cleanPath(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+      QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
       parts = parts.mid(std::max<qsizetype>(0, parts.size() - depth - 1));
       AddFiles(parts.join(QLatin1Char('/')), entries, depth + 1, supported);
     }

@@ -24,6 +24,8 @@ public:
   // The sources given for a file: its folder alone with subDir, else every
   // file directly in its folder, sorted by name without regard to case.
   static QStringList SourcesFor(const QString& file, bool subDir);
+  // The name part of a path.
+  static QString NameOf(const QString& path);
 
   // Builds the list from sources (one folder: its contents; else files).
   // Returns false, keeping the list, when the sources are in the folder

@@ -1,7 +1,5 @@
 #include "slideshow/SlideRules.h"
 
-#include <QFileInfo>
-
 namespace SlideRules {
 
 namespace {

@@ -1,10 +1,12 @@
 #include "slideshow/USlideWindow.h"
 
+#include "contents/BitmapOutput.h"
 #include "contents/BitmapUtils.h"
 #include "contents/ImageR.h"
 #include "contents/UImageView.h"
 #include "core/KvInstance.h"
 #include "core/Useful_R.h"
+#include "platform/FileName.h"
 #include "platform/InstanceBus.h"
 #include "platform/KvError.h"
 #include "platform/ProfileFile.h"
@@ -12,7 +14,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -389,7 +390,7 @@ void TFSlideWindow::UpdateButtons() {
 void TFSlideWindow::UpdateCaption() {
   if (FList.Current < 0 || FList.Current >= FList.Count())
     return;
-  setWindowTitle(SlideRules::Caption(FList.Current, FList.Count(), QFileInfo(FList.Path(FList.Current)).fileName(),
+  setWindowTitle(SlideRules::Caption(FList.Current, FList.Count(), FileName::Display(TSlidePlayList::NameOf(FList.Path(FList.Current))),
                                      BaseImage.size(), SlideRules::ZoomPercent(Zoom)));
 }
 
@@ -402,13 +403,13 @@ void TFSlideWindow::RebuildFileMenu() {
   QHash<QString, QMenu*> groups;
   for (const QString& group : FList.Groups())
     if (!group.isEmpty()) {
-      QMenu* sub = mnFileList->addMenu(group);
+      QMenu* sub = mnFileList->addMenu(FileName::Display(group));
       sub->setObjectName(QStringLiteral("SubDir"));
       groups.insert(group, sub);
     }
   for (const auto& entry : FList.Entries()) {
     QMenu* menu = entry.group.isEmpty() ? mnFileList : groups.value(entry.group);
-    QAction* item = menu->addAction(QFileInfo(entry.path).fileName());
+    QAction* item = menu->addAction(FileName::Display(TSlidePlayList::NameOf(entry.path)));
     item->setCheckable(true);
     item->setData(entry.path);
     const QString path = entry.path;
@@ -755,7 +756,7 @@ void TFSlideWindow::Print() {
   QImage bitmap = Displayed();
   if (!PrintLayoutDialog(bitmap, PrintFill, this))
     return;
-  PrintBitmap(bitmap, QFileInfo(FList.Path(FList.Current)).fileName(), PrintFill);
+  PrintBitmap(bitmap, FileName::Display(TSlidePlayList::NameOf(FList.Path(FList.Current))), PrintFill);
 }
 
 void TFSlideWindow::Setup() {

@@ -2,7 +2,11 @@
 
 #include "slideshow/SlidePlayList.h"
 
+#include "platform/FileName.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +41,18 @@ TEST(SlidePlayList, AFileListsThePicturesOfItsFolderByNameWithoutCase) {
   EXPECT_EQ(Names(list, dir.path()), (QStringList{"A.jpg@", "b.png@"}));
   EXPECT_EQ(list.Current, -1);
   EXPECT_EQ(list.Groups(), QStringList{""});
+}
+
+TEST(SlidePlayList, ANameThatIsNotUtf8KeepsItsBytes) {
+  QTemporaryDir dir;
+  const QByteArray raw = QFile::encodeName(dir.path()) + "/\x82\xa0.png";
+  FILE* file = std::fopen(raw.constData(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  TSlidePlayList list;
+  ASSERT_TRUE(list.BuildList(TSlidePlayList::SourcesFor(FileName::Decode(raw), false), IsPicture));
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(FileName::Encode(list.Path(0)), raw);
 }
 
 TEST(SlidePlayList, SubFoldersComeFirstDepthFirstEachOneTopLevelGroupThreeLevelsDeep) {

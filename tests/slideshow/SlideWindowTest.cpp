@@ -3,7 +3,7 @@
 
 #include "slideshow/USlideWindow.h"
 
-#include "contents/BitmapUtils.h"
+#include "contents/BitmapOutput.h"
 #include "contents/ImageR.h"
 #include "core/KvInstance.h"
 #include "platform/InstanceBus.h"
