@@ -225,11 +225,16 @@ bool TImageBox::Draggable() const {
          (FImage->width() > client.width() || FImage->height() > client.height());
 }
 
+void TImageBox::SetScrollBars(bool value) {
+  FScrollBars = value;
+  LayoutImage();
+}
+
 void TImageBox::LayoutImage() {
   if (Stretch() == soNone) {
     // One condition for both bars, so the picture never reflows when one appears.
     const QSize client = maximumViewportSize();
-    const bool bars = FImage->width() > client.width() || FImage->height() > client.height();
+    const bool bars = FScrollBars && (FImage->width() > client.width() || FImage->height() > client.height());
     const Qt::ScrollBarPolicy policy = bars ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     setHorizontalScrollBarPolicy(policy);
     setVerticalScrollBarPolicy(policy);

@@ -115,6 +115,9 @@ public:
   void SetSusie(bool value);
   bool DragScroll() const { return FDragScroll; }
   void SetDragScroll(bool value);
+  // Off: the bars stay hidden and a large picture scrolls by dragging only.
+  bool ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(bool value);
 
   // One axis of drag scrolling: the new scroll position for the cursor at x,
   // re-anchoring at the edges so that reversing there moves the picture at
@@ -143,6 +146,7 @@ private:
 
   TImageR* FImage;
   bool FDragScroll = true;
+  bool FScrollBars = true;
   bool FMiddlePending = false;
   QPoint FAnchor;
   int FAnchorX = 0;

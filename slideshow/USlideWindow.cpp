@@ -97,8 +97,7 @@ TFSlideWindow::TFSlideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   ImageBox1 = new TImageBox(this);
   ImageBox1->setObjectName(QStringLiteral("ImageBox1"));
   ImageBox1->setFocusPolicy(Qt::NoFocus);
-  ImageBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ImageBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ImageBox1->SetScrollBars(false);
   QPalette black = ImageBox1->palette();
   black.setColor(QPalette::Window, Qt::black);
   black.setColor(QPalette::Base, Qt::black);
