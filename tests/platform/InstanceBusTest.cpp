@@ -152,7 +152,8 @@ TEST(InstanceBus, AFloodOfConnectionsTakesNeitherTheSocketNorTheDescriptors) {
       if (i % 10 == 0)
         QCoreApplication::processEvents();
     }
-    QTest::qWait(100);
+    // The endpoint accepts what it can while the events run; then what it holds is bounded.
+    QTest::qWaitFor([&] { return OpenDescriptors() - before - int(flood.size()) > 20; }, 100);
     EXPECT_LE(OpenDescriptors() - before - int(flood.size()), 20) << "descriptors the endpoint holds";
     EXPECT_TRUE(QFileInfo::exists(SocketOf(endpoint)));
   }
@@ -177,7 +178,8 @@ TEST(InstanceBus, AnEndpointOutOfDescriptorsKeepsListeningAndServesLater) {
     fillers.pop_back();
     waiting = ConnectRaw(SocketOf(endpoint));  // takes the last descriptor
     ASSERT_GE(waiting, 0);
-    QTest::qWait(300);  // the endpoint's accepts fail meanwhile
+    // The endpoint's accepts fail meanwhile; it must not give up listening.
+    QTest::qWaitFor([&] { return !QFileInfo::exists(SocketOf(endpoint)); }, 300);
     for (int fd : fillers)
       ::close(fd);
   }
@@ -211,8 +213,8 @@ TEST(InstanceBus, MalformedAndUnfinishedRequestsAreDroppedAndTheEndpointGoesOn) 
     partial.write(InstanceBus::EncodeRequest(BusMessage::CopyData(2, "/tmp"), true).left(20));
     partial.flush();
   }
-  QTest::qWait(100);
-  EXPECT_EQ(calls, 0);
+  // Nothing may arrive from it: give the endpoint a moment to (wrongly) deliver.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return calls != 0; }, 100));
 
   QLocalSocket good;
   good.connectToServer(SocketOf(endpoint));
