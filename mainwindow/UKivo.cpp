@@ -10,6 +10,8 @@
 #include "core/KvInstance.h"
 #include "core/StartupRoles.h"
 #include "core/Useful_R.h"
+#include "navigation/ISearch.h"
+#include "navigation/Kv_Popup.h"
 #include "navigation/OftenDir.h"
 #include "navigation/ShComboBox.h"
 #include "platform/FileName.h"
@@ -68,6 +70,7 @@ void TFKivo::FormCreate(const QStringList& arguments) {
 
 void TFKivo::CreateHelpers() {
   FOftenDir = std::make_unique<TOftenDir>(mnOftenDir, [this](QAction* item) { OftenDirClick(item); });
+  FLancher = std::make_unique<TLanchMenu>(Menu(QStringLiteral("mnLancher")), Command("mnLancher"));
   FExamine = std::make_unique<TKvExamine>();
   FContents = std::make_unique<TKvContents>(this, pnlCont);
   FContents->Examine = FExamine.get();
@@ -125,6 +128,9 @@ void TFKivo::FormDestroy() {
   ShellListView1->SetTileDrawer(nullptr);
   SaveSettings();
   StopSlideShow();
+  FLancher.reset();
+  delete FISearchBar;
+  FISearchBar = nullptr;
   FContents.reset();
   FExamine.reset();
   delete FEndpoint;
@@ -183,6 +189,7 @@ void TFKivo::LoadSettings() {
   FExamine->ReadSettings(ini);
   FThumbDisable.LoadFrom(ini);
   FOftenDir->LoadFrom(ini);
+  FLancher->LoadFrom(ini);
 
   FRecent.LoadFrom(FExeDir + QStringLiteral("Recent.dat"));
   UpdateRecentMenu();

@@ -47,6 +47,8 @@ class ShellContextMenu;
 class ShellListView;
 class ShellTreeView;
 class TOftenDir;
+class TISearchBar;
+class TLanchMenu;
 class TKvContents;
 class TKvExamine;
 class TListColoring;
@@ -105,6 +107,8 @@ public:
   const TWindowModes& Modes() const { return FModes; }
   const THistory& History() const { return FHistory; }
   TOftenDir* OftenDir() const { return FOftenDir.get(); }
+  TLanchMenu* Lancher() const { return FLancher.get(); }
+  TISearchBar* ISearchBar() const { return FISearchBar; }
   // The colour value the list draws row's name in.
   quint32 ListColor(int row) const;
   QString StatusText(int panel) const;
@@ -222,6 +226,8 @@ private:
 
   BusEndpoint* FEndpoint = nullptr;
   std::unique_ptr<TOftenDir> FOftenDir;
+  std::unique_ptr<TLanchMenu> FLancher;
+  TISearchBar* FISearchBar = nullptr;
   std::unique_ptr<TListColoring> FColoring;
   TKvStringList FThumbDisable{QStringLiteral("ThumbDisable")};
   THistory FHistory;

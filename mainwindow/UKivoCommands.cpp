@@ -92,7 +92,7 @@ std::span<const TCommandRow> TFKivo::CommandTable() {
       SubMenu("mnShow", "mnArrange", "配置(&A)"),
       Item("mnArrange", "mnToolBar", "ツールバー(&T)", S::ToolBar, show).With(checkable),
       Item("mnArrange", "mnAddressBar", "アドレスバー(&A)", S::AddressBar, show).With(checkable),
-      Item("mnArrange", "mnISearchBar", "インターネット検索バー(&I)", S::ISearchBar, show).With(checkable).With(later),
+      Item("mnArrange", "mnISearchBar", "インターネット検索バー(&I)", S::ISearchBar, show).With(checkable),
       Item("mnArrange", "mnStatusBar", "ステータスバー(&S)", S::StatusBar, show).With(checkable),
       Separator("mnArrange"),
       Item("mnArrange", "mnContentsView", "コンテンツビュー(&C)", S::ContentsView, show)
@@ -128,7 +128,7 @@ std::span<const TCommandRow> TFKivo::CommandTable() {
       SubMenu("MenuBar1", "mnOftenDir", "よく使うフォルダ(&A)"),
       Separator("mnOftenDir", "mnSpaRecent").With(hidden),
       // The launcher enables its button once it has items.
-      SubMenu("MenuBar1", "mnLancher", "ランチャー(&L)").With(later),
+      SubMenu("MenuBar1", "mnLancher", "ランチャー(&L)"),
 
       SubMenu("MenuBar1", "mnContents", "コンテンツ(&C)"),
       Item("mnContents", "mnContMode0", "拡張子で判別(&C)", ContentChoice::ByExtension, contents).Radio(kContentChoices),

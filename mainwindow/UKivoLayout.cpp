@@ -8,6 +8,7 @@
 #include "contents/KvContents.h"
 
 #include "core/Useful_R.h"
+#include "navigation/ISearch.h"
 #include "navigation/MenuItemEx.h"
 #include "navigation/ShComboBox.h"
 #include "platform/shell/ShellListView.h"
@@ -303,9 +304,14 @@ void TFKivo::SetAddressBarVisible(bool on) {
 }
 
 void TFKivo::SetISearchBarVisible(bool on) {
-  // The search bar is not part of the program yet: its switch stays off.
-  Q_UNUSED(on);
-  Command("mnISearchBar")->setChecked(false);
+  Command("mnISearchBar")->setChecked(on);
+  if (!on) {
+    delete FISearchBar;  // writes the chosen site
+    FISearchBar = nullptr;
+  } else if (!FISearchBar) {
+    FISearchBar = new TISearchBar(AddrBar1);
+    AddrBar1->layout()->addWidget(FISearchBar);
+  }
 }
 
 void TFKivo::SetStatusBarVisible(bool on) {
