@@ -5,6 +5,7 @@
 #include "contents/UContentsView.h"
 #include "contents/UDumpEditor.h"
 #include "contents/UImageView.h"
+#include "contents/UMoviePlayer.h"
 #include "contents/UTextEditor.h"
 #include "platform/ProfileFile.h"
 #include "platform/FileExtension.h"
@@ -97,8 +98,10 @@ TContentsView* TKvContents::CreateViewer(ContentKind kind) {
       return new TFTextEditor(FHost, StatusPanel);
     case ckDump:
       return new TFDumpEditor(FHost, StatusPanel);
+    case ckMedia:
+      return new TFMoviePlayer(FHost);
     default:
-      // The media and HTML viewers are not part of the program yet.
+      // The HTML viewer is not part of the program yet.
       return nullptr;
   }
 }
@@ -143,8 +146,9 @@ bool TKvContents::ShowAs(const QString& path, ContentKind kind) {
       current->show();
       if (ViewerMenu) current->MergeMenu(ViewerMenu);
       if (ToolBar) current->MergeToolBar(ToolBar);
-      EnableFileItems(current);
     }
+    // The player can save the tag of one file and not of the next.
+    EnableFileItems(current);
   } else {
     bool listed = false;
     if (kind == ckArchive && MakeArchivePanel()) listed = FArchive.Open(path);

@@ -160,13 +160,11 @@ TEST(KvContents, MergesTheViewerOnceAndFallsBackToNoPreview) {
   }
 }
 
-TEST(KvContents, KindsWithoutAViewerAndFixedDisplay) {
+TEST(KvContents, FilesNoViewerCanShowAndFixedDisplay) {
   Pane pane;
   QTemporaryDir dir;
+  // A media file that is not there: its viewer cannot show it.
   QFile song(dir.filePath("song.mp3"));
-  ASSERT_TRUE(song.open(QIODevice::WriteOnly));
-  song.write("ID3");
-  song.close();
   const QString jpeg = TestSupport::Fixture("jpeg/pil_hopper.jpg");
 
   EXPECT_FALSE(pane.contents.ShowFile(song.fileName()));
