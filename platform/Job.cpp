@@ -6,7 +6,19 @@
 
 class Job::Run {
 public:
-  explicit Run(quint64 generation) : generation(generation) {}
+  Run(Job* job, quint64 generation) : generation(generation), owner_(job) {}
+
+  // Queues call on the owner's thread, unless the owner has gone.
+  template <typename Call>
+  void ToOwner(Call call) {
+    const std::lock_guard lock(ownerMutex_);
+    if (owner_)
+      QMetaObject::invokeMethod(owner_, std::move(call), Qt::QueuedConnection);
+  }
+  void Orphan() {
+    const std::lock_guard lock(ownerMutex_);
+    owner_ = nullptr;
+  }
 
   const quint64 generation;
   std::atomic<bool> cancel{false};
@@ -17,6 +29,10 @@ public:
   std::mutex mutex;
   Job::Progress pending;
   bool progressPosted = false;
+
+private:
+  std::mutex ownerMutex_;
+  Job* owner_;
 };
 
 bool Job::Context::Cancelled() const {
@@ -29,10 +45,10 @@ const std::atomic<bool>* Job::Context::CancelFlag() const {
 
 void Job::Context::Post(std::function<void()> deliver) const {
   Job* job = job_;
-  QMetaObject::invokeMethod(job, [job, run = run_, deliver = std::move(deliver)] {
+  run_->ToOwner([job, run = run_, deliver = std::move(deliver)] {
     if (job->IsCurrent(run))
       deliver();
-  }, Qt::QueuedConnection);
+  });
 }
 
 void Job::Context::Report(const Progress& progress) const {
@@ -43,7 +59,7 @@ void Job::Context::Report(const Progress& progress) const {
       return;
   }
   Job* job = job_;
-  QMetaObject::invokeMethod(job, [job, run = run_] {
+  run_->ToOwner([job, run = run_] {
     Progress latest;
     {
       std::lock_guard lock(run->mutex);
@@ -52,17 +68,24 @@ void Job::Context::Report(const Progress& progress) const {
     }
     if (job->IsCurrent(run))
       Q_EMIT job->ProgressChanged(run->generation, latest);
-  }, Qt::QueuedConnection);
+  });
 }
 
-Job::Job(const QString& threadName, QObject* parent, QThread::Priority priority)
-    : QObject(parent), threadName_(threadName), priority_(priority) {}
+Job::Job(const QString& threadName, QObject* parent, QThread::Priority priority, Ending ending)
+    : QObject(parent), threadName_(threadName), priority_(priority), ending_(ending) {}
 
 Job::~Job() {
   Abandon();
-  for (QThread* thread : threads_) {
-    thread->wait();
-    delete thread;
+  for (auto& [thread, run] : threads_) {
+    run->Orphan();
+    if (ending_ == Ending::Wait || thread->isFinished()) {
+      thread->wait();
+      delete thread;
+    } else {
+      // It delivers nothing more and ends by itself (a read stalled on a
+      // dead network mount may never end: it must not hold the window).
+      connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    }
   }
 }
 
@@ -72,27 +95,29 @@ bool Job::IsCurrent(const std::shared_ptr<Run>& run) const {
 
 quint64 Job::Start(Work work) {
   Abandon();
-  auto run = std::make_shared<Run>(++generation_);
+  auto run = std::make_shared<Run>(this, ++generation_);
   current_ = run;
   QThread* thread = QThread::create([this, run, work = std::move(work)] {
     const Context context(this, run);
     work(context);
-    QMetaObject::invokeMethod(this, [this, run] {
+    run->ToOwner([this, run] {
       if (!IsCurrent(run))
         return;
       run->finished = true;
       Q_EMIT Finished(run->generation, run->cancel.load());
-    }, Qt::QueuedConnection);
+    });
   });
   thread->setObjectName(threadName_);
   connect(thread, &QThread::finished, this, [this, thread] { Reap(thread); });
-  threads_.push_back(thread);
+  threads_.emplace_back(thread, run);
   thread->start(priority_);
   return run->generation;
 }
 
 void Job::Reap(QThread* thread) {
-  const auto at = std::find(threads_.begin(), threads_.end(), thread);
+  const auto at = std::find_if(threads_.begin(), threads_.end(), [thread](const auto& entry) {
+    return entry.first == thread;
+  });
   if (at == threads_.end())
     return;
   threads_.erase(at);

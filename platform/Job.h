@@ -13,8 +13,11 @@
 //     hand things back. Everything posted runs on the owner's thread, in
 //     the order posted, followed by Finished.
 //   - Start never waits for an earlier run: that run is told to stop and
-//     finishes on its own thread. The destructor abandons every run and
-//     waits for them, so the work may use what the owner owns.
+//     finishes on its own thread. The destructor abandons every run; with
+//     Ending::Wait it waits for them, so the work may use what the owner
+//     owns. With Ending::Leave it does not (a read stalled on a dead mount
+//     must not hold the window as it closes): such work may use only its
+//     own copies and its Context, which stays valid.
 
 #include <QObject>
 #include <QString>
@@ -22,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Job : public QObject {
@@ -57,9 +61,10 @@ public:
     std::shared_ptr<Run> run_;
   };
   using Work = std::function<void(const Context& context)>;
+  enum class Ending { Wait, Leave };
 
   explicit Job(const QString& threadName, QObject* parent = nullptr,
-               QThread::Priority priority = QThread::InheritPriority);
+               QThread::Priority priority = QThread::InheritPriority, Ending ending = Ending::Wait);
   ~Job() override;
 
   // Starts work on a new worker thread and returns the run's generation.
@@ -86,7 +91,8 @@ private:
 
   QString threadName_;
   QThread::Priority priority_;
+  Ending ending_;
   quint64 generation_ = 0;
   std::shared_ptr<Run> current_;
-  std::vector<QThread*> threads_;
+  std::vector<std::pair<QThread*, std::shared_ptr<Run>>> threads_;
 };

@@ -153,7 +153,10 @@ qint64 FolderLister::FolderSize(const QString& path, const std::atomic<bool>* ca
   return SizeBelow(AT_FDCWD, FileName::Encode(path).constData(), cancel, 0);
 }
 
-FolderLister::FolderLister(QObject* parent) : QObject(parent), job_(QStringLiteral("FolderLister")) {}
+// A listing uses only its own copies, so closing the window never waits
+// for one stalled on a dead mount.
+FolderLister::FolderLister(QObject* parent)
+    : QObject(parent), job_(QStringLiteral("FolderLister"), nullptr, QThread::InheritPriority, Job::Ending::Leave) {}
 
 bool FolderLister::IsRunning() const {
   return job_.IsRunning();
@@ -163,14 +166,15 @@ void FolderLister::Cancel() {
   job_.Abandon();
 }
 
-void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 generation,
+// Static, with self used only in what is posted: it may outlive the lister.
+void FolderLister::ListNamesFirst(FolderLister* self, const QString& path, FolderSort sort, quint64 generation,
                                   const Job::Context& context) {
   // The list paints the first screen with type icons: the MIME database
   // loads meanwhile, while this thread waits on the folder.
   std::jthread warmTypes(WarmTypeDatabase);
   DirHandle dir = OpenListable(path);
   if (!dir) {
-    context.Post([this, generation, error = errno] { Q_EMIT Listed(generation, {}, error); });
+    context.Post([self, generation, error = errno] { Q_EMIT self->Listed(generation, {}, error); });
     return;
   }
   const std::atomic<bool>* cancel = context.CancelFlag();
@@ -280,8 +284,8 @@ void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 
       head.reserve(qsizetype(first.size()));
       for (int at : first)
         head.append(rows[at]);
-      context.Post([this, generation, head = std::move(head)]() mutable {
-        Q_EMIT NamedHead(generation, std::move(head));
+      context.Post([self, generation, head = std::move(head)]() mutable {
+        Q_EMIT self->NamedHead(generation, std::move(head));
       });
     }
     startStatting();
@@ -289,7 +293,7 @@ void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 
   if (statters.empty())
     startStatting();
   FolderSort::Reorder(rows, order);
-  context.Post([this, generation, rows = std::move(rows)]() mutable { Q_EMIT Named(generation, std::move(rows)); });
+  context.Post([self, generation, rows = std::move(rows)]() mutable { Q_EMIT self->Named(generation, std::move(rows)); });
   statters.clear();  // joins
   if (Cancelled(cancel))
     return;
@@ -298,15 +302,15 @@ void FolderLister::ListNamesFirst(const QString& path, FolderSort sort, quint64 
   for (int at : order)
     stats.append(byReadOrder[size_t(at)]);
   byReadOrder = {};
-  context.Post([this, generation, stats = std::move(stats)]() mutable {
-    Q_EMIT Statted(generation, std::move(stats));
+  context.Post([self, generation, stats = std::move(stats)]() mutable {
+    Q_EMIT self->Statted(generation, std::move(stats));
   });
 }
 
 void FolderLister::Start(const QString& path, FolderSort sort, quint64 generation, bool namesFirst) {
   job_.Start([this, path, sort, generation, namesFirst](const Job::Context& context) {
     if (namesFirst && sort.column == FolderSort::Name) {
-      ListNamesFirst(path, sort, generation, context);
+      ListNamesFirst(this, path, sort, generation, context);
       return;
     }
     Result result = ReadFolder(path, context.CancelFlag());

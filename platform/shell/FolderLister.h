@@ -67,7 +67,8 @@ Q_SIGNALS:
   void Statted(quint64 generation, QVector<FolderStat> stats);
 
 private:
-  void ListNamesFirst(const QString& path, FolderSort sort, quint64 generation, const Job::Context& context);
+  static void ListNamesFirst(FolderLister* self, const QString& path, FolderSort sort, quint64 generation,
+                             const Job::Context& context);
 
   Job job_;
 };

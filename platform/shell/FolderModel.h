@@ -143,5 +143,5 @@ private:
   quint64 generation_ = 0;
   bool reloading_ = false;
   bool showFolderSize_ = false;
-  Job sizer_{QStringLiteral("FolderSizer"), nullptr, QThread::LowPriority};
+  Job sizer_{QStringLiteral("FolderSizer"), nullptr, QThread::LowPriority, Job::Ending::Leave};
 };

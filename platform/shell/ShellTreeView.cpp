@@ -154,7 +154,7 @@ void ShellTreeView::ReadSubfolders(const QString& path) {
   // read must not be waited for.
   Job*& job = reads_[path];
   if (!job)
-    job = new Job(QStringLiteral("FolderTree"), this);
+    job = new Job(QStringLiteral("FolderTree"), this, QThread::InheritPriority, Job::Ending::Leave);
   // Watched before the read, so that a change made while it runs is seen.
   watcher_->Watch(path);
   job->Start([this, path](const Job::Context& context) {

@@ -95,3 +95,26 @@ TEST(Job, DestructorStopsAndWaitsForTheWorker) {
   }
   EXPECT_TRUE(ended);
 }
+
+// A job that may be left behind (a read stalled on a dead mount) lets its
+// owner go at once; what the work posts afterwards goes nowhere.
+TEST(Job, ALeftJobDoesNotHoldItsOwnersEnd) {
+  std::binary_semaphore started(0), release(0);
+  std::atomic<bool> ended{false};
+  bool delivered = false;
+  {
+    Job job(QStringLiteral("TestJob"), nullptr, QThread::InheritPriority, Job::Ending::Leave);
+    job.Start([&](const Job::Context& context) {
+      started.release();
+      release.acquire();
+      context.Post([&] { delivered = true; });
+      context.Report({});
+      ended = true;
+    });
+    started.acquire();
+  }
+  release.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 5000));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(delivered);
+}
