@@ -223,6 +223,8 @@ private:
   void ShowRequested(const QString& path);
   // "検索(&F)...": the find-files window for the current folder.
   void ShowFindFiles();
+  // "設定(&T)..." (UKivoSetup.cpp).
+  void ShowSetupDialog();
 
   BusEndpoint* FEndpoint = nullptr;
   std::unique_ptr<TOftenDir> FOftenDir;

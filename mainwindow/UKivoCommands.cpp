@@ -77,7 +77,7 @@ std::span<const TCommandRow> TFKivo::CommandTable() {
       Separator("mnFile"),
       Item("mnFile", "mnAddOften", "よく使うフォルダに登録(&L)", F::AddOftenDir, file).Key(Qt::CTRL | Qt::Key_L),
       Item("mnFile", "mnCatalog", "カタログの整理(&C)...", F::Catalog, file).With(later).With(modal),
-      Item("mnFile", "mnSetup", "設定(&T)...", F::Setup, file).With(later).With(modal),
+      Item("mnFile", "mnSetup", "設定(&T)...", F::Setup, file).With(modal),
       Separator("mnFile"),
       Item("mnFile", "mnExit", "終了(&X)", F::Exit, file),
 
@@ -391,6 +391,9 @@ void TFKivo::MenuFileClick(QAction* item) {
         FOftenDir->Store(GetIniPath());
         NotifyHiddenInstance(KVC_RELOAD_OFTENDIR);
       }
+      break;
+    case FileTag::Setup:
+      ShowSetupDialog();
       break;
     case FileTag::Exit:
       close();
