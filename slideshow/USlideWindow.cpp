@@ -131,7 +131,7 @@ TFSlideWindow::TFSlideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(action, &QAction::triggered, this, [this, tag] { Execute(tag); });
     return action;
   };
-  btnList = button("btnList", QStyle::SP_TitleBarMenuButton, QStringLiteral("メニュー(Alt+F)"), 8);
+  btnList = button("btnList", QStyle::SP_FileDialogListView, QStringLiteral("メニュー(Alt+F)"), 8);
   ToolBar1->addSeparator();
   btnRevers = button("btnRevers", QStyle::SP_MediaSeekBackward, QStringLiteral("リバース再生(R)"), 1);
   btnStop = button("btnStop", QStyle::SP_MediaStop, QStringLiteral("停止(S)"), 2);

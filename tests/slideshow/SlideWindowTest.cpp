@@ -325,6 +325,51 @@ TEST_F(SlideWindow, SettingsAreReadAtOnceAndWrittenWhenTheWindowGoes) {
   EXPECT_TRUE(file.ValueExists("SlideShow.Window", "Width"));
 }
 
+TEST_F(SlideWindow, SubFoldersGetSubMenusAndAFileItemShowsItsFile) {
+  window_->SubDir = true;
+  const QString top = Write("top.png", Picture(10, 10));
+  Write("2002/x.png", Picture(11, 10));
+  Write("2002/trip/y.png", Picture(12, 10));
+  Open(top);
+  EXPECT_EQ(Caption(), "[3/3] - top.png (10x10) @ 100%");
+  QStringList items;
+  for (QAction* item : window_->mnFileList->actions()) items << item->text();
+  EXPECT_EQ(items, (QStringList{"2002/trip", "2002", "top.png"}));
+  QMenu* trip = window_->mnFileList->actions().first()->menu();
+  ASSERT_NE(trip, nullptr);
+  QSignalSpy done(window_.get(), &TFSlideWindow::StepDone);
+  trip->actions().first()->trigger();
+  ASSERT_TRUE(done.wait(5000));
+  EXPECT_EQ(Caption(), "[1/3] - y.png (12x10) @ 100%");
+}
+
+TEST_F(SlideWindow, PlayingBackwardsWrapsAndFullScreenShowsTheToolBarAtTheTopEdge) {
+  const QString a = Write("a.png", Picture(10, 10));
+  Write("b.png", Picture(11, 10));
+  Open(a);
+  ASSERT_TRUE(Press(Qt::Key_R));
+  EXPECT_EQ(Shown(), "b.png");
+  EXPECT_TRUE(window_->Reverse);
+  EXPECT_TRUE(window_->btnRevers->isChecked());
+  EXPECT_TRUE(window_->Playing());
+  QTest::keyClick(window_.get(), Qt::Key_S);
+  EXPECT_FALSE(window_->Playing());
+
+  window_->mnFullScreen->trigger();
+  ASSERT_TRUE(window_->FullScreen());
+  EXPECT_FALSE(window_->Panel1->isVisible());
+  EXPECT_FALSE(window_->mnFit->isEnabled());
+  EXPECT_FALSE(window_->mnSize->menuAction()->isEnabled());
+  QTest::mouseMove(window_->ImageBox1->viewport(), QPoint(50, 5));
+  EXPECT_TRUE(window_->Panel1->isVisible());
+  QTest::mouseMove(window_->ImageBox1->viewport(), QPoint(50, 60));
+  EXPECT_FALSE(window_->Panel1->isVisible());
+  window_->mnFullScreen->trigger();
+  EXPECT_FALSE(window_->FullScreen());
+  EXPECT_TRUE(window_->Panel1->isVisible());
+  EXPECT_TRUE(window_->mnFit->isEnabled());
+}
+
 TEST_F(SlideWindow, EscapeAndADoubleClickOnThePictureClose) {
   Open(Write("a.png", Picture(20, 10)));
   QTest::mouseDClick(window_->ImageBox1->Image(), Qt::LeftButton, {}, QPoint(5, 5));
