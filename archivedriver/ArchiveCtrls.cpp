@@ -564,8 +564,11 @@ int TArchiveControl::ExtractCallback(HWND, unsigned, unsigned state, void* data)
         const int done = info->dwFileSize ? int(quint64(info->dwWriteSize) * 100 / info->dwFileSize) : 0;
         self->OnExtract(self, source, self->FExtractCounter, self->FExtractTotal, done, cancel);
       }
-    } catch (...) {
+    } catch (const std::exception& error) {
       // A handler's fault must not unwind through the module.
+      qWarning("archive progress handler failed: %s", error.what());
+    } catch (...) {
+      qWarning("archive progress handler failed");
     }
   }
   return inverted ? (cancel ? 1 : 0) : (cancel ? 0 : 1);
@@ -587,8 +590,11 @@ int TArchiveControl::CompressCallback(HWND, unsigned, unsigned state, void* data
         const int done = info->dwFileSize ? int(quint64(info->dwWriteSize) * 100 / info->dwFileSize) : 0;
         self->OnCompress(self, destination, self->FCompressCounter, self->FCompressTotal, done, cancel);
       }
-    } catch (...) {
+    } catch (const std::exception& error) {
       // A handler's fault must not unwind through the module.
+      qWarning("archive progress handler failed: %s", error.what());
+    } catch (...) {
+      qWarning("archive progress handler failed");
     }
   }
   return cancel ? 0 : 1;

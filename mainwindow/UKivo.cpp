@@ -383,8 +383,9 @@ void TFKivo::WMCopyData(const BusMessage& message) {
     } else if (message.copyKind == KVCD_OPEN_NOW) {
       NavigateTo(path);
     }
-  } catch (...) {
+  } catch (const std::exception& error) {
     // A failing hand-over must not take the receiving window down.
+    qWarning("hand-over of %s failed: %s", qPrintable(path), error.what());
   }
 }
 
