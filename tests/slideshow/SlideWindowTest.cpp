@@ -360,9 +360,15 @@ TEST_F(SlideWindow, PlayingBackwardsWrapsAndFullScreenShowsTheToolBarAtTheTopEdg
   EXPECT_FALSE(window_->Panel1->isVisible());
   EXPECT_FALSE(window_->mnFit->isEnabled());
   EXPECT_FALSE(window_->mnSize->menuAction()->isEnabled());
-  QTest::mouseMove(window_->ImageBox1->viewport(), QPoint(50, 5));
+  // The pointer moving over the box (events as the window system delivers them).
+  const auto moveTo = [this](QPoint at) {
+    QWidget* viewport = window_->ImageBox1->viewport();
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  };
+  moveTo({50, 5});
   EXPECT_TRUE(window_->Panel1->isVisible());
-  QTest::mouseMove(window_->ImageBox1->viewport(), QPoint(50, 60));
+  moveTo({50, 60});
   EXPECT_FALSE(window_->Panel1->isVisible());
   window_->mnFullScreen->trigger();
   EXPECT_FALSE(window_->FullScreen());
