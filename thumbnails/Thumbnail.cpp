@@ -4,6 +4,7 @@
 #include "contents/BmpReader.h"
 #include "contents/JpegCodec.h"
 #include "contents/MP3Info.h"
+#include "contents/VideoFrame.h"
 #include "core/Useful_R.h"
 #include "platform/FileExtension.h"
 #include "platform/FileName.h"
@@ -227,7 +228,7 @@ bool TThumbnail::DrawFolder(QImage& bitmap, const QString& path) {
 
 bool TThumbnail::DrawHtml(QImage&, const QString&) { return false; }
 
-bool TThumbnail::DrawVideo(QImage&, const QString&) { return false; }
+bool TThumbnail::DrawVideo(QImage& bitmap, const QString& path) { return VideoThumbnail(bitmap, path); }
 
 bool TThumbnail::DrawMp3Tag(QImage& bitmap, const QString& path) {
   if (LowerExtension(path) != QLatin1String(".mp3")) return false;

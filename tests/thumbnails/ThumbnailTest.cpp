@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -186,6 +188,21 @@ TEST_F(Maker, Mp3CardOnlyForATaggedMp3) {
   EXPECT_TRUE(inked);
   EXPECT_FALSE(maker.MakeThumbnail(dest, File("bare.mp3")));
   EXPECT_FALSE(maker.MakeThumbnail(dest, File("sound.wav")));
+}
+
+TEST_F(Maker, VideoGivesItsMiddleFrameAtItsOwnSize) {
+  const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+  if (ffmpeg.isEmpty()) GTEST_SKIP() << "ffmpeg (scripts/setup installs it) makes the test film";
+  QProcess make;
+  make.start(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "color=c=black:s=64x48:r=10:d=2", "-y", File("film.avi")});
+  ASSERT_TRUE(make.waitForFinished(20000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  ASSERT_TRUE(maker.MakeThumbnail(dest, File("film.avi")));
+  EXPECT_EQ(maker.SourceWidth, 64);
+  EXPECT_EQ(maker.SourceHeight, 48);
+  EXPECT_LT(Gray(dest, 80, 60), 40);
+  EXPECT_EQ(dest.pixelColor(47, 60), QColor(Qt::white));
+  EXPECT_LT(Gray(dest, 48, 36), 40);
 }
 
 TEST_F(Maker, NoThumbnailWithoutClassifierOrForTheRoot) {
