@@ -12,6 +12,8 @@
 #include <QIcon>
 
 int main(int argc, char** argv) {
+  // The browser engine shares its drawing contexts with the widgets.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kivo"));
   SystemFonts::InstallJapaneseSubstitutions();

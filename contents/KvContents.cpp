@@ -2,6 +2,7 @@
 
 #include "contents/PanelSplitter.h"
 
+#include "contents/UBrowser.h"
 #include "contents/UContentsView.h"
 #include "contents/UDumpEditor.h"
 #include "contents/UImageView.h"
@@ -100,8 +101,9 @@ TContentsView* TKvContents::CreateViewer(ContentKind kind) {
       return new TFDumpEditor(FHost, StatusPanel);
     case ckMedia:
       return new TFMoviePlayer(FHost);
+    case ckHtml:
+      return new TFBrowser(FHost);
     default:
-      // The HTML viewer is not part of the program yet.
       return nullptr;
   }
 }

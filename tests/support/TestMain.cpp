@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   // No window under test serves the desktop's real session bus; tests that
   // need a bus start one of their own.
   qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime.path() + "/no-bus").toUtf8());
+  // The browser engine shares its drawing contexts with the widgets.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
