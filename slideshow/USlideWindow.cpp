@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kWindowSection = QStringLiteral("SlideShow.Window");
@@ -296,14 +298,16 @@ void TFSlideWindow::ReceiveFile(const QString& path) {
   TimerPause pause(this);
   const QStringList sources = TSlidePlayList::SourcesFor(path, SubDir);
   TImageR* image = ImageBox1->Image();
+  Done carried;
   if (FList.BuildList(sources, [image](const QString& file) { return image->IsSupported(file); })) {
-    // A new list: whatever was being decoded for the old one is dropped.
+    // A new list: whatever was being decoded for the old one is dropped,
+    // and a timer step waiting for it goes on with the new file.
     FDecoder->Cancel();
     FPending = false;
-    FPendingDone = {};
+    carried = std::exchange(FPendingDone, {});
     RebuildFileMenu();
   }
-  ShowIndex(FList.IndexOf(path), Reverse ? -1 : 1);
+  ShowIndex(FList.IndexOf(path), Reverse ? -1 : 1, std::move(carried));
   if (isVisible()) {
     raise();
     activateWindow();
@@ -328,12 +332,11 @@ void TFSlideWindow::ShowIndex(int index, int direction, Done done) {
     Q_EMIT StepDone(false);
     return;
   }
-  if (FPending && FPendingDone) {
-    // The superseded step's caller learns it showed nothing.
-    Done superseded = std::move(FPendingDone);
-    FPendingDone = {};
-    superseded(false);
-  }
+  // A timer step overtaken by a key goes on once the newer picture shows.
+  if (!done && FPending)
+    done = std::move(FPendingDone);
+  else if (FPending && FPendingDone)
+    std::exchange(FPendingDone, {})(false);
   FPending = true;
   FPendingIndex = index;
   FPendingDirection = direction;

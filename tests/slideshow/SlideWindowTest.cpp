@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -374,6 +375,19 @@ TEST_F(SlideWindow, PlayingBackwardsWrapsAndFullScreenShowsTheToolBarAtTheTopEdg
   EXPECT_FALSE(window_->FullScreen());
   EXPECT_TRUE(window_->Panel1->isVisible());
   EXPECT_TRUE(window_->mnFit->isEnabled());
+}
+
+TEST_F(SlideWindow, APhotographTurnedByItsExifOrientationIsShownUpright) {
+  const QString fixture = TestSupport::Fixture("jpeg/pil_hopper_orientation_6.jpg");
+  QImageReader raw(fixture);
+  raw.setAutoTransform(false);
+  const QSize stored = raw.size();
+  ASSERT_TRUE(stored.isValid());
+  const QString copy = dir_.filePath("hopper.jpg");
+  ASSERT_TRUE(QFile::copy(fixture, copy));
+  Open(copy);
+  EXPECT_EQ(window_->BaseImage.size(), stored.transposed());
+  EXPECT_EQ(Caption(), QStringLiteral("[1/1] - hopper.jpg (%1x%2) @ 100%").arg(stored.height()).arg(stored.width()));
 }
 
 TEST_F(SlideWindow, EscapeAndADoubleClickOnThePictureClose) {
