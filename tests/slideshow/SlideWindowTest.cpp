@@ -379,15 +379,30 @@ TEST_F(SlideWindow, PlayingBackwardsWrapsAndFullScreenShowsTheToolBarAtTheTopEdg
 
 TEST_F(SlideWindow, APhotographTurnedByItsExifOrientationIsShownUpright) {
   const QString fixture = TestSupport::Fixture("jpeg/pil_hopper_orientation_6.jpg");
-  QImageReader raw(fixture);
-  raw.setAutoTransform(false);
-  const QSize stored = raw.size();
-  ASSERT_TRUE(stored.isValid());
+  const auto read = [&](bool upright) {
+    QImageReader reader(fixture);
+    reader.setAutoTransform(upright);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage stored = read(false), upright = read(true);
+  ASSERT_FALSE(stored.isNull());
   const QString copy = dir_.filePath("hopper.jpg");
   ASSERT_TRUE(QFile::copy(fixture, copy));
   Open(copy);
-  EXPECT_EQ(window_->BaseImage.size(), stored.transposed());
-  EXPECT_EQ(Caption(), QStringLiteral("[1/1] - hopper.jpg (%1x%2) @ 100%").arg(stored.height()).arg(stored.width()));
+  const QImage shown = window_->BaseImage.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), upright.size());
+  // Mean difference per channel: small against the upright picture, large against it as stored.
+  const auto difference = [&](const QImage& other) {
+    qint64 sum = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QRgb a = shown.pixel(x, y), b = other.pixel(x, y);
+        sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+      }
+    return double(sum) / (3.0 * shown.width() * shown.height());
+  };
+  EXPECT_LT(difference(upright), 4.0);
+  EXPECT_GT(difference(stored), 4 * difference(upright) + 10);
 }
 
 TEST_F(SlideWindow, EscapeAndADoubleClickOnThePictureClose) {
