@@ -405,6 +405,33 @@ TEST_F(SlideWindow, APhotographTurnedByItsExifOrientationIsShownUpright) {
   EXPECT_GT(difference(stored), 4 * difference(upright) + 10);
 }
 
+TEST_F(SlideWindow, TheMenuKeysOpenTheMenuWithTheShownFileTicked) {
+  const QString a = Write("a.png", Picture(10, 10));
+  Write("b.png", Picture(11, 10));
+  Open(a);
+  const struct { Qt::Key key; Qt::KeyboardModifiers modifiers; } keys[] = {
+      {Qt::Key_F, Qt::AltModifier}, {Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}};
+  for (const auto& k : keys) {
+    QTest::keyClick(window_.get(), k.key, k.modifiers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->PopupMenu1->isVisible(); }, 2000)) << k.key;
+    EXPECT_TRUE(window_->mnFileList->menuAction()->isEnabled());
+    EXPECT_TRUE(window_->mnFileList->actions().at(0)->isChecked());
+    EXPECT_FALSE(window_->mnFileList->actions().at(1)->isChecked());
+    window_->PopupMenu1->hide();
+  }
+}
+
+TEST_F(SlideWindow, FitAndTheSizeMenuSizeTheWindowToThePicture) {
+  Open(Write("a.png", Picture(300, 200)));
+  window_->mnFit->trigger();
+  EXPECT_EQ(window_->size(), QSize(304, 226));
+  EXPECT_FALSE(window_->mnSize->menuAction()->isEnabled());
+  window_->mnFit->trigger();
+  ASSERT_TRUE(window_->mnSize->menuAction()->isEnabled());
+  window_->mnSize->actions().at(2)->trigger();  // 640x480
+  EXPECT_EQ(window_->size(), QSize(644, 506));
+}
+
 TEST_F(SlideWindow, EscapeAndADoubleClickOnThePictureClose) {
   Open(Write("a.png", Picture(20, 10)));
   QTest::mouseDClick(window_->ImageBox1->Image(), Qt::LeftButton, {}, QPoint(5, 5));
