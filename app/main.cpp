@@ -3,6 +3,7 @@
 #include "core/StartupRoles.h"
 #include "mainwindow/UKivo.h"
 #include "navigation/SearchSites.h"
+#include "navigation/UHotKeyDialog.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtTranslations.h"
 #include "platform/SystemFonts.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     return window;
   };
   runners.roles[static_cast<int>(StartupRole::Viewer)] = RunViewer;
+  runners.roles[int(StartupRole::Station)] = [](const QStringList&) { TFHotKeyDialog::RunStation(); };
   runners.roles[int(StartupRole::CreateSearchList)] = [](const QStringList&) { TSearchSites::WriteBuiltIn(); };
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();

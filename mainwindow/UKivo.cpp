@@ -16,6 +16,9 @@
 #include "navigation/ShComboBox.h"
 #include "platform/FileName.h"
 #include "platform/FileManagerService.h"
+#include "platform/HotKey.h"
+#include "platform/Launch.h"
+#include "platform/ProgramPaths.h"
 #include "platform/InstanceBus.h"
 #include "platform/ProfileFile.h"
 #include "platform/shell/ShellContextMenu.h"
@@ -127,6 +130,7 @@ void TFKivo::FormDestroy() {
   qApp->removeEventFilter(this);
   ShellListView1->SetTileDrawer(nullptr);
   SaveSettings();
+  SetHotKey(0);
   StopSlideShow();
   FLancher.reset();
   delete FISearchBar;
@@ -193,6 +197,9 @@ void TFKivo::LoadSettings() {
 
   FRecent.LoadFrom(FExeDir + QStringLiteral("Recent.dat"));
   UpdateRecentMenu();
+  // Only a window that started hidden holds the hot key.
+  if (!ShowMainWindowFlag())
+    SetHotKey(quint32(ini.ReadInteger(QStringLiteral("System"), QStringLiteral("HotKey"), 0)));
 
   QString lastFolder = settings.LastFolder;
   QString initFolder = settings.InitFolder;
@@ -389,7 +396,26 @@ void TFKivo::WMCopyData(const BusMessage& message) {
   }
 }
 
+void TFKivo::SetHotKey(quint32 value) {
+  if (!FHotKeyGrab) {
+    FHotKeyGrab = std::make_unique<HotKey>();
+    connect(FHotKeyGrab.get(), &HotKey::Pressed, this, [this] {
+      show();
+      raise();
+      activateWindow();
+      // The next hidden window stands ready for the next press.
+      Launch::StartProgram(ProgramPaths::ExecutablePath(), {QStringLiteral("/SILENT")});
+    });
+  }
+  FHotKey = value;
+  if (value > 0)
+    FHotKeyGrab->Register(value);
+  else
+    FHotKeyGrab->Unregister();
+}
+
 void TFKivo::FormShow() {
+  SetHotKey(0);  // a shown window never holds the hot key
   if (!FShownOnce) {
     FShownOnce = true;
     ApplyStoredSizes();

@@ -31,6 +31,7 @@
 
 class BusEndpoint;
 class FileManagerService;
+class HotKey;
 struct BusMessage;
 class ProfileFile;
 struct TKivoSettings;
@@ -91,6 +92,10 @@ public:
   void StopSlideShow();
   bool SlideShowRunning() const;
   void UpdateRecentMenu();
+  // Replaces the registered global hot key; 0 registers none. A key that
+  // cannot be grabbed is not reported.
+  void SetHotKey(quint32 value);
+  quint32 HotKeyValue() const { return FHotKey; }
 
   // The item of a command by its object name (mnXxx, ppXxx, spXxx, btnXxx;
   // a sub-menu's name gives its menu item); null for a name not in the table.
@@ -240,6 +245,8 @@ private:
   TWindowModes FModes;
   std::unique_ptr<TSlideShow> FSlideShow;
   std::unique_ptr<FileManagerService> FFileManager;
+  std::unique_ptr<HotKey> FHotKeyGrab;
+  quint32 FHotKey = 0;
   QString FExeDir;
   QString FFocusedFile;
   QString FCurrentFolder;
