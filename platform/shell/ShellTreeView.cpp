@@ -88,9 +88,14 @@ void ShellTreeView::OnMountsChanged() {
   QTreeWidgetItem* current = currentItem();
   if (!current || NodePath(current).isEmpty() || currentDevice_ == 0)
     return;
+  // The nearest folder that is still there tells: on the same device the
+  // shown folder was merely removed (the folder watcher handles that); on
+  // another one its drive has gone.
+  QString path = NodePath(current);
   struct stat info {};
-  const bool same = ::stat(FileName::Encode(NodePath(current)).constData(), &info) == 0 && info.st_dev == currentDevice_;
-  if (same)
+  while (::stat(FileName::Encode(path).constData(), &info) != 0 && path != QLatin1String("/"))
+    path = QFileInfo(path).absolutePath();
+  if (info.st_dev == currentDevice_)
     return;
   if (QTreeWidgetItem* computer = ChildByKind(FirstNode(), ShellNamespace::Kind::MyComputer))
     SelectNode(computer);

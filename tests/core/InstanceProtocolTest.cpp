@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,16 +21,9 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!condition()) {
-    if (deadline.hasExpired())
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(20);
-  }
-  return true;
-}
+// A real program starts, registers and answers within this.
+constexpr int kProcessWait = 15000;
+
 
 QList<BusWindow> MainWindows(bool visible) {
   QList<BusWindow> found;
@@ -78,7 +72,7 @@ protected:
 
 TEST_F(InstanceProtocol, WithoutAHiddenInstanceAStartOpensAVisibleWindow) {
   QProcess* kivo = Start({});
-  ASSERT_TRUE(WaitFor([] { return MainWindows(true).size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return MainWindows(true).size() == 1; }, kProcessWait));
   EXPECT_TRUE(FindHiddenInstance().isNull());  // a visible window is never the hidden one
   Close(MainWindows(true).first());
   EXPECT_TRUE(Finished(kivo));
@@ -87,7 +81,7 @@ TEST_F(InstanceProtocol, WithoutAHiddenInstanceAStartOpensAVisibleWindow) {
 
 TEST_F(InstanceProtocol, SilentWithAHiddenInstanceExitsAtOnce) {
   Start({"/SILENT"});
-  ASSERT_TRUE(WaitFor([] { return MainWindows(false).size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return MainWindows(false).size() == 1; }, kProcessWait));
   const BusWindow hidden = FindHiddenInstance();
   EXPECT_EQ(hidden.id, MainWindows(false).first().id);
   QProcess* second = Start({"/SILENT"});
@@ -100,39 +94,39 @@ TEST_F(InstanceProtocol, SilentWithAHiddenInstanceExitsAtOnce) {
 TEST_F(InstanceProtocol, APathIsHandedToTheHiddenInstanceWhichShowsAndTheNewProcessStaysHidden) {
   QTemporaryDir target;
   Start({"/SILENT"});
-  ASSERT_TRUE(WaitFor([] { return MainWindows(false).size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return MainWindows(false).size() == 1; }, kProcessWait));
   const QString resident = MainWindows(false).first().id;
 
   Start({target.path()});
-  ASSERT_TRUE(WaitFor([] { return MainWindows(true).size() == 1 && MainWindows(false).size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return MainWindows(true).size() == 1 && MainWindows(false).size() == 1; }, kProcessWait));
   EXPECT_EQ(MainWindows(true).first().id, resident);
   EXPECT_NE(FindHiddenInstance().id, resident);
 
   // The shown window went to the handed-over folder: it says so when it closes.
   Close(MainWindows(true).first());
-  ASSERT_TRUE(WaitFor([] { return MainWindows(true).isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return MainWindows(true).isEmpty(); }, kProcessWait));
   ProfileFile ini(home_.filePath("kivo.ini"));
-  EXPECT_TRUE(WaitFor([&] { return ini.ReadString("Custom", "LastFolder", "") == target.path(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ini.ReadString("Custom", "LastFolder", "") == target.path(); }, kProcessWait));
 }
 
 TEST_F(InstanceProtocol, CloseEndsTheHiddenInstance) {
   QProcess* resident = Start({"/SILENT"});
-  ASSERT_TRUE(WaitFor([] { return MainWindows(false).size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return MainWindows(false).size() == 1; }, kProcessWait));
   QProcess* closer = Start({"/CLOSE"});
   EXPECT_TRUE(Finished(closer));
   EXPECT_TRUE(Finished(resident));
-  EXPECT_TRUE(WaitFor([] { return InstanceBus::Windows().isEmpty(); }));
+  EXPECT_TRUE(QTest::qWaitFor([] { return InstanceBus::Windows().isEmpty(); }, kProcessWait));
 }
 
 TEST_F(InstanceProtocol, AWindowOfADeadProcessIsForgotten) {
   QProcess* resident = Start({"/SILENT"});
-  ASSERT_TRUE(WaitFor([] { return MainWindows(false).size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return MainWindows(false).size() == 1; }, kProcessWait));
   resident->kill();
   ASSERT_TRUE(Finished(resident));
   EXPECT_TRUE(FindHiddenInstance().isNull());
   // A start now finds no resident instance and opens a visible window.
   Start({});
-  EXPECT_TRUE(WaitFor([] { return MainWindows(true).size() == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([] { return MainWindows(true).size() == 1; }, kProcessWait));
 }
 
 }  // namespace

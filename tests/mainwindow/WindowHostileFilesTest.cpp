@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,15 +32,6 @@ public:
   QStringList warnings;
 };
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!condition()) {
-    if (deadline.hasExpired())
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // Frees a reader stuck on one of the FIFOs after a while and remembers that
 // it had to, so a window that would hang fails the test instead.
@@ -97,7 +87,7 @@ protected:
     return window;
   }
   bool Shows(TFKivo* window, const QString& folder) {
-    return WaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
+    return QTest::qWaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
   }
 
   TestSupport::TempHome home;
@@ -131,12 +121,12 @@ TEST_F(HostileFilesTest, FocusingFifosDevicesAndEndlessFilesNeitherBlocksNorRead
   FifoWatchdog watchdog(fifos);
   auto window = Open({folder + "/0.png"});
   ASSERT_TRUE(Shows(window.get(), folder));
-  ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == folder + "/0.png"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == folder + "/0.png"; }));
   EXPECT_EQ(window->StatusText(5), QStringLiteral("X:  32 / Y:  32"));
   ShellListView* list = window->ShellListView1;
   for (const QString& name : order) {
     QTest::keyClick(list->CurrentView(), Qt::Key_Down);
-    EXPECT_TRUE(WaitFor([&] { return window->FocusedFile() == folder + QLatin1Char('/') + name; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == folder + QLatin1Char('/') + name; }))
         << name.toStdString();
     // Nothing is shown; a picture says why instead of its size.
     EXPECT_FALSE(window->StatusText(5).startsWith(QStringLiteral("X:"))) << name.toStdString();
@@ -179,7 +169,7 @@ TEST_F(HostileFilesTest, EnterOnADownloadedLauncherAsksAndRunsNothingWhenRefused
   Prompt::SetResponder(&asking);
   auto window = Open({launcher});
   ASSERT_TRUE(Shows(window.get(), root));
-  ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == launcher; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == launcher; }));
   QTest::keyClick(window->ShellListView1->CurrentView(), Qt::Key_Return);
   ASSERT_EQ(asking.questions.size(), 1);
   EXPECT_TRUE(asking.questions.first().startsWith(QStringLiteral("「Photos」を実行しますか？")));
@@ -194,6 +184,6 @@ TEST_F(HostileFilesTest, AFifoOnTheCommandLineOpensItsFolderFocusedWithoutReadin
   FifoWatchdog watchdog({fifo});
   auto window = Open({fifo});
   EXPECT_TRUE(Shows(window.get(), root));
-  EXPECT_TRUE(WaitFor([&] { return window->FocusedFile() == fifo; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == fifo; }));
   EXPECT_FALSE(watchdog.released());
 }

@@ -27,7 +27,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -53,15 +52,6 @@ public:
   QStringList warnings;
 };
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!condition()) {
-    if (deadline.hasExpired())
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 void MakeFile(const QString& path, int bytes) {
   QFile file(path);
@@ -129,7 +119,7 @@ protected:
   }
   // The list has been filled for folder.
   bool Shows(TFKivo* window, const QString& folder) {
-    return WaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
+    return QTest::qWaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
   }
   ProfileFile Ini() { return ProfileFile(GetIniPath()); }
 
@@ -387,7 +377,7 @@ TEST_F(WindowTest, NewFoldersAndFilesAreNumberedAndSelectedForRenaming) {
   EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/新しいフォルダ (3)")).isDir());
   EXPECT_EQ(QFileInfo(folder + QStringLiteral("/新しいファイル")).size(), 0);
   EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/新しいファイル")).isFile());
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(QTest::qWaitFor([&] {
     const int focused = window->ShellListView1->FocusedIndex();
     return focused >= 0 && window->ShellListView1->ItemName(focused) == QStringLiteral("新しいファイル");
   }));
@@ -401,11 +391,11 @@ TEST_F(WindowTest, StatusBarDescribesARealSelection) {
   MakeFile(folder + QStringLiteral("/c.bin"), 800);
   Window window = Open({folder + QStringLiteral("/a.bin")});
   ASSERT_TRUE(Shows(window.get(), folder));
-  ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == folder + QStringLiteral("/a.bin"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == folder + QStringLiteral("/a.bin"); }));
   EXPECT_EQ(window->StatusText(1), QStringLiteral("a.bin"));
   EXPECT_EQ(window->StatusText(2), QStringLiteral("500バイト"));
   Trigger(window.get(), "ppSelectAll");
-  EXPECT_TRUE(WaitFor([&] { return window->StatusText(0) == QStringLiteral("3 個のオブジェクトを選択 (1.95KB)"); }))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->StatusText(0) == QStringLiteral("3 個のオブジェクトを選択 (1.95KB)"); }))
       << window->StatusText(0).toStdString();
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kivo - sizes"));
 }
@@ -420,7 +410,7 @@ TEST_F(WindowTest, ToolCommandsNeedASelectionAndCopyNamesAndPaths) {
   EXPECT_EQ(responder.warnings, QStringList{QStringLiteral("ファイルが選択されていません。")});
 
   Trigger(window.get(), "ppSelectAll");
-  ASSERT_TRUE(WaitFor([&] { return window->ShellListView1->SelCount() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->ShellListView1->SelCount() == 2; }));
   Trigger(window.get(), "mnCopyPath");
   EXPECT_EQ(QApplication::clipboard()->text(), folder + QStringLiteral("/sub\r\n") + folder + QStringLiteral("/x.txt"));
   Trigger(window.get(), "mnCopyName");
@@ -569,7 +559,7 @@ TEST_F(WindowTest, ArrowKeysInTheIconStylesStepInListOrderAndStopAtTheEnds) {
   ASSERT_TRUE(Shows(window.get(), folder));
   Trigger(window.get(), "mnStyle0");
   ShellListView* list = window->ShellListView1;
-  ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->FocusedIndex() == 1; }));
   QTest::keyClick(list->CurrentView(), Qt::Key_Right);
   EXPECT_EQ(list->FocusedIndex(), 2);
   EXPECT_EQ(list->SelectedIndexes(), QList<int>{2});
@@ -592,7 +582,7 @@ TEST_F(WindowTest, ReloadCodesFromAnotherInstanceReadTheListsAgain) {
   const BusWindow own = InstanceBus::FindWindow(kMainWindowClass);
   ASSERT_FALSE(own.isNull());
   ASSERT_TRUE(InstanceBus::Post(own, KvCommand(KVC_RELOAD_OFTENDIR)));
-  EXPECT_TRUE(WaitFor([&] { return window->OftenDir()->Folders() == QStringList{QStringLiteral("/x/often")}; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->OftenDir()->Folders() == QStringList{QStringLiteral("/x/often")}; }));
 }
 
 TEST_F(WindowTest, ReloadedSettingsReachTheContentsPaneAndItsExtensionLists) {
@@ -607,7 +597,7 @@ TEST_F(WindowTest, ReloadedSettingsReachTheContentsPaneAndItsExtensionLists) {
     ini.WriteBool(QStringLiteral("Custom"), QStringLiteral("ShowFix"), true);
   }
   ASSERT_TRUE(InstanceBus::Post(InstanceBus::FindWindow(kMainWindowClass), KvCommand(KVC_RELOAD_SETTINGS)));
-  EXPECT_TRUE(WaitFor([&] { return window->Examine()->Classify(QStringLiteral("a.pic")) == ckImage; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->Examine()->Classify(QStringLiteral("a.pic")) == ckImage; }));
   EXPECT_TRUE(window->Contents()->ShowFix);
 }
 
@@ -622,7 +612,7 @@ TEST_F(WindowTest, TheTreeMenuOffersRecentSubFoldersMostRecentFirst) {
   window->show();
   window->activateWindow();
   window->ShellTreeView1->setFocus();
-  ASSERT_TRUE(WaitFor([&] { return window->ShellTreeView1->hasFocus(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->ShellTreeView1->hasFocus(); }));
   ShellMenuContext context;
   context.parent = window.get();
   std::unique_ptr<QMenu> menu(window->ShellPopupMenu1->BuildMenu({root}, context));
@@ -679,7 +669,7 @@ TEST_F(WindowTest, AltAndADigitOpensTheMoveMenuEntries) {
   Window window = Open({folder});
   ASSERT_TRUE(Shows(window.get(), folder));
   QTest::keyClick(window->ShellTreeView1, Qt::Key_1, Qt::AltModifier);
-  EXPECT_TRUE(WaitFor([&] { return window->CurrentFolder() == ShellNamespace::DesktopPath(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->CurrentFolder() == ShellNamespace::DesktopPath(); }));
   QTest::keyClick(window->ShellTreeView1, Qt::Key_2, Qt::AltModifier);
   EXPECT_TRUE(Shows(window.get(), ShellNamespace::HomePath()));
   // The volumes follow: "/" first.
@@ -696,14 +686,14 @@ TEST_F(WindowTest, SlideShowStepsOverArchivesAndFilesWithoutViewerAndWraps) {
   ASSERT_TRUE(Shows(window.get(), folder));
   ASSERT_TRUE(window->Command("mnSlideShow")->isEnabled());
   ShellListView* list = window->ShellListView1;
-  ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == list->IndexOfName(QStringLiteral("4.png")); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->FocusedIndex() == list->IndexOfName(QStringLiteral("4.png")); }));
   // The focused file is selected, so the first step moves on from it, wrapping.
   Trigger(window.get(), "mnSlideShow");
   EXPECT_TRUE(window->Command("mnSlideShow")->isChecked());
   EXPECT_EQ(list->ItemName(list->FocusedIndex()), QStringLiteral("1.png"));
   EXPECT_EQ(list->SelCount(), 1);
   // One tick (a second) later, past the archive and the file without viewer.
-  EXPECT_TRUE(WaitFor([&] { return list->ItemName(list->FocusedIndex()) == QStringLiteral("4.png"); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list->ItemName(list->FocusedIndex()) == QStringLiteral("4.png"); }, 3000));
   EXPECT_EQ(list->SelCount(), 1);
   Trigger(window.get(), "mnSlideShow");  // a running show stays stopped
   EXPECT_FALSE(window->Command(QStringLiteral("mnSlideShow"))->isChecked());
@@ -765,7 +755,7 @@ TEST_F(WindowTest, PasteIsOfferedForCopiedFilesAndCopiesThemIntoTheFolder) {
   Q_EMIT window->PopupMenu1->aboutToShow();
   EXPECT_TRUE(window->Command(QStringLiteral("ppPaste"))->isEnabled());
   Trigger(window.get(), "ppPaste");
-  EXPECT_TRUE(WaitFor([&] { return QFileInfo(target + QStringLiteral("/p.txt")).size() == 5; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(target + QStringLiteral("/p.txt")).size() == 5; }));
   EXPECT_TRUE(QFileInfo::exists(source + QStringLiteral("/p.txt")));
 }
 
@@ -843,15 +833,15 @@ TEST_F(WindowTest, DownThroughLargePhotographsEndsOnTheLastOne) {
   }
   Window window = Open({folder + QStringLiteral("/a.jpg")});
   ASSERT_TRUE(Shows(window.get(), folder));
-  ASSERT_TRUE(WaitFor([&] { return window->StatusText(5) == QStringLiteral("X:1400 / Y:1000"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusText(5) == QStringLiteral("X:1400 / Y:1000"); }));
   auto* viewer = qobject_cast<TFImageView*>(window->Contents()->ActiveViewer());
   ASSERT_NE(viewer, nullptr);
   ShellListView* list = window->ShellListView1;
   for (const char* name : {"b.jpg", "c.jpg"}) {
     QTest::keyClick(list->CurrentView(), Qt::Key_Down);
-    ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == folder + QLatin1Char('/') + QLatin1String(name); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == folder + QLatin1Char('/') + QLatin1String(name); }));
   }
-  ASSERT_TRUE(WaitFor([&] { return !viewer->Loading() && window->StatusText(5) == QStringLiteral("X:1400 / Y:1000"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->Loading() && window->StatusText(5) == QStringLiteral("X:1400 / Y:1000"); }));
   EXPECT_EQ(window->Contents()->CurrentFile(), folder + QStringLiteral("/c.jpg"));
   EXPECT_FALSE(viewer->ImageBox1->Image()->Bitmap().isNull());
   EXPECT_TRUE(window->Command(QStringLiteral("mnSaveAs"))->isEnabled());
@@ -905,7 +895,7 @@ TEST_F(WindowTest, ViewerItemsJoinTheContentsMenuAndToolbarOnceAndLeaveWithTheVi
                {folder + QStringLiteral("/basn2c08.png"), 1}, {folder + QStringLiteral("/basn6a08.png"), 1}};
   for (const auto& step : steps) {
     window->NavigateTo(step.path);
-    ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == step.path; })) << step.path.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == step.path; })) << step.path.toStdString();
     const QList<QAction*> items = menu->actions();
     EXPECT_EQ(Occurrences(items, zoomItem), step.expected) << step.path.toStdString();
     EXPECT_EQ(Occurrences(window->ToolBar1->actions(), zoomButton), step.expected);
@@ -943,7 +933,7 @@ TEST_F(WindowTest, TheAutomaticPaneHidesForAFileWithoutViewerAndReturnsForAPictu
 TEST_F(WindowTest, SaveAsThroughTheFileMenuWritesTheShownPicture) {
   const QString picture = TestSupport::Fixture(QStringLiteral("jpeg/pil_hopper.jpg"));
   Window window = Open({picture});
-  ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == picture; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == picture; }));
   const QString target = Folder(QStringLiteral("saved")) + QStringLiteral("/hopper.png");
   SaveResponder saver;
   saver.fileName = target;

@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,15 +42,6 @@ public:
   bool yes = true;
 };
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!condition()) {
-    if (deadline.hasExpired())
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 void MakeFile(const QString& path, int bytes) {
   QFile file(path);
@@ -99,7 +89,7 @@ protected:
     return window;
   }
   bool Shows(TFKivo* window, const QString& folder) {
-    return WaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
+    return QTest::qWaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
   }
   TStatusPanel* Panel(TFKivo* window, int i) {
     return window->StatusBar1->findChild<TStatusPanel*>(QStringLiteral("StatusPanel%1").arg(i));
@@ -121,22 +111,22 @@ TEST_F(WindowUseTest, TheCaptionIsTheFoldersAndTheWindowTakesHalfAScreenWithPane
   EXPECT_EQ(Prompt::ApplicationTitle().toStdString(), "Kivo - a");
   EXPECT_EQ(window->size(), QSize(776, 536));
   window->resize(683, 536);
-  ASSERT_TRUE(WaitFor([&] { return window->width() == 683; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 683; }));
 
   QAbstractItemView* list = window->ShellListView1->CurrentView();
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Home);
   QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-  ASSERT_TRUE(WaitFor([&] { return window->StatusText(0).startsWith(QStringLiteral("3 個のオブジェクトを選択 (")); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusText(0).startsWith(QStringLiteral("3 個のオブジェクトを選択 (")); }));
   TStatusPanel* count = Panel(window.get(), 0);
   // The bar lays the panels out again once the new text has been set.
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(QTest::qWaitFor([&] {
     return count->ShownText() == count->text() &&
            count->width() >= count->fontMetrics().horizontalAdvance(count->text());
   })) << count->ShownText().toStdString() << " in " << count->width();
 
   // The focused long name is cut short where the panel ends.
-  ASSERT_TRUE(WaitFor([&] { return window->StatusText(1).startsWith(QStringLiteral("a file")); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusText(1).startsWith(QStringLiteral("a file")); }));
   TStatusPanel* name = Panel(window.get(), 1);
   EXPECT_TRUE(name->ShownText().endsWith(QChar(0x2026))) << name->ShownText().toStdString();
   EXPECT_LE(window->StatusBar1->width(), 683);
@@ -162,33 +152,33 @@ TEST_F(WindowUseTest, CountsSizesAndThePaneFollowChangesToTheFolder) {
   MakeFile(folder + QStringLiteral("/grows.txt"), 10);
   Window window = Open(folder);
   ShellListView* list = window->ShellListView1;
-  ASSERT_TRUE(WaitFor([&] { return window->StatusText(0) == QStringLiteral("2 個のオブジェクト"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusText(0) == QStringLiteral("2 個のオブジェクト"); }));
 
   // Another program adds a file.
   MakeFile(folder + QStringLiteral("/new.txt"), 5);
-  EXPECT_TRUE(WaitFor([&] { return window->StatusText(0) == QStringLiteral("3 個のオブジェクト"); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->StatusText(0) == QStringLiteral("3 個のオブジェクト"); }));
 
   // The focused file is deleted with Shift+Delete.
   QAbstractItemView* view = list->CurrentView();
   view->setFocus();
   Click(view, 0);
-  ASSERT_TRUE(WaitFor([&] { return window->FocusedFile() == folder + QStringLiteral("/doomed.txt"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == folder + QStringLiteral("/doomed.txt"); }));
   QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
-  ASSERT_TRUE(WaitFor([&] { return !QFileInfo::exists(folder + QStringLiteral("/doomed.txt")); }));
-  EXPECT_TRUE(WaitFor([&] { return window->StatusText(0) == QStringLiteral("2 個のオブジェクト"); }));
-  EXPECT_TRUE(WaitFor([&] { return window->FocusedFile().isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(folder + QStringLiteral("/doomed.txt")); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->StatusText(0) == QStringLiteral("2 個のオブジェクト"); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile().isEmpty(); }));
   EXPECT_EQ(window->StatusText(1), QString());
 
   // The focused file grows.
   Click(view, 0);
-  ASSERT_TRUE(WaitFor([&] { return window->StatusText(1) == QStringLiteral("grows.txt"); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusText(1) == QStringLiteral("grows.txt"); }));
   EXPECT_EQ(window->StatusText(2), QStringLiteral("10バイト"));
   {
     QFile file(folder + QStringLiteral("/grows.txt"));
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write(QByteArray(2000, 'y'));
   }
-  EXPECT_TRUE(WaitFor([&] { return window->StatusText(2) == QStringLiteral("1.96KB"); })) << window->StatusText(2).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->StatusText(2) == QStringLiteral("1.96KB"); })) << window->StatusText(2).toStdString();
   EXPECT_EQ(list->ItemSize(list->FocusedIndex()), 2010);
 }
 
@@ -199,13 +189,13 @@ TEST_F(WindowUseTest, BackspaceGoesUpAndTheMenuKeyOpensTheMenuAtTheFocusedItem) 
   Window window = Open(inner);
   QAbstractItemView* view = window->ShellListView1->CurrentView();
   Click(view, 0);
-  ASSERT_TRUE(WaitFor([&] { return !window->FocusedFile().isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->FocusedFile().isEmpty(); }));
 
   // The menu opens where the focused item is, by either key.
   for (const auto& [key, mods] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}}) {
     QPoint at;
     QTimer::singleShot(0, [&] {
-      ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+      ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
       at = QApplication::activePopupWidget()->pos();
       QApplication::activePopupWidget()->close();
     });
@@ -245,7 +235,7 @@ TEST_F(WindowUseTest, TheWindowStartsWithTheTreeFocusedOrTheListWhenTheTreeIsHid
     ProfileFile(GetIniPath()).WriteInteger(QStringLiteral("Custom"), QStringLiteral("WindowMode"), mode);
     Window window = Open(folder);
     QWidget* expected = mode == 1 ? static_cast<QWidget*>(window->ShellTreeView1) : window->ShellListView1->CurrentView();
-    EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == expected; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }))
         << mode << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
   }
 }
@@ -260,14 +250,14 @@ TEST_F(WindowUseTest, TheFocusedItemStaysInSightWhenTheViewStyleChanges) {
   ShellListView* list = window->ShellListView1;
   list->CurrentView()->setFocus();
   QTest::keyClick(list->CurrentView(), Qt::Key_End);
-  ASSERT_TRUE(WaitFor([&] { return list->FocusedIndex() == count - 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->FocusedIndex() == count - 1; }));
   const auto inSight = [&] {
     QAbstractItemView* view = list->CurrentView();
     return view->viewport()->rect().intersects(view->visualRect(view->model()->index(count - 1, 0)));
   };
   for (const char* style : {"mnStyle0", "mnStyle3", "mnStyle0"}) {
     window->Command(QString::fromLatin1(style))->trigger();
-    EXPECT_TRUE(WaitFor(inSight, 2000)) << style;
+    EXPECT_TRUE(QTest::qWaitFor(inSight, 2000)) << style;
     EXPECT_EQ(QApplication::focusWidget(), list->CurrentView()) << style;
   }
 }
@@ -283,7 +273,7 @@ TEST_F(WindowUseTest, AFailedRenameLeavesTheFocusInTheList) {
   QAbstractItemView* view = window->ShellListView1->CurrentView();
   Click(view, 0);
   QTest::keyClick(view, Qt::Key_F2);
-  ASSERT_TRUE(WaitFor([&] { return window->ShellListView1->IsEditing(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->ShellListView1->IsEditing(); }));
   QString warning;
   QTimer answer;
   answer.setInterval(20);
@@ -300,12 +290,12 @@ TEST_F(WindowUseTest, AFailedRenameLeavesTheFocusInTheList) {
   QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(editor, QStringLiteral("b.txt"));
   QTest::keyClick(editor, Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return !warning.isEmpty() && !QApplication::activeModalWidget(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !warning.isEmpty() && !QApplication::activeModalWidget(); }));
   EXPECT_TRUE(warning.startsWith(QStringLiteral("「a.txt」の名前を「b.txt」に変更できません。")));
   // The window manager gives the window back its activation.
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == view; }))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view; }))
       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
   EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/a.txt")));
 }
