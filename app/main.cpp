@@ -3,6 +3,7 @@
 #include "core/StartupRoles.h"
 #include "mainwindow/UKivo.h"
 #include "navigation/SearchSites.h"
+#include "navigation/StartupLinks.h"
 #include "navigation/UHotKeyDialog.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtTranslations.h"
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
   };
   runners.roles[static_cast<int>(StartupRole::Viewer)] = RunViewer;
   runners.roles[int(StartupRole::Station)] = [](const QStringList&) { TFHotKeyDialog::RunStation(); };
+  runners.roles[int(StartupRole::Startup)] = [](const QStringList&) { TStartupLinks::WriteStartupEntry(); };
+  runners.roles[int(StartupRole::CreateControlPanelLinks)] = [](const QStringList&) {
+    TStartupLinks::CreateControlPanelLinks();
+  };
   runners.roles[int(StartupRole::CreateSearchList)] = [](const QStringList&) { TSearchSites::WriteBuiltIn(); };
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();

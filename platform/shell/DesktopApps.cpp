@@ -16,6 +16,7 @@ bool DesktopApps::Read(const QString& desktopFile, DesktopApp* app, QStringList*
   QString type;
   bool hidden = false;
   app->exec.clear();
+  app->categories.clear();
   mimeTypes->clear();
   while (!file.atEnd()) {
     const QString line = QString::fromUtf8(file.readLine()).trimmed();
@@ -38,6 +39,8 @@ bool DesktopApps::Read(const QString& desktopFile, DesktopApp* app, QStringList*
       type = value;
     else if ((key == QLatin1String("NoDisplay") || key == QLatin1String("Hidden")) && value == QLatin1String("true"))
       hidden = true;
+    else if (key == QLatin1String("Categories"))
+      app->categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     else if (key == QLatin1String("MimeType"))
       *mimeTypes = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
   }
@@ -71,6 +74,27 @@ QList<DesktopApp> DesktopApps::ForMimeType(const QString& mimeType) {
           apps.append(app);
           break;
         }
+    }
+  }
+  std::sort(apps.begin(), apps.end(), [](const DesktopApp& a, const DesktopApp& b) {
+    return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+  });
+  return apps;
+}
+
+QList<DesktopApp> DesktopApps::InCategory(const QString& category) {
+  QList<DesktopApp> apps;
+  QSet<QString> seenIds;
+  for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
+    for (const QString& fileName : files) {
+      if (seenIds.contains(fileName))
+        continue;
+      seenIds.insert(fileName);
+      DesktopApp app;
+      QStringList types;
+      if (Read(folder + QLatin1Char('/') + fileName, &app, &types) && app.categories.contains(category))
+        apps.append(app);
     }
   }
   std::sort(apps.begin(), apps.end(), [](const DesktopApp& a, const DesktopApp& b) {
