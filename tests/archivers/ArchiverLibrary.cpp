@@ -1,5 +1,7 @@
 #include "ArchiverLibrary.h"
 
+#include "TestSupport.h"
+
 #include <dlfcn.h>
 
 #include <QDir>
@@ -87,19 +89,12 @@ std::vector<std::string> Names(const std::vector<ListedEntry>& entries) {
 }
 
 int RunTool(const std::string& program, const std::vector<std::string>& arguments, std::string* output) {
-  QProcess process;
   QStringList args;
   for (const auto& a : arguments) args << QString::fromStdString(a);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QString::fromStdString(program), args);
-  if (!process.waitForStarted(10000)) return -1;
-  process.closeWriteChannel();
-  if (!process.waitForFinished(60000)) {
-    process.kill();
-    return -1;
-  }
-  if (output) *output = process.readAll().toStdString();
-  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  QByteArray text;
+  const int code = TestSupport::RunTool(QString::fromStdString(program), args, {}, &text);
+  if (output) *output = text.toStdString();
+  return code;
 }
 
 void WriteFile(const std::string& path, const std::string& content) {

@@ -1,5 +1,7 @@
 #include "LzhTestFiles.h"
 
+#include "TestSupport.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -58,16 +60,10 @@ QByteArray Text(int size) {
 }
 
 int Run(const QString& program, const QStringList& args, const QString& folder, QByteArray* output) {
-  QProcess p;
-  p.setWorkingDirectory(folder);
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TZ", "UTC");
-  p.setProcessEnvironment(env);
-  p.start(program, args);
-  if (!p.waitForFinished(60000)) return -1;
-  if (output) *output = p.readAll();
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  // Listings show times in UTC, so expected texts do not depend on the machine.
+  QProcessEnvironment utc;
+  utc.insert("TZ", "UTC");
+  return TestSupport::RunTool(program, args, folder, output, utc);
 }
 
 }  // namespace LzhTestFiles

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 
 #include <algorithm>
@@ -19,6 +20,29 @@ QString Fixture(const QString& relative) {
 
 QString BuildPath(const QString& relative) {
   return QDir::cleanPath(QStringLiteral(KIVO_BINARY_DIR) + QLatin1Char('/') + relative);
+}
+
+int RunTool(const QString& program, const QStringList& arguments, const QString& folder, QByteArray* output,
+            const QProcessEnvironment& extra) {
+  QProcess process;
+  if (!folder.isEmpty())
+    process.setWorkingDirectory(folder);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(extra);
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  if (!process.waitForStarted(10000))
+    return -1;
+  process.closeWriteChannel();
+  if (!process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished(5000);
+    return -1;
+  }
+  if (output)
+    *output = process.readAll();
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 TempHome::TempHome() : previous_(qgetenv("KIVO_HOME")) {

@@ -2,8 +2,15 @@
 // Helpers shared by every test binary: where the fixtures and the built
 // program are, and a private program home for each test.
 
+#include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <ostream>
+
+// Readable failure messages for the Qt strings the tests compare.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace TestSupport {
 
@@ -12,6 +19,13 @@ QString Fixture(const QString& relative);
 
 // The build tree's root; the program is at BuildPath("bin/kivo").
 QString BuildPath(const QString& relative);
+
+// Runs a program of the machine with an argument list (no shell) in folder,
+// with extra environment on top of the test's; its exit code, or -1 when it
+// could not run or did not end within a minute. output gets stdout and
+// stderr together.
+int RunTool(const QString& program, const QStringList& arguments, const QString& folder = {},
+            QByteArray* output = nullptr, const QProcessEnvironment& extra = {});
 
 // Points KIVO_HOME at a fresh temporary folder for the lifetime of the object.
 class TempHome {

@@ -6,12 +6,10 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+
+#include "TestSupport.h"
 #include <ostream>
 
-// Readable failure messages for the Qt strings the tests compare.
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
 
 class ShellTestFiles {
 public:
