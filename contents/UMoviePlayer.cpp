@@ -200,7 +200,9 @@ void TFMoviePlayer::BuildPlayerPanel() {
   connect(FPlayer, &QMediaPlayer::positionChanged, this, &TFMoviePlayer::UpdatePosition);
   connect(FPosition, &QSlider::sliderMoved, this, [this](int value) { FPlayer->setPosition(qint64(value) * 100); });
   connect(FPlayer, &QMediaPlayer::hasVideoChanged, this, &TFMoviePlayer::FitVideo);
-  connect(FVideo->videoSink(), &QVideoSink::videoSizeChanged, this, &TFMoviePlayer::FitVideo);
+  // Queued: the sink announces a new size while it holds the lock its
+  // videoSize() takes.
+  connect(FVideo->videoSink(), &QVideoSink::videoSizeChanged, this, &TFMoviePlayer::FitVideo, Qt::QueuedConnection);
   // A file the framework cannot decode leaves an empty player.
   connect(FPlayer, &QMediaPlayer::errorOccurred, this, [this] { FVideo->hide(); });
 }

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,6 +213,30 @@ TEST(MoviePlayer, FocusingAFinishedFileAgainPlaysItFromTheStart) {
   EXPECT_TRUE(media->source().isEmpty());
   ASSERT_TRUE(pane.contents.ShowFile(wave));
   EXPECT_EQ(media->playbackState(), QMediaPlayer::PlayingState);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MoviePlayer, ShowsAVideoAtItsOwnSize) {
+  REQUIRE_MEDIA();
+  const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+  if (ffmpeg.isEmpty()) GTEST_SKIP() << "ffmpeg (scripts/setup installs it) makes the test film";
+  QTemporaryDir dir;
+  const QString film = dir.filePath("film.avi");
+  QProcess make;
+  make.start(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1", "-f", "lavfi", "-i",
+                      "sine=duration=1", "-shortest", "-y", film});
+  ASSERT_TRUE(make.waitForFinished(20000));
+  ASSERT_EQ(make.exitCode(), 0);
+  MediaPane pane;
+  ASSERT_TRUE(pane.contents.ShowFile(film));
+  TFMoviePlayer* player = pane.Player();
+  QWidget* video = reinterpret_cast<QWidget*>(player->VideoWidget());
+  EXPECT_TRUE(QTest::qWaitFor([video] { return video->isVisible(); }, 5000))
+      << player->Player()->mediaStatus() << " " << player->Player()->errorString().toStdString();
+  EXPECT_EQ(video->size(), QSize(96, 64));
 }
 
 }  // namespace
