@@ -1,6 +1,6 @@
 #pragma once
 // One panel of the window's status bar: framed apart from its neighbours,
-// as wide as designed while there is room, narrower when the window is, with
+// at its own width while there is room, narrower when the window is, with
 // the text cut short with "…" (the whole text then shows as a tooltip). A
 // panel that keeps its whole text never gets narrower than the text.
 // UI thread only.

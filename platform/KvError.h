@@ -1,6 +1,6 @@
 #pragma once
-// The error a call raises where the design says it raises; carries the
-// designed message text.
+// The error raised by the few calls whose failure the caller's general
+// error handling reports; carries the message shown to the user.
 
 #include <QString>
 #include <stdexcept>
