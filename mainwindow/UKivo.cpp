@@ -25,6 +25,10 @@
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellNamespace.h"
 #include "platform/shell/ShellTreeView.h"
+#include "thumbnails/KvCatalog.h"
+#include "thumbnails/KvShellIcon.h"
+#include "thumbnails/KvThumbnail.h"
+#include "thumbnails/ThumbBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -77,6 +81,13 @@ void TFKivo::CreateHelpers() {
   FExamine = std::make_unique<TKvExamine>();
   FContents = std::make_unique<TKvContents>(this, pnlCont);
   FContents->Examine = FExamine.get();
+  FThumbMaker = std::make_unique<TKvThumbnail>();
+  FThumbMaker->Examine = FExamine.get();
+  FCatalog = std::make_unique<TKvCatalog>();
+  FCatalog->Maker = FThumbMaker.get();
+  FShellIcon = std::make_unique<TKvShellIcon>(FCatalog.get());
+  FShellIcon->Colors = [this](ShellListView* view, int index) { return FColoring->TextColor(view, index); };
+  FShellIcon->Attach(ShellListView1);
   QAction* save = Command(QStringLiteral("mnSave"));
   QAction* saveAs = Command(QStringLiteral("mnSaveAs"));
   QAction* print = Command(QStringLiteral("mnPrint"));
@@ -136,6 +147,9 @@ void TFKivo::FormDestroy() {
   delete FISearchBar;
   FISearchBar = nullptr;
   FContents.reset();
+  FShellIcon.reset();
+  FCatalog.reset();
+  FThumbMaker.reset();
   FExamine.reset();
   delete FEndpoint;
   FEndpoint = nullptr;
@@ -191,6 +205,10 @@ void TFKivo::LoadSettings() {
   FContents->ReadSettings(ini);
   FExtColor.LoadFrom(ini);
   FExamine->ReadSettings(ini);
+  ReadThumbBoxSettings(ini);
+  FThumbMaker->ReadSettings(ini);
+  FCatalog->ReadSettings(ini);
+  FShellIcon->ReadSettings(ini);
   FThumbDisable.LoadFrom(ini);
   FOftenDir->LoadFrom(ini);
   FLancher->LoadFrom(ini);

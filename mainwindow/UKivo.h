@@ -53,6 +53,9 @@ class TLanchMenu;
 class TKvContents;
 class TKvExamine;
 class TListColoring;
+class TKvCatalog;
+class TKvShellIcon;
+class TKvThumbnail;
 class TShComboBox;
 class TSlideShow;
 
@@ -242,6 +245,11 @@ private:
   TKvExtColor FExtColor;
   std::unique_ptr<TKvExamine> FExamine;
   std::unique_ptr<TKvContents> FContents;
+  // The thumbnail maker, the folder's catalog and the tiles of the
+  // thumbnail and catalog styles.
+  std::unique_ptr<TKvThumbnail> FThumbMaker;
+  std::unique_ptr<TKvCatalog> FCatalog;
+  std::unique_ptr<TKvShellIcon> FShellIcon;
   TWindowModes FModes;
   std::unique_ptr<TSlideShow> FSlideShow;
   std::unique_ptr<FileManagerService> FFileManager;

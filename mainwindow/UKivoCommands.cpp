@@ -19,6 +19,7 @@
 #include "platform/shell/ShellNamespace.h"
 #include "platform/shell/ShellTreeView.h"
 #include "platform/FileExtension.h"
+#include "thumbnails/KvShellIcon.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -50,11 +51,10 @@ std::span<const TCommandRow> TFKivo::CommandTable() {
   constexpr auto later = TCommandRow::Later, checkable = TCommandRow::Checkable, modal = TCommandRow::Modal,
                  hidden = TCommandRow::Hidden;
   // The four view styles, as the main menu, the list's popup and the style button's drop-down list them.
-  // Thumbnails and catalog wait for the thumbnail view.
 #define KIVO_STYLES(parent, prefix, group)                                                            \
   Item(parent, prefix "0", "大きいアイコン(&G)", S::StyleLargeIcons, show).Radio(group),             \
-      Item(parent, prefix "1", "サムネイル(&T)", S::StyleThumbnails, show).Radio(group).With(later), \
-      Item(parent, prefix "2", "カタログ(&C)", S::StyleCatalog, show).Radio(group).With(later),      \
+      Item(parent, prefix "1", "サムネイル(&T)", S::StyleThumbnails, show).Radio(group),             \
+      Item(parent, prefix "2", "カタログ(&C)", S::StyleCatalog, show).Radio(group),                  \
       Item(parent, prefix "3", "詳細(&D)", S::StyleDetails, show).Radio(group)
 #define KIVO_SORTS(parent, prefix)                                         \
   Item(parent, prefix "0", "名前順(&N)", S::SortByName, show),             \
@@ -191,7 +191,7 @@ std::span<const TCommandRow> TFKivo::CommandTable() {
 
       // The program's items at the top of the shell's own menu.
       SubMenu("ShellPopupMenu1", "spRecent", "最近使ったフォルダ(&I)"),
-      Item("ShellPopupMenu1", "spThumbUpdate", "サムネイルの更新(&U)", S::ThumbUpdate, show).With(later),
+      Item("ShellPopupMenu1", "spThumbUpdate", "サムネイルの更新(&U)", S::ThumbUpdate, show),
       Separator("ShellPopupMenu1", "spSeparator"),
       Item("ShellPopupMenu1", "spSelectChange", "選択の切り替え(&I)", F::SelectChange, file),
 
@@ -457,6 +457,7 @@ void TFKivo::MenuShowClick(QAction* item) {
     case ShowTag::StatusBar: SetStatusBarVisible(on); break;
     case ShowTag::ContentsView: SetContentsView(on); break;
     case ShowTag::ThumbView: SetThumbView(on); break;
+    case ShowTag::ThumbUpdate: FShellIcon->RefreshSelected(); break;
     case ShowTag::AutoContents: SetAutoContents(on); break;
     case ShowTag::ToolCaptions: SetToolCaptions(on); break;
     case ShowTag::SortByName: ShellListView1->SortByColumn(0); break;

@@ -13,6 +13,7 @@
 #include "navigation/ShComboBox.h"
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellTreeView.h"
+#include "thumbnails/KvShellIcon.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -368,6 +369,8 @@ void TFKivo::SetViewStyle(ViewStyle s, bool shift) {
   ShellListView1->SetStyle(s == ViewStyle::LargeIcons ? ShellListView::vsIcon
                            : s == ViewStyle::Details  ? ShellListView::vsReport
                                                       : ShellListView::vsTile);
+  if (FShellIcon)
+    FShellIcon->SetMode(int(s));
   for (const QString& prefix : {QStringLiteral("mnStyle"), QStringLiteral("ppStyle"), QStringLiteral("pp2Style")})
     Command(prefix + QString::number(int(s)))->setChecked(true);
   const bool thumbs = s == ViewStyle::Thumbnails || s == ViewStyle::Catalog;

@@ -20,6 +20,7 @@
 #include "platform/shell/ShellContextMenu.h"
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellTreeView.h"
+#include "thumbnails/KvShellIcon.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -74,6 +75,7 @@ void TFKivo::ShellListView1ShListChange() {
   FByHistory = false;
   FRecent.Visit(FCurrentFolder);
   UpdateRecentMenu();
+  FShellIcon->Reload();
   ApplyAutoViewStyle();
   ShellListView1ShSelChange(0);
 }

@@ -7,6 +7,8 @@
 
 TKvThumbnail::TKvThumbnail(QObject* owner) : TThumbnail(owner) {}
 
+TKvThumbnail::~TKvThumbnail() = default;
+
 bool TKvThumbnail::MakeThumbnail(QImage& dest, const QString& path) {
   if (!Examine) return false;
   switch (Examine->Classify(path)) {
@@ -28,7 +30,12 @@ void TKvThumbnail::ReadSettings(ProfileFile& ini) {
 
 bool TKvThumbnail::LoadPicture(QImage& bitmap, const QString& path) {
   if (!Examine || !Examine->PlugIn()) return false;
-  if (!Examine->PlugIn()->LoadFromFile(path, bitmap)) return false;
+  if (!FPlugIn) {
+    FPlugIn = std::make_unique<TPlugIn>();
+    FPlugIn->AutoSusie = Examine->PlugIn()->AutoSusie;
+    FPlugIn->SetPluginPath(Examine->PlugIn()->PluginPath());
+  }
+  if (!FPlugIn->LoadFromFile(path, bitmap)) return false;
   if (bitmap.format() != QImage::Format_BGR888) bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
   return !bitmap.isNull();
 }

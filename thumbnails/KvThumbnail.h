@@ -10,13 +10,17 @@
 
 #include "thumbnails/Thumbnail.h"
 
+#include <memory>
+
 class ProfileFile;
+class TPlugIn;
 class TKvExamine;
 
 class TKvThumbnail : public TThumbnail {
   Q_OBJECT
 public:
   explicit TKvThumbnail(QObject* owner = nullptr);
+  ~TKvThumbnail() override;
 
   // Not owned.
   TKvExamine* Examine = nullptr;
@@ -29,4 +33,9 @@ public:
 
 protected:
   bool LoadPicture(QImage& bitmap, const QString& path) override;
+
+private:
+  // The classifier's loader serves the UI thread; the maker may run on a
+  // worker, so it reads with a loader of its own (same plug-in folder).
+  std::unique_ptr<TPlugIn> FPlugIn;
 };

@@ -176,7 +176,7 @@ TEST_F(WindowTest, UnusableSettingsFallBackAndAGoneLastFolderIsSkipped) {
   Window window = Open();
   EXPECT_EQ(window->width(), 776);
   EXPECT_EQ(window->Mode(), WindowMode::Vertical);
-  EXPECT_EQ(window->Style(), ViewStyle::Details);  // the catalog style is not built yet
+  EXPECT_EQ(window->Style(), ViewStyle::Catalog);  // the start style outranks the last one
   EXPECT_EQ(window->Modes().Width0, TWindowModes::kDefaultWidth0);
   EXPECT_EQ(window->Modes().Height0, TWindowModes::kDefaultHeight0);
   EXPECT_TRUE(Shows(window.get(), root + QStringLiteral("/start")));
@@ -347,15 +347,16 @@ TEST_F(WindowTest, AutomaticPaneLetsTheListFillTheAreaWhileNothingIsShown) {
 
 TEST_F(WindowTest, F12StepsThroughTheBuiltStylesAndTheStyleButtonDoesTheSame) {
   Window window = Open({Folder(QStringLiteral("a"))});
-  // Thumbnails and catalog wait for the thumbnail view: offered nowhere, skipped by F12.
   for (const char* name : {"mnStyle1", "mnStyle2", "ppStyle1", "ppStyle2", "pp2Style1", "pp2Style2"})
-    EXPECT_FALSE(window->Command(name)->isEnabled()) << name;
-  const ViewStyle expected[] = {ViewStyle::LargeIcons, ViewStyle::Details, ViewStyle::LargeIcons};
+    EXPECT_TRUE(window->Command(name)->isEnabled()) << name;
+  const ViewStyle expected[] = {ViewStyle::LargeIcons, ViewStyle::Thumbnails, ViewStyle::Catalog};
   for (ViewStyle style : expected) {
     QTest::keyClick(window->ShellTreeView1, Qt::Key_F12);
     EXPECT_EQ(window->Style(), style);
     EXPECT_TRUE(window->Command(QStringLiteral("ppStyle%1").arg(int(style)))->isChecked());
   }
+  EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsTile);
+  EXPECT_TRUE(window->Command("ppThumbPrint")->isVisible());
   window->btnViewStyle->defaultAction()->trigger();
   EXPECT_EQ(window->Style(), ViewStyle::Details);
   EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsReport);

@@ -1,0 +1,328 @@
+#include "thumbnails/KvShellIcon.h"
+
+#include "core/Useful_R.h"
+#include "platform/ProfileFile.h"
+#include "platform/ShellIcons.h"
+#include "platform/shell/ShellListView.h"
+#include "thumbnails/KvCatalog.h"
+#include "thumbnails/ThumbBox.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace {
+
+QImage FramedBox() {
+  QImage tile(ThumbBoxWidth + 2, ThumbBoxHeight + 2, QImage::Format_BGR888);
+  tile.fill(Qt::white);
+  return tile;
+}
+
+QColor FrameColour() { return QApplication::palette().color(QPalette::Button); }
+
+}  // namespace
+
+TKvShellIcon::TKvShellIcon(TKvCatalog* catalog, QObject* parent)
+    : QObject(parent), FCatalog(catalog), FCache(GetTempDir()),
+      FJob(QStringLiteral("Thumbnails"), this, QThread::IdlePriority) {
+  connect(&FJob, &Job::Finished, this, [this] {
+    // Items queued while the run was ending are made by a new run.
+    QMutexLocker lock(&FQueue->lock);
+    const bool more = !FQueue->paths.empty();
+    lock.unlock();
+    if (more) StartWorker();
+  });
+}
+
+TKvShellIcon::~TKvShellIcon() {
+  Attach(nullptr);
+  FJob.Abandon();
+}
+
+void TKvShellIcon::Attach(ShellListView* view) {
+  if (FView && FView->TileDrawer() == this) FView->SetTileDrawer(nullptr);
+  FView = view;
+  if (FView) FView->SetTileDrawer(this);
+}
+
+void TKvShellIcon::ReadSettings(ProfileFile& ini) {
+  IconFont = ini.ReadBool(QStringLiteral("Custom"), QStringLiteral("IconFont"), false);
+}
+
+int TKvShellIcon::LineHeight() const {
+  const QFontMetrics metrics = FView ? FView->fontMetrics() : QFontMetrics(QApplication::font());
+  return metrics.boundingRect(QLatin1Char('A')).height() + 2;
+}
+
+QSize TKvShellIcon::TileSize() const {
+  const int w = ThumbBoxWidth + 2;
+  return FMode == mdCatalog ? QSize(w, ThumbBoxHeight + 4 * LineHeight() + 9) : QSize(w, ThumbBoxHeight + 2);
+}
+
+void TKvShellIcon::SetMode(int mode) {
+  if (mode == FMode) return;
+  FMode = mode;
+  if (FView && (mode == mdThumbnails || mode == mdCatalog)) FView->SetTileSize(TileSize());
+  Reload();
+}
+
+void TKvShellIcon::Reload() {
+  FJob.Abandon();
+  // The abandoned run keeps its own queue; the new one starts empty.
+  FQueue = std::make_shared<Queue>();
+  FCache.Clear();
+  if (!FView) return;
+  const int count = FView->Count();
+  for (int i = 0; i < count; ++i) FView->SetItemThumbPos(i, NoTile);
+  if (FMode == mdThumbnails || FMode == mdCatalog) {
+    QMutexLocker lock(&FQueue->lock);
+    for (int i = 0; i < count; ++i) FQueue->paths.push_back(FView->ItemPath(i));
+  }
+  StartWorker();
+}
+
+void TKvShellIcon::RefreshSelected() {
+  if (!FView || (FMode != mdThumbnails && FMode != mdCatalog)) return;
+  const QList<int> selected = FView->SelectedIndexes();
+  {
+    QMutexLocker lock(&FQueue->lock);
+    for (int index : selected) {
+      const QString path = FView->ItemPath(index);
+      FQueue->refresh.insert(path);
+      FQueue->taken.remove(path);
+      std::erase(FQueue->paths, path);
+      FQueue->paths.push_front(path);
+    }
+  }
+  for (int index : selected) {
+    FView->SetItemThumbPos(index, NoTile);
+    FView->RedrawItem(index);
+  }
+  if (!FJob.IsRunning()) StartWorker();
+}
+
+void TKvShellIcon::Enqueue(int index) {
+  const QString path = FView->ItemPath(index);
+  QMutexLocker lock(&FQueue->lock);
+  // Painted again before its result arrived: it is being made already.
+  if (FQueue->taken.contains(path)) return;
+  auto& paths = FQueue->paths;
+  const auto at = std::find(paths.begin(), paths.end(), path);
+  // What is on screen is made first.
+  if (at != paths.begin()) {
+    if (at != paths.end()) paths.erase(at);
+    paths.push_front(path);
+  }
+  lock.unlock();
+  if (!FJob.IsRunning()) StartWorker();
+}
+
+void TKvShellIcon::StartWorker() {
+  const QString folder = FView ? FView->FolderPath() : QString();
+  const std::shared_ptr<Queue> queue = FQueue;
+  TKvCatalog* catalog = FCatalog;
+  QMutex* guard = &FGuard;
+  FJob.Start([this, folder, queue, catalog, guard](const Job::Context& context) {
+    if (!catalog) return;
+    {
+      // Loading and saving catalogs is file work: it is done here, not
+      // on the UI thread.
+      QMutexLocker lock(guard);
+      catalog->SetFolder(folder);
+    }
+    while (!context.Cancelled()) {
+      Result result;
+      bool refresh = false;
+      {
+        QMutexLocker lock(&queue->lock);
+        if (queue->paths.empty()) break;
+        result.path = queue->paths.front();
+        queue->paths.pop_front();
+        refresh = queue->refresh.remove(result.path);
+        queue->taken.insert(result.path);
+      }
+      QImage tile = FramedBox();
+      try {
+        const QString resolved = ResolveLink(result.path);
+        if (!resolved.isEmpty()) {
+          QMutexLocker lock(guard);
+          const int entry = catalog->FindEntry(resolved);
+          if (entry >= 0 && refresh) catalog->DeleteEntry(entry);
+          result.made = (entry >= 0 && !refresh && catalog->LoadEntry(tile, entry, result.size)) ||
+                        catalog->GetThumbnail(tile, resolved, result.size);
+        }
+      } catch (...) {
+        // A file gone or unreadable meanwhile: no thumbnail, and the worker goes on.
+        result.made = false;
+      }
+      if (context.Cancelled()) break;
+      result.thumb = tile.copy(1, 1, ThumbBoxWidth, ThumbBoxHeight);
+      context.Post([this, result] { Deliver(result); });
+    }
+  });
+}
+
+void TKvShellIcon::Deliver(const Result& result) {
+  if (!FView) return;
+  const int index = FView->IndexOfPath(result.path);
+  if (index < 0) return;
+  const int was = FView->ItemThumbPos(index);
+  if (result.made) {
+    QImage tile = PaintTile(index);
+    {
+      QPainter painter(&tile);
+      painter.drawImage(1, 1, result.thumb);
+      if (FMode == mdThumbnails && !FView->ItemIsFolder(index)) {
+        ShellIcons& icons = ShellIcons::Instance();
+        painter.drawPixmap(ThumbBoxWidth - 18, ThumbBoxHeight - 18,
+                           icons.Pixmap(icons.IconIndex(result.path), false));
+      }
+    }
+    if (FMode == mdCatalog) DrawSizeLabel(tile, result.size);
+    const int position = FCache.Append(tile);
+    FView->SetItemThumbPos(index, position >= 0 ? position : NoThumbnail);
+  } else if (FMode == mdCatalog || was == NoTile) {
+    FView->SetItemThumbPos(index, NoThumbnail);
+  }
+  FView->RedrawItem(index);
+  Q_EMIT TileSettled(index, result.made);
+}
+
+QImage TKvShellIcon::PaintTile(int index) const {
+  QImage tile(TileSize(), QImage::Format_BGR888);
+  tile.fill(Qt::white);
+  QPainter painter(&tile);
+  painter.setPen(FrameColour());
+  painter.drawRect(0, 0, tile.width() - 1, tile.height() - 1);
+  if (FMode != mdCatalog || !FView) return tile;
+  const int w = ThumbBoxWidth, h = ThumbBoxHeight, line = LineHeight();
+  painter.drawLine(1, h + 1, w + 1, h + 1);
+  QFont font = IconFont ? FView->font() : QApplication::font();
+  font.setBold(!IconFont);
+  painter.setFont(font);
+  const std::optional<QColor> colour = const_cast<TKvShellIcon*>(this)->TextColor(FView, index);
+  painter.setPen(colour.value_or(Qt::black));
+  QRect text(46, h + 6, tile.width() - 4 - 46, line);
+  ShellIcons& icons = ShellIcons::Instance();
+  painter.drawPixmap(4, text.top(), icons.Pixmap(icons.IconIndex(FView->ItemPath(index)), true));
+  DrawEllipsisText(painter, text, text.left(), FView->ItemName(index), text.top());
+  font.setBold(false);
+  painter.setFont(font);
+  painter.setPen(Qt::gray);
+  // The list's own column texts: size, type, date.
+  const QStringList details = FView->SubItems(index);
+  const auto detail = [&](int column) { return column < details.size() ? details[column] : QString(); };
+  text.translate(0, line + 1);
+  DrawEllipsisText(painter, text, text.left(), detail(1), text.top());
+  text.translate(0, line);
+  DrawEllipsisText(painter, text, text.left(), detail(2), text.top());
+  text.translate(0, line);
+  text.setHeight(line - 2);
+  painter.setClipRect(text);
+  painter.drawText(QPoint(text.left(), text.top() + painter.fontMetrics().ascent()), detail(0));
+  return tile;
+}
+
+bool TKvShellIcon::FromCatalog(int index, QImage& tile, bool withSize) {
+  if (!FCatalog || !FGuard.tryLock()) return false;
+  bool found = false;
+  QSize size;
+  try {
+    const int entry = FCatalog->FindEntry(FView->ItemPath(index));
+    found = entry >= 0 && FCatalog->LoadEntry(tile, entry, size);
+  } catch (...) {
+    found = false;
+  }
+  FGuard.unlock();
+  if (!found) return false;
+  if (withSize) {
+    DrawSizeLabel(tile, size);
+  } else {
+    QPainter painter(&tile);
+    ShellIcons& icons = ShellIcons::Instance();
+    painter.drawPixmap(ThumbBoxWidth - 18, ThumbBoxHeight - 18,
+                       icons.Pixmap(icons.IconIndex(FView->ItemPath(index)), false));
+  }
+  QMutexLocker lock(&FQueue->lock);
+  std::erase(FQueue->paths, FView->ItemPath(index));
+  return true;
+}
+
+void TKvShellIcon::DrawSizeLabel(QImage& tile, QSize size) const {
+  if (size.width() <= 0 || size.height() <= 0) return;
+  const QString text = QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
+  QPainter painter(&tile);
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int tw = metrics.horizontalAdvance(text), th = metrics.height();
+  const int w = ThumbBoxWidth, h = ThumbBoxHeight;
+  const QRect label(QPoint(w - tw - 3, h - th), QPoint(w, h));
+  painter.fillRect(label, Qt::white);
+  painter.setPen(Qt::black);
+  painter.drawText(QPoint(label.left() + 2, label.top() + 1 + metrics.ascent()), text);
+  painter.setPen(FrameColour());
+  painter.drawLine(label.right() + 1, label.top() - 1, label.left() - 1, label.top() - 1);
+  painter.drawLine(label.left() - 1, label.top() - 1, label.left() - 1, h + 1);
+}
+
+void TKvShellIcon::DrawNoThumbnail(QImage& tile) const {
+  QPainter painter(&tile);
+  QFont font = IconFont && FView ? FView->font() : QApplication::font();
+  font.setBold(!IconFont);
+  painter.setFont(font);
+  painter.setPen(Qt::gray);
+  painter.drawText(QRect(1, 1, ThumbBoxWidth, ThumbBoxHeight), Qt::AlignCenter, QStringLiteral("No Thumbnail"));
+}
+
+std::optional<QColor> TKvShellIcon::TextColor(ShellListView* view, int index) {
+  return Colors ? Colors(view, index) : std::nullopt;
+}
+
+bool TKvShellIcon::DrawItem(ShellListView* view, QPainter* painter, const QRect& rect, int index, bool selected,
+                            bool focused) {
+  if (FMode != mdThumbnails && FMode != mdCatalog) return false;
+  int position = view->ItemThumbPos(index);
+  QImage fresh;
+  if (position < 0) {
+    fresh = PaintTile(index);
+    if (!FromCatalog(index, fresh, FMode == mdCatalog)) {
+      if (FMode == mdThumbnails) {
+        QPainter tile(&fresh);
+        ShellIcons& icons = ShellIcons::Instance();
+        tile.drawPixmap((fresh.width() - 32) / 2, (fresh.height() - 32) / 2,
+                        icons.Pixmap(icons.IconIndex(view->ItemPath(index)), true));
+      }
+      if (FMode == mdCatalog && position == NoThumbnail)
+        DrawNoThumbnail(fresh);
+      else if (position == NoTile)
+        Enqueue(index);
+    }
+    const int appended = FCache.Append(fresh);
+    if (appended >= 0 || position == NoTile) view->SetItemThumbPos(index, appended >= 0 ? appended : NoThumbnail);
+    position = appended;
+  }
+  const int slot = FCache.SlotFor(position);
+  const QImage& image = slot >= 0 ? FCache.Image(slot) : fresh;
+  const QRect placed(QPoint(rect.left() + (rect.width() - image.width()) / 2, rect.top() + 2), image.size());
+  painter->drawImage(placed.topLeft(), image);
+  const QPalette& palette = view->palette();
+  if (selected) {
+    painter->setOpacity(0.5);
+    painter->fillRect(placed, palette.color(QPalette::Highlight));
+    painter->setOpacity(1);
+  }
+  if (focused) {
+    painter->setPen(QPen(view->hasFocus() ? palette.color(QPalette::Highlight) : palette.color(QPalette::Button), 2));
+    painter->drawRect(placed.adjusted(-1, -1, 1, 1));
+  }
+  if (FMode == mdThumbnails) {
+    // The caption under the tile, as the list would draw it.
+    const QRect caption(rect.left(), placed.bottom() + 3, rect.width(), view->fontMetrics().height() + 2);
+    painter->setPen(TextColor(view, index).value_or(palette.color(QPalette::Text)));
+    painter->drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
+                      EllipsisText(view->fontMetrics(), view->ItemName(index), caption.width()));
+  }
+  return true;
+}

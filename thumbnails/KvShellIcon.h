@@ -1,0 +1,103 @@
+#pragma once
+// TKvShellIcon paints the tiles of the file list's thumbnail and catalog
+// styles: the framed thumbnail (with the size label, the icon, name and
+// details below it in the catalog style). Thumbnails already in the
+// folder's catalog show at once; the others get the file's icon first and
+// are made by one background worker, the items on screen first, then
+// replace the icon. A tile is painted once and kept in the tile cache.
+// Items whose thumbnail cannot be made are not tried again until the
+// folder is reloaded or the item is refreshed.
+//
+// The maker and catalog are shared with the rest of the window: everyone
+// holds Guard() around a make or a catalog call. The UI thread only ever
+// tries the lock (a busy worker means "not yet"), so it never waits.
+//
+// Threading: UI thread; the worker runs on a Job and hands results back
+// as queued calls.
+
+#include "platform/Job.h"
+#include "platform/shell/ShellTileDrawer.h"
+#include "thumbnails/ThumbCache.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class ProfileFile;
+class ShellListView;
+class TKvCatalog;
+
+class TKvShellIcon : public QObject, public ShellTileDrawer {
+  Q_OBJECT
+public:
+  // Per-item states kept in the list's thumbnail position.
+  static constexpr int NoTile = -1;
+  static constexpr int NoThumbnail = -2;
+  enum Modes { mdLargeIcons = 0, mdThumbnails = 1, mdCatalog = 2, mdDetails = 3 };
+
+  explicit TKvShellIcon(TKvCatalog* catalog, QObject* parent = nullptr);
+  ~TKvShellIcon() override;
+
+  bool IconFont = false;
+  // The text colour of an item (the window's list colouring); none: the list's own.
+  std::function<std::optional<QColor>(ShellListView* view, int index)> Colors;
+
+  QMutex& Guard() { return FGuard; }
+  void Attach(ShellListView* view);
+  int Mode() const { return FMode; }
+  void SetMode(int mode);
+  // Starts afresh for the list's folder: the worker stops, the cache is
+  // emptied, the catalog follows the folder and every item is queued.
+  void Reload();
+  // Makes the selected items' thumbnails again (their catalog entries go).
+  void RefreshSelected();
+  void ReadSettings(ProfileFile& ini);
+  QSize TileSize() const;
+  bool WorkerRunning() const { return FJob.IsRunning(); }
+  const ThumbCache& Cache() const { return FCache; }
+
+  bool DrawItem(ShellListView* view, QPainter* painter, const QRect& rect, int index, bool selected,
+                bool focused) override;
+  std::optional<QColor> TextColor(ShellListView* view, int index) override;
+
+Q_SIGNALS:
+  // A thumbnail made in the background reached its item (made false: none
+  // could be made, and the item is not tried again).
+  void TileSettled(int index, bool made);
+
+private:
+  struct Queue {
+    QMutex lock;
+    std::deque<QString> paths;  // most urgent first
+    QSet<QString> refresh;      // made anew, their catalog entries dropped
+    QSet<QString> taken;        // handed to the worker since the reload
+  };
+  struct Result {
+    QString path;
+    QImage thumb;  // ThumbBoxWidth x ThumbBoxHeight
+    QSize size;
+    bool made = false;
+  };
+
+  QImage PaintTile(int index) const;
+  bool FromCatalog(int index, QImage& tile, bool withSize);
+  void DrawSizeLabel(QImage& tile, QSize size) const;
+  void DrawNoThumbnail(QImage& tile) const;
+  void Enqueue(int index);
+  void StartWorker();
+  void Deliver(const Result& result);
+  int LineHeight() const;
+
+  TKvCatalog* FCatalog;
+  QPointer<ShellListView> FView;
+  int FMode = mdDetails;
+  QMutex FGuard;
+  std::shared_ptr<Queue> FQueue = std::make_shared<Queue>();
+  ThumbCache FCache;
+  Job FJob;
+};
