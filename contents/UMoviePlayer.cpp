@@ -1,6 +1,7 @@
 #include "contents/UMoviePlayer.h"
 
 #include "contents/SettingColor.h"
+#include "contents/VideoPicture.h"
 #include "core/Useful_R.h"
 #include "platform/FileExtension.h"
 #include "platform/FileName.h"
@@ -23,8 +24,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoSink>
-#include <QVideoWidget>
 
 #include <sys/stat.h>
 
@@ -146,7 +145,7 @@ void TFMoviePlayer::BuildPlayerPanel() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
   column->setSizeConstraint(QLayout::SetFixedSize);
-  FVideo = new QVideoWidget(pnlWMP);
+  FVideo = new TVideoPicture(pnlWMP);
   FVideo->hide();
   column->addWidget(FVideo, 0, Qt::AlignHCenter);
 
@@ -174,7 +173,7 @@ void TFMoviePlayer::BuildPlayerPanel() {
   // first buffer, and without a sound device it still runs to the end.
   FAudio = new QAudioOutput(this);
   FPlayer->setAudioOutput(FAudio);
-  FPlayer->setVideoOutput(FVideo);
+  FPlayer->setVideoSink(FVideo->VideoSink());
 
   connect(PlayButton, &QToolButton::clicked, this, [this] {
     if (FPlayer->playbackState() == QMediaPlayer::PlayingState) {
@@ -199,12 +198,11 @@ void TFMoviePlayer::BuildPlayerPanel() {
   });
   connect(FPlayer, &QMediaPlayer::positionChanged, this, &TFMoviePlayer::UpdatePosition);
   connect(FPosition, &QSlider::sliderMoved, this, [this](int value) { FPlayer->setPosition(qint64(value) * 100); });
-  connect(FPlayer, &QMediaPlayer::hasVideoChanged, this, &TFMoviePlayer::FitVideo);
-  // Queued: the sink announces a new size while it holds the lock its
-  // videoSize() takes.
-  connect(FVideo->videoSink(), &QVideoSink::videoSizeChanged, this, &TFMoviePlayer::FitVideo, Qt::QueuedConnection);
+  connect(FPlayer, &QMediaPlayer::hasVideoChanged, this, [this](bool video) {
+    if (!video) FVideo->Clear();
+  });
   // A file the framework cannot decode leaves an empty player.
-  connect(FPlayer, &QMediaPlayer::errorOccurred, this, [this] { FVideo->hide(); });
+  connect(FPlayer, &QMediaPlayer::errorOccurred, FVideo, &TVideoPicture::Clear);
 }
 
 void TFMoviePlayer::ReadSettings() {
@@ -226,16 +224,6 @@ void TFMoviePlayer::UpdatePosition() {
                                          : TimeText(at));
 }
 
-void TFMoviePlayer::FitVideo() {
-  const QSize size = FVideo->videoSink()->videoSize();
-  if (FPlayer->hasVideo() && size.isValid() && !size.isEmpty()) {
-    FVideo->setFixedSize(size);
-    FVideo->show();
-  } else {
-    FVideo->hide();
-  }
-}
-
 void TFMoviePlayer::Play(const QString& path) {
   FCurrentFile = path;
   FPlayer->setSource(QUrl::fromEncoded(FileName::FileUrl(path)));
@@ -245,7 +233,7 @@ void TFMoviePlayer::Play(const QString& path) {
 void TFMoviePlayer::Release() {
   FPlayer->stop();
   FPlayer->setSource(QUrl());
-  FVideo->hide();
+  FVideo->Clear();
   // Focusing this file again starts it from the beginning.
   FCurrentFile.clear();
   UpdatePosition();

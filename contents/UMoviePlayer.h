@@ -24,7 +24,7 @@ class QMediaPlayer;
 class QScrollArea;
 class QSlider;
 class QToolButton;
-class QVideoWidget;
+class TVideoPicture;
 
 class TFMoviePlayer : public TContentsView {
   Q_OBJECT
@@ -51,7 +51,7 @@ public:
   QToolButton* StopButton = nullptr;
 
   QMediaPlayer* Player() const { return FPlayer; }
-  QVideoWidget* VideoWidget() const { return FVideo; }
+  TVideoPicture* VideoPicture() const { return FVideo; }
 
 Q_SIGNALS:
   // A Save has ended; saved is false when it warned.
@@ -66,11 +66,10 @@ private:
   void Release();
   void FinishSave(const TMP3Info& info);
   void UpdatePosition();
-  void FitVideo();
 
   QMediaPlayer* FPlayer = nullptr;
   QAudioOutput* FAudio = nullptr;
-  QVideoWidget* FVideo = nullptr;
+  TVideoPicture* FVideo = nullptr;
   QSlider* FPosition = nullptr;
   QLabel* FTime = nullptr;
   Job* FSaveJob = nullptr;

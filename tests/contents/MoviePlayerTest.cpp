@@ -1,4 +1,5 @@
 #include "contents/UMoviePlayer.h"
+#include "contents/VideoPicture.h"
 
 #include "contents/KvContents.h"
 #include "core/Useful_R.h"
@@ -233,7 +234,7 @@ TEST(MoviePlayer, ShowsAVideoAtItsOwnSize) {
   MediaPane pane;
   ASSERT_TRUE(pane.contents.ShowFile(film));
   TFMoviePlayer* player = pane.Player();
-  QWidget* video = reinterpret_cast<QWidget*>(player->VideoWidget());
+  QWidget* video = player->VideoPicture();
   EXPECT_TRUE(QTest::qWaitFor([video] { return video->isVisible(); }, 5000))
       << player->Player()->mediaStatus() << " " << player->Player()->errorString().toStdString();
   EXPECT_EQ(video->size(), QSize(96, 64));
