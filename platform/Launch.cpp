@@ -19,6 +19,40 @@
 #include <vector>
 
 namespace {
+// An Exec value split into its arguments: blanks separate them outside
+// double quotes; inside, a backslash takes the next ", `, $ or \ as it is.
+QStringList SplitExec(const QString& exec) {
+  static const QString escapable = QStringLiteral("\"`$\\");
+  QStringList words;
+  QString word;
+  bool inQuotes = false, hasWord = false;
+  for (qsizetype i = 0; i < exec.size(); ++i) {
+    const QChar c = exec.at(i);
+    if (inQuotes) {
+      if (c == QLatin1Char('\\') && i + 1 < exec.size() && escapable.contains(exec.at(i + 1)))
+        word += exec.at(++i);
+      else if (c == QLatin1Char('"'))
+        inQuotes = false;
+      else
+        word += c;
+    } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+      if (hasWord)
+        words.append(word);
+      word.clear();
+      hasWord = false;
+    } else {
+      hasWord = true;
+      if (c == QLatin1Char('"'))
+        inQuotes = true;
+      else
+        word += c;
+    }
+  }
+  if (hasWord)
+    words.append(word);
+  return words;
+}
+
 std::function<bool(const LaunchRequest&)>& Interceptor() {
   static std::function<bool(const LaunchRequest&)> interceptor;
   return interceptor;
@@ -96,7 +130,7 @@ bool Launch::OpenDocument(const QString& pathOrUrl) {
 
 QStringList Launch::DesktopExecArguments(const QString& exec, const QStringList& files) {
   QStringList result;
-  for (const QString& word : QProcess::splitCommand(exec)) {
+  for (const QString& word : SplitExec(exec)) {
     if (word == QStringLiteral("%f") || word == QStringLiteral("%u")) {
       if (!files.isEmpty())
         result.append(files.first());

@@ -35,10 +35,13 @@ TEST(StartupLinks, TheStartupEntryStartsTheStationFromTheProgramFolder) {
   } cases[] = {{"/opt/kivo/bin/kivo", "/opt/kivo/bin/kivo"},
                {"/home/a b/kivo", "\"/home/a b/kivo\""},
                {"/x/$HOME`id`", "\"/x/\\$HOME\\`id\\`\""}};
-  for (const auto& c : cases)
-    EXPECT_EQ(TStartupLinks::ExecArgument(QString::fromUtf8(c.argument)), QString::fromUtf8(c.quoted));
-  EXPECT_EQ(Launch::DesktopExecArguments(TStartupLinks::ExecArgument(QStringLiteral("/home/a b/kivo")), {}),
-            QStringList{QStringLiteral("/home/a b/kivo")});
+  // Whatever the program's path holds, the entry runs that very file.
+  for (const auto& c : cases) {
+    const QString quoted = TStartupLinks::ExecArgument(QString::fromUtf8(c.argument));
+    EXPECT_EQ(quoted, QString::fromUtf8(c.quoted));
+    EXPECT_EQ(Launch::DesktopExecArguments(quoted + QStringLiteral(" /STATION"), {}),
+              (QStringList{QString::fromUtf8(c.argument), QStringLiteral("/STATION")}));
+  }
 }
 
 TEST(StartupLinks, ControlPanelLinksTwiceLeaveOneSetOfTheSettingsApplications) {
