@@ -12,6 +12,8 @@
 #include "navigation/Kv_Popup.h"
 #include "platform/ProfileFile.h"
 #include "platform/shell/ShellListView.h"
+#include "thumbnails/KvCatalog.h"
+#include "thumbnails/KvThumbnail.h"
 
 void TFKivo::ShowSetupDialog() {
   TSetupDialog dialog(
@@ -30,6 +32,8 @@ void TFKivo::ShowSetupDialog() {
   FExamine->ReadSettings(ini);
   FContents->ReadSettings(ini);
   FLancher->LoadFrom(ini);
+  FThumbMaker->ReadSettings(ini);
+  FCatalog->ReadSettings(ini);
   NotifyHiddenInstance(KVC_RELOAD_SETTINGS);
   ShellListView1->update();
 }
