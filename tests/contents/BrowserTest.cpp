@@ -147,6 +147,17 @@ TEST(Browser, ShowsPagesAndShortcutsWithItsCommands) {
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_TRUE(copy.readAll().contains("<h1>Hello</h1>"));
 
+  // A page saved as one MHT file shows its HTML part.
+  const QString mht = WriteFile(dir, "saved.mht",
+                                "From: <Saved by a browser>\r\nSubject: Saved page\r\nMIME-Version: 1.0\r\n"
+                                "Content-Type: multipart/related; type=\"text/html\"; boundary=\"b1\"\r\n\r\n"
+                                "--b1\r\nContent-Type: text/html; charset=\"utf-8\"\r\n"
+                                "Content-Location: http://example.invalid/saved.html\r\n\r\n"
+                                "<html><head><title>Archived</title></head><body>saved</body></html>\r\n--b1--\r\n");
+  ASSERT_TRUE(pane.contents.ShowFile(mht));
+  ASSERT_TRUE(pane.WaitInteractive());
+  EXPECT_EQ(browser->WebBrowser1->title(), "Archived");
+
   const QString shortcut = WriteFile(dir, "site.url", "[InternetShortcut]\nURL=https://example.invalid/start\n");
   ASSERT_TRUE(pane.contents.ShowFile(shortcut));
   EXPECT_EQ(browser->WebBrowser1->url(), QUrl("https://example.invalid/start"));
