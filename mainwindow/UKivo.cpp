@@ -206,6 +206,7 @@ void TFKivo::LoadSettings() {
   FExtColor.LoadFrom(ini);
   FExamine->ReadSettings(ini);
   ReadThumbBoxSettings(ini);
+  FAutoThumbnail.ReadSettings(ini);
   FThumbMaker->ReadSettings(ini);
   FCatalog->ReadSettings(ini);
   FShellIcon->ReadSettings(ini);
@@ -255,8 +256,8 @@ void TFKivo::ApplyCustomSettings(const TKivoSettings& settings) {
   FBuildViewer = settings.BuildViewer;
   ShellListView1->SetShowFolderSize(settings.ShowFolderSize);
   Command("mnGrep")->setEnabled(!FGrepExe.isEmpty());
-  // The rest of the automatic thumbnail rule waits for the thumbnail view.
   AutoThumbnail = settings.AutoThumbnail;
+  FAutoViewStyle = settings.AutoViewStyle;
   Command("ppThumbDisable")->setVisible(AutoThumbnail);
 }
 

@@ -14,6 +14,7 @@
 // address-box base come from platform/shell.
 // Threading: UI thread only.
 
+#include "thumbnails/AutoThumbnail.h"
 #include "mainwindow/CommandTable.h"
 #include "mainwindow/KvExtColor.h"
 #include "mainwindow/WindowModes.h"
@@ -270,6 +271,8 @@ private:
   int FThumbHeight = 200;
   int FTreeWidth = 200;
   bool AutoThumbnail = false;
+  TAutoThumbnail FAutoThumbnail;
+  ::ViewStyle FAutoViewStyle = ViewStyle::Thumbnails;
   bool FDestroyed = false;
   bool FStarting = false;
   bool FShownOnce = false;

@@ -379,7 +379,23 @@ void TFKivo::SetViewStyle(ViewStyle s, bool shift) {
 }
 
 void TFKivo::ApplyAutoViewStyle() {
-  // Without the thumbnail rule the style shown is the one the user chose.
+  const bool disabled = FThumbDisable.IndexOf(FCurrentFolder) >= 0;
+  Command("ppThumbDisable")->setChecked(disabled);
+  if (AutoThumbnail && !disabled && !IsKeyDown(VK_SHIFT)) {
+    QStringList paths;
+    QList<bool> folders;
+    for (int i = 0; i < ShellListView1->Count(); ++i) {
+      paths.append(ShellListView1->ItemPath(i));
+      folders.append(ShellListView1->ItemIsFolder(i));
+    }
+    if (FAutoThumbnail.Qualifies(*FExamine, paths, folders)) {
+      // Shown, not remembered as the user's choice.
+      if (FViewStyle != ViewStyle::Thumbnails && FViewStyle != ViewStyle::Catalog)
+        SetViewStyle(FAutoViewStyle, true);
+      return;
+    }
+  }
+  // Otherwise the style shown is the one the user chose.
   if (FUserViewStyle != FViewStyle) {
     const ViewStyle user = FUserViewStyle;
     SetViewStyle(user);

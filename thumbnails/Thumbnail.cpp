@@ -2,6 +2,7 @@
 
 #include "contents/BitmapUtils.h"
 #include "contents/BmpReader.h"
+#include "contents/HtmlSnapshot.h"
 #include "contents/JpegCodec.h"
 #include "contents/MP3Info.h"
 #include "contents/VideoFrame.h"
@@ -226,7 +227,7 @@ bool TThumbnail::DrawFolder(QImage& bitmap, const QString& path) {
   return true;
 }
 
-bool TThumbnail::DrawHtml(QImage&, const QString&) { return false; }
+bool TThumbnail::DrawHtml(QImage& bitmap, const QString& path) { return HtmlThumbnail(bitmap, path); }
 
 bool TThumbnail::DrawVideo(QImage& bitmap, const QString& path) { return VideoThumbnail(bitmap, path); }
 

@@ -2,8 +2,8 @@
 // TThumbnail turns one path into a small picture fitted into a box: a scaled
 // image (JPEGs decoded reduced by DCT scaling, never at full size for a
 // small box), a card with the first page of a text file, a card listing the
-// first entries of a folder, the middle frame of a video, or a card of an
-// MP3 file's tag. Document snapshots give no thumbnail yet (DrawHtml).
+// first entries of a folder, the middle frame of a video, a snapshot of a
+// web page, or a card of an MP3 file's tag.
 //
 // Every make returns false rather than throwing, and empties the working
 // picture afterwards so a large source is not kept in memory.

@@ -366,6 +366,35 @@ TEST_F(WindowTest, F12StepsThroughTheBuiltStylesAndTheStyleButtonDoesTheSame) {
   EXPECT_FALSE(window->Command("ppThumbPrint")->isVisible());
 }
 
+TEST_F(WindowTest, FoldersOfMoreThanSeventyPercentPicturesSwitchToThumbnails) {
+  Ini().WriteBool(QStringLiteral("Thumbnail"), QStringLiteral("AutoThumbnail"), true);
+  const auto fill = [&](const QString& name, int pictures) {
+    const QString folder = Folder(name);
+    for (int i = 0; i < 10; ++i) {
+      QFile file(folder + QStringLiteral("/%1.%2").arg(i).arg(i < pictures ? "jpg" : "txt"));
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    return folder;
+  };
+  const QString eight = fill(QStringLiteral("eight"), 8), seven = fill(QStringLiteral("seven"), 7);
+  Window window = Open({eight});
+  ASSERT_TRUE(Shows(window.get(), eight));
+  EXPECT_EQ(window->Style(), ViewStyle::Thumbnails);
+  EXPECT_EQ(window->UserStyle(), ViewStyle::Details);
+  EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsTile);
+  // Seven of ten is not more than seventy percent: back to the user's style.
+  window->NavigateTo(seven);
+  ASSERT_TRUE(Shows(window.get(), seven));
+  EXPECT_EQ(window->Style(), ViewStyle::Details);
+  // Turned off for the folder, the rule leaves it alone.
+  window->NavigateTo(eight);
+  ASSERT_TRUE(Shows(window.get(), eight));
+  EXPECT_EQ(window->Style(), ViewStyle::Thumbnails);
+  Trigger(window.get(), "ppThumbDisable");
+  EXPECT_TRUE(window->Command("ppThumbDisable")->isChecked());
+  EXPECT_EQ(window->Style(), ViewStyle::Details);
+}
+
 TEST_F(WindowTest, NewFoldersAndFilesAreNumberedAndSelectedForRenaming) {
   const QString folder = Folder(QStringLiteral("new"));
   QDir().mkdir(folder + QStringLiteral("/新しいフォルダ"));
