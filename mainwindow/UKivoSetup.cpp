@@ -13,7 +13,9 @@
 #include "platform/ProfileFile.h"
 #include "platform/shell/ShellListView.h"
 #include "thumbnails/KvCatalog.h"
+#include "thumbnails/KvShellIcon.h"
 #include "thumbnails/KvThumbnail.h"
+#include "thumbnails/ThumbBox.h"
 
 void TFKivo::ShowSetupDialog() {
   TSetupDialog dialog(
@@ -29,11 +31,20 @@ void TFKivo::ShowSetupDialog() {
   ini.Flush();
   LoadCustomSettings(ini);
   FExtColor.LoadFrom(ini);
-  FExamine->ReadSettings(ini);
+  {
+    // The thumbnail worker classifies and makes with these: it finishes the
+    // item in hand first.
+    QMutexLocker lock(&FShellIcon->Guard());
+    FExamine->ReadSettings(ini);
+    ReadThumbBoxSettings(ini);
+    FThumbMaker->ReadSettings(ini);
+    FCatalog->ReadSettings(ini);
+  }
   FContents->ReadSettings(ini);
   FLancher->LoadFrom(ini);
-  FThumbMaker->ReadSettings(ini);
-  FCatalog->ReadSettings(ini);
+  FAutoThumbnail.ReadSettings(ini);
+  FShellIcon->ReadSettings(ini);
+  FShellIcon->Reload();
   NotifyHiddenInstance(KVC_RELOAD_SETTINGS);
   ShellListView1->update();
 }

@@ -75,6 +75,7 @@ void TKvShellIcon::Reload() {
   FQueue = std::make_shared<Queue>();
   FCache.Clear();
   if (!FView) return;
+  if (FMode == mdThumbnails || FMode == mdCatalog) FView->SetTileSize(TileSize());
   const int count = FView->Count();
   for (int i = 0; i < count; ++i) FView->SetItemThumbPos(i, NoTile);
   if (FMode == mdThumbnails || FMode == mdCatalog) {
