@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
   QtTranslations::InstallJapanese();
   // Outside a desktop session the theme is bare; file-type icons still show.
   QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-  QApplication::setWindowIcon(QIcon::fromTheme(
-      QStringLiteral("kivo"), QIcon(ProgramPaths::DataDir() + QStringLiteral("/../icons/hicolor/scalable/apps/kivo.svg"))));
+  QApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("kivo"),
+                       QIcon(ProgramPaths::DataDir() + QStringLiteral("/../icons/hicolor/scalable/apps/kivo.svg"))));
 
   StartupRunners runners;
   runners.createMainWindow = [](const QStringList& arguments, bool show) -> QWidget* {

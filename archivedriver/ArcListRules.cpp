@@ -21,19 +21,22 @@ QString FolderKey(const TArchiveItem& item) {
 QString TArcListRules::FolderText(const TArchiveItem& item) {
   QString folder = item.Path();
   folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
-  while (folder.startsWith(QLatin1Char('\\'))) folder.remove(0, 1);
+  while (folder.startsWith(QLatin1Char('\\')))
+    folder.remove(0, 1);
   return folder;
 }
 
 QString TArcListRules::SizeText(quint32 size) {
   const quint64 kb = (quint64(size) + 512) / 1024;
   QString digits = QString::number(kb);
-  for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+  for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(i, QLatin1Char(','));
   return digits + QStringLiteral("KB");
 }
 
 QString TArcListRules::RatioText(int ratio) {
-  if (ratio == 0) return QStringLiteral(" ");
+  if (ratio == 0)
+    return QStringLiteral(" ");
   return QStringLiteral("%1%").arg((1005 - ratio) / 10);
 }
 
@@ -81,9 +84,12 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
   }
   std::stable_sort(rows.begin(), rows.end(), [numeric, ascending](const Row& a, const Row& b) {
     int r = numeric ? Sign(a.number - b.number) : Sign(a.text.compare(b.text));
-    if (r == 0) r = Sign(a.name.compare(b.name));
-    if (r == 0) r = Sign(a.folder.compare(b.folder));
+    if (r == 0)
+      r = Sign(a.name.compare(b.name));
+    if (r == 0)
+      r = Sign(a.folder.compare(b.folder));
     return ascending ? r < 0 : r > 0;
   });
-  for (size_t i = 0; i < rows.size(); ++i) items[i] = rows[i].item;
+  for (size_t i = 0; i < rows.size(); ++i)
+    items[i] = rows[i].item;
 }

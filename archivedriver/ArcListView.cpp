@@ -22,7 +22,8 @@
 
 namespace {
 
-const char* const kCaptions[TArcListRules::ColumnCount] = {"名前", "フォルダ", "サイズ", "ファイルの種類", "更新日時", "圧縮率"};
+const char* const kCaptions[TArcListRules::ColumnCount] = {"名前",           "フォルダ", "サイズ",
+                                                           "ファイルの種類", "更新日時", "圧縮率"};
 
 ShellMenuContext MenuContext(QWidget* parent) {
   ShellMenuContext context;
@@ -58,11 +59,13 @@ int TArcListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TArcListModel::data(const QModelIndex& index, int role) const {
   const TArchiveItem* item = Item(index.row());
-  if (!item) return {};
+  if (!item)
+    return {};
   switch (role) {
     case Qt::DisplayRole: return TArcListRules::Text(*item, index.column());
     case Qt::DecorationRole:
-      if (index.column() == TArcListRules::colName) return ShellIcons::Instance().Pixmap(item->IconIndex(), false);
+      if (index.column() == TArcListRules::colName)
+        return ShellIcons::Instance().Pixmap(item->IconIndex(), false);
       return {};
     case Qt::TextAlignmentRole:
       if (index.column() == TArcListRules::colSize || index.column() == TArcListRules::colRatio)
@@ -73,8 +76,10 @@ QVariant TArcListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TArcListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= TArcListRules::ColumnCount) return {};
-  if (role == Qt::DisplayRole) return QString::fromUtf8(kCaptions[section]);
+  if (orientation != Qt::Horizontal || section < 0 || section >= TArcListRules::ColumnCount)
+    return {};
+  if (role == Qt::DisplayRole)
+    return QString::fromUtf8(kCaptions[section]);
   if (role == Qt::TextAlignmentRole && (section == TArcListRules::colSize || section == TArcListRules::colRatio))
     return int(Qt::AlignRight | Qt::AlignVCenter);
   return {};
@@ -94,7 +99,8 @@ TArcListView::TArcListView(QWidget* parent)
   setModel(FModel);
   header()->setSectionsClickable(true);
   header()->setStretchLastSection(false);
-  for (int i = 0; i < TArcListRules::ColumnCount; ++i) setColumnWidth(i, DefaultWidths[i]);
+  for (int i = 0; i < TArcListRules::ColumnCount; ++i)
+    setColumnWidth(i, DefaultWidths[i]);
   connect(header(), &QHeaderView::sectionClicked, this, &TArcListView::ColumnClick);
 
   // Every date-time text of the program shows hours and minutes from now on.
@@ -142,7 +148,8 @@ bool TArcListView::OpenArchive(const QString& fileName) {
       FControl->SetFileName(fileName);
       FCanExtract = FControl->FileName() == fileName && FControl->CanExtract();
       FillList();
-      if (FCanExtract) FTempFolder = FTempFolders.Make();
+      if (FCanExtract)
+        FTempFolder = FTempFolders.Make();
       setAcceptDrops(FControl->FileName() == fileName && FControl->CanCompress());
       if (FModel->rowCount() == 1) {
         selectionModel()->setCurrentIndex(FModel->index(0, 0),
@@ -172,10 +179,12 @@ void TArcListView::ClearList(bool reset) {
 void TArcListView::FillList() {
   std::vector<TArchiveItem*> items;
   items.reserve(size_t(FControl->Count()));
-  for (int i = 0; i < FControl->Count(); ++i) items.push_back(FControl->Items(i));
+  for (int i = 0; i < FControl->Count(); ++i)
+    items.push_back(FControl->Items(i));
   TArcListRules::Sort(items, FSortColumn, FAscending);
   FModel->SetItems(std::move(items));
-  if (FModel->rowCount() > 0) selectionModel()->setCurrentIndex(FModel->index(0, 0), QItemSelectionModel::NoUpdate);
+  if (FModel->rowCount() > 0)
+    selectionModel()->setCurrentIndex(FModel->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
 void TArcListView::SortItems() {
@@ -208,16 +217,20 @@ int TArcListView::SelectedCount() const { return int(selectionModel()->selectedR
 QString TArcListView::EntryName(const TArchiveItem* item) const { return item ? item->FileName() : QString(); }
 
 QString TArcListView::ExtractedFileName(const TArchiveItem* item) {
-  if (!item || FTempFolder.isEmpty()) return {};
+  if (!item || FTempFolder.isEmpty())
+    return {};
   QString relative = item->FileName();
   relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  while (relative.contains(QStringLiteral("//"))) relative.replace(QStringLiteral("//"), QStringLiteral("/"));
+  while (relative.contains(QStringLiteral("//")))
+    relative.replace(QStringLiteral("//"), QStringLiteral("/"));
   // An entry whose name climbs out of the scratch folder is never extracted.
   if (relative.startsWith(QLatin1Char('/')) || relative.split(QLatin1Char('/')).contains(QStringLiteral("..")))
     return {};
   const QString path = QDir::cleanPath(FTempFolder + relative);
-  if (!path.startsWith(FTempFolder)) return {};
-  if (QFileInfo(path).isFile()) return path;
+  if (!path.startsWith(FTempFolder))
+    return {};
+  if (QFileInfo(path).isFile())
+    return path;
 
   FControl->SetExtractOptions(AllExtractOptions, true);
   FControl->SilentMode = true;
@@ -225,13 +238,15 @@ QString TArcListView::ExtractedFileName(const TArchiveItem* item) {
   const bool timing = FFocusTimer.isActive();
   FFocusTimer.stop();
   const int result = FControl->ExtractFiles(FTempFolder, QStringList{item->FileName()});
-  if (timing) FFocusTimer.start();
+  if (timing)
+    FFocusTimer.start();
   return (result == 0 || result == 1) && QFileInfo(path).isFile() ? path : QString();
 }
 
 void TArcListView::OpenEntry(const TArchiveItem* item) {
   const QString file = ExtractedFileName(item);
-  if (file.isEmpty()) return;
+  if (file.isEmpty())
+    return;
   const QFileInfo info(file);
   // An archive's entry is data: a program or a launcher in it runs only when the user says so.
   if ((info.isExecutable() || info.suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) &&
@@ -246,7 +261,8 @@ int TArcListView::GetSelectedFiles(QStringList& list) {
   std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   for (const QModelIndex& index : rows) {
     const QString file = ExtractedFileName(FModel->Item(index.row()));
-    if (!file.isEmpty() && QFileInfo::exists(file)) list << file;
+    if (!file.isEmpty() && QFileInfo::exists(file))
+      list << file;
   }
   return int(list.size());
 }
@@ -262,14 +278,16 @@ void TArcListView::selectionChanged(const QItemSelection& selected, const QItemS
 }
 
 void TArcListView::ItemChanged() {
-  if (FOpening || !isSignalConnected(QMetaMethod::fromSignal(&TArcListView::FocusChange))) return;
+  if (FOpening || !isSignalConnected(QMetaMethod::fromSignal(&TArcListView::FocusChange)))
+    return;
   FFocusTimer.start(FKeyDown ? 500 : 50);
 }
 
 void TArcListView::ReportFocus() {
   const int row = currentIndex().row();
   TArchiveItem* item = FModel->Item(row);
-  if (!item) return;
+  if (!item)
+    return;
   const bool selected = selectionModel()->isRowSelected(row, QModelIndex());
   const int count = SelectedCount();
   const bool report = row != FLastFocus || (selected != FLastSelected && (count == 1 || count == 0)) ||
@@ -277,7 +295,8 @@ void TArcListView::ReportFocus() {
   FLastFocus = row;
   FLastSelected = selected;
   FLastCount = count;
-  if (report) Q_EMIT FocusChange(item);
+  if (report)
+    Q_EMIT FocusChange(item);
 }
 
 void TArcListView::keyPressEvent(QKeyEvent* event) {
@@ -291,7 +310,8 @@ void TArcListView::keyPressEvent(QKeyEvent* event) {
         OpenEntry(item);
         if (mods == Qt::AltModifier) {
           const QString file = ExtractedFileName(item);
-          if (!file.isEmpty()) ShellContextMenu::Run(ShellContextMenu::cmProperties, {file}, MenuContext(this));
+          if (!file.isEmpty())
+            ShellContextMenu::Run(ShellContextMenu::cmProperties, {file}, MenuContext(this));
         }
       }
       return;
@@ -315,7 +335,8 @@ void TArcListView::keyPressEvent(QKeyEvent* event) {
 void TArcListView::keyReleaseEvent(QKeyEvent* event) {
   if (!event->isAutoRepeat()) {
     FKeyDown = false;
-    if (FFocusTimer.isActive()) FFocusTimer.start(200);
+    if (FFocusTimer.isActive())
+      FFocusTimer.start(200);
   }
   QTreeView::keyReleaseEvent(event);
 }
@@ -358,7 +379,8 @@ void TArcListView::mouseDoubleClickEvent(QMouseEvent* event) {
 void TArcListView::contextMenuEvent(QContextMenuEvent* event) {
   if (SelectedCount() > 0) {
     QStringList files;
-    if (GetSelectedFiles(files) > 0) FContextMenu->Popup(files, event->globalPos(), MenuContext(this));
+    if (GetSelectedFiles(files) > 0)
+      FContextMenu->Popup(files, event->globalPos(), MenuContext(this));
     return;
   }
   const QMimeData* clipboard = QApplication::clipboard()->mimeData();
@@ -394,7 +416,8 @@ void TArcListView::dropEvent(QDropEvent* event) {
 
 void TArcListView::AddDroppedFiles(const QStringList& paths) {
   FPending.clear();
-  for (const QString& path : paths) FPending << GetLongPath(path);
+  for (const QString& path : paths)
+    FPending << GetLongPath(path);
   // The drop's own event ends first; the work runs from the event loop.
   QMetaObject::invokeMethod(this, &TArcListView::AddPending, Qt::QueuedConnection);
 }
@@ -413,14 +436,16 @@ QStringList TArcListView::ExpandFolder(const QString& folder) const {
 }
 
 void TArcListView::AddPending() {
-  if (FPending.isEmpty() || !FControl->CanCompress()) return;
+  if (FPending.isEmpty() || !FControl->CanCompress())
+    return;
   const QString base = IncludeBackslash(QFileInfo(FPending.first()).absolutePath());
   QStringList names;
   for (const QString& pending : std::as_const(FPending)) {
     const QFileInfo info(pending);
     const QStringList files = info.isDir() && !info.isSymLink() ? ExpandFolder(pending) : QStringList{pending};
     for (const QString& file : files)
-      if (file.startsWith(base)) names << file.mid(base.size());
+      if (file.startsWith(base))
+        names << file.mid(base.size());
   }
   ClearList(false);
   FControl->SilentMode = false;
@@ -428,25 +453,32 @@ void TArcListView::AddPending() {
   setAcceptDrops(FControl->CanCompress());
   FPending.clear();
   FillList();
-  if (result != 0 && result != 1) ShowWarning(QStringLiteral("圧縮に失敗しました。"));
+  if (result != 0 && result != 1)
+    ShowWarning(QStringLiteral("圧縮に失敗しました。"));
 }
 
 void TArcListView::DeleteSelected() {
-  if (SelectedCount() == 0 || !FControl->CanDelete()) return;
-  if (!AskYesNo(QStringLiteral("選択しているファイルを削除します\r\nよろしいですか？"))) return;
+  if (SelectedCount() == 0 || !FControl->CanDelete())
+    return;
+  if (!AskYesNo(QStringLiteral("選択しているファイルを削除します\r\nよろしいですか？")))
+    return;
   QStringList names;
-  for (const QModelIndex& index : selectionModel()->selectedRows()) names << FModel->Item(index.row())->FileName();
+  for (const QModelIndex& index : selectionModel()->selectedRows())
+    names << FModel->Item(index.row())->FileName();
   ClearList(false);
   FControl->SilentMode = false;
   const int result = FControl->DeleteFiles(names);
-  if (QFileInfo::exists(FFileName)) FillList();
+  if (QFileInfo::exists(FFileName))
+    FillList();
   // The module leaves the archive as it was when it fails; the user must know nothing went.
-  if (result != 0 && result != 1) ShowWarning(QStringLiteral("削除に失敗しました。"));
+  if (result != 0 && result != 1)
+    ShowWarning(QStringLiteral("削除に失敗しました。"));
 }
 
 void TArcListView::Paste() {
   const QStringList paths = ShellClipboard::Get().paths;
-  if (!paths.isEmpty() && FControl->CanCompress()) AddDroppedFiles(paths);
+  if (!paths.isEmpty() && FControl->CanCompress())
+    AddDroppedFiles(paths);
 }
 
 void TArcListView::RunShellCommand(int command) {

@@ -17,7 +17,7 @@ struct DllInfo {
 };
 
 constexpr DllInfo kDlls[ArchiverDllCount] = {
-    {"Unlha32.dll", "Unlha32", "Unlha"}, {"cab32.dll", "cab32", "Cab"},       {"Tar32.dll", "Tar32", "Tar"},
+    {"Unlha32.dll", "Unlha32", "Unlha"},   {"cab32.dll", "cab32", "Cab"},       {"Tar32.dll", "Tar32", "Tar"},
     {"Unarj32j.dll", "Unarj32j", "Unarj"}, {"unrar32.dll", "unrar32", "Unrar"}, {"Unzip32.dll", "Unzip32", "UnZip"},
     {"Zip32j.dll", "Zip32j", "Zip"},       {"Ish32.dll", "Ish32", "Ish"},
 };
@@ -78,7 +78,8 @@ void* ArchiveApi::Export(TArchiverDll dll, const char* suffix) {
   if (!slot.library || !slot.library->IsLoaded()) {
     // A module that is missing now may be installed by the next call.
     slot.library = std::make_unique<DynamicLibrary>(moduleDir_ + QLatin1Char('/') + ModuleFileName(dll));
-    if (!slot.library->IsLoaded()) return nullptr;
+    if (!slot.library->IsLoaded())
+      return nullptr;
   }
   const QByteArray name = QByteArray(Info(dll).prefix) + suffix;
   return slot.library->Resolve(name.constData());
@@ -109,7 +110,8 @@ bool ArchiveApi::Guarded(TArchiverDll dll) {
 }
 
 int ArchiveApi::Command(TArchiverDll dll, HWND window, const QByteArray& cmdLine, char* output, uint32_t outputSize) {
-  if (Guarded(dll)) return GuardedCommand(dll, window, cmdLine, output, outputSize);
+  if (Guarded(dll))
+    return GuardedCommand(dll, window, cmdLine, output, outputSize);
   auto f = As<int (*)(HWND, const char*, char*, uint32_t)>(Export(dll, ""));
   return f ? f(window, cmdLine.constData(), output, outputSize) : CommandFailed;
 }
@@ -118,7 +120,8 @@ int ArchiveApi::GuardedCommand(TArchiverDll dll, HWND window, const QByteArray& 
                                uint32_t outputSize) {
   // The module must load and have the export here too, so a missing one
   // answers the default without starting the helper.
-  if (!Export(dll, "")) return CommandFailed;
+  if (!Export(dll, ""))
+    return CommandFailed;
   Slot& slot = slots_[static_cast<int>(dll)];
   GuardedCommandRequest request;
   request.helper = helperPath_;
@@ -161,7 +164,8 @@ int ArchiveApi::GetFileCount(TArchiverDll dll, const QString& file) {
 
 int ArchiveApi::SetOwnerWindowEx(TArchiverDll dll, HWND window, TArcCallback callback) {
   auto f = As<int (*)(HWND, TArcCallback)>(Export(dll, "SetOwnerWindowEx"));
-  if (!f) return 0;
+  if (!f)
+    return 0;
   Slot& slot = slots_[static_cast<int>(dll)];
   slot.callbackWindow = window;
   slot.callback = callback;
@@ -170,7 +174,8 @@ int ArchiveApi::SetOwnerWindowEx(TArchiverDll dll, HWND window, TArcCallback cal
 
 int ArchiveApi::KillOwnerWindowEx(TArchiverDll dll, HWND window) {
   auto f = As<int (*)(HWND)>(Export(dll, "KillOwnerWindowEx"));
-  if (!f) return 0;
+  if (!f)
+    return 0;
   Slot& slot = slots_[static_cast<int>(dll)];
   if (slot.callbackWindow == window) {
     slot.callback = nullptr;
@@ -196,7 +201,8 @@ int ArchiveApi::FindNext(TArchiverDll dll, HARC archive, void* entryInfo) {
 
 int ArchiveApi::CloseArchive(TArchiverDll dll, HARC archive) {
   auto f = As<int (*)(HARC)>(Export(dll, "CloseArchive"));
-  if (f) return f(archive);
+  if (f)
+    return f(archive);
   return dll == TArchiverDll::Unlha ? -1 : CommandFailed;
 }
 

@@ -42,9 +42,9 @@ public:
   // Where the helper that runs the guarded commands is; default in LibDir().
   void SetHelperPath(const QString& path) { helperPath_ = path; }
 
-  static QString DllName(TArchiverDll dll);  // "Unlha32.dll"
+  static QString DllName(TArchiverDll dll);         // "Unlha32.dll"
   static QString ModuleFileName(TArchiverDll dll);  // "libUnlha32.so"
-  static const char* Prefix(TArchiverDll dll);  // "Unlha"
+  static const char* Prefix(TArchiverDll dll);      // "Unlha"
   // The window every call passes: a stand-in for the application window.
   static HWND ApplicationWindow();
 

@@ -43,10 +43,12 @@ QString WithSlash(const QString& folder) {
 class WaitCursor {
 public:
   explicit WaitCursor(bool show) : shown_(show && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    if (shown_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (shown_)
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   }
   ~WaitCursor() {
-    if (shown_) QGuiApplication::restoreOverrideCursor();
+    if (shown_)
+      QGuiApplication::restoreOverrideCursor();
   }
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
@@ -55,9 +57,7 @@ private:
   bool shown_;
 };
 
-bool HasWildcard(const QString& name) {
-  return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
-}
+bool HasWildcard(const QString& name) { return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')); }
 
 }  // namespace
 
@@ -75,12 +75,14 @@ TArchiveControl::TArchiveControl(QObject* parent)
 
 TArchiveControl::~TArchiveControl() {
   FNotifier->Stop();
-  if (gActive == this) gActive = nullptr;
+  if (gActive == this)
+    gActive = nullptr;
 }
 
 void TArchiveControl::SetAutomatic(bool value) {
   FAutomatic = value;
-  if (value && FArchiveType != atNone) ListFiles();
+  if (value && FArchiveType != atNone)
+    ListFiles();
 }
 
 void TArchiveControl::SetSortType(TArcSortType type) {
@@ -90,7 +92,8 @@ void TArchiveControl::SetSortType(TArcSortType type) {
 }
 
 void TArchiveControl::FireChange() {
-  if (OnChange) OnChange(this);
+  if (OnChange)
+    OnChange(this);
 }
 
 TArchiverDll TArchiveControl::DllFor(TArchiveType type, TCommandType command) {
@@ -108,14 +111,21 @@ TArchiverDll TArchiveControl::DllFor(TArchiveType type, TCommandType command) {
 
 TArchiveType TArchiveControl::ArchiveTypeByExt(const QString& fileName) {
   const QString ext = UpperExt(fileName);
-  if (ext.isEmpty()) return atNone;
-  if (ext == QLatin1String(".LZH")) return atLha;
-  if (ext == QLatin1String(".CAB")) return atCab;
+  if (ext.isEmpty())
+    return atNone;
+  if (ext == QLatin1String(".LZH"))
+    return atLha;
+  if (ext == QLatin1String(".CAB"))
+    return atCab;
   for (const char* tar : {".TAR", ".TAZ", ".GZ", ".Z", ".TGZ", ".BZ2"})
-    if (ext == QLatin1String(tar)) return atTar;
-  if (ext == QLatin1String(".ARJ")) return atArj;
-  if (ext == QLatin1String(".RAR")) return atRar;
-  if (ext == QLatin1String(".ZIP")) return atZip;
+    if (ext == QLatin1String(tar))
+      return atTar;
+  if (ext == QLatin1String(".ARJ"))
+    return atArj;
+  if (ext == QLatin1String(".RAR"))
+    return atRar;
+  if (ext == QLatin1String(".ZIP"))
+    return atZip;
   return atNone;
 }
 
@@ -133,13 +143,16 @@ TArchiveType TArchiveControl::CheckArchiveType(const QString& fileName) {
   const TArchiveType byExt = ArchiveTypeByExt(fileName);
   auto accepts = [&](TArchiveType type) {
     const TArchiverDll dll = DllFor(type, cmExtract);
-    if (type == atLha || type == atArj) return LhaArjCheck(dll, fileName, 1) != 0;
+    if (type == atLha || type == atArj)
+      return LhaArjCheck(dll, fileName, 1) != 0;
     return api.CheckArchive(dll, fileName, 1) != 0;
   };
   if (byExt == atNone) {
-    if (UpperExt(fileName) != QLatin1String(".EXE")) return atNone;
+    if (UpperExt(fileName) != QLatin1String(".EXE"))
+      return atNone;
     for (TArchiveType type : {atCab, atZip, atLha, atTar, atArj, atRar})
-      if (accepts(type)) return type;
+      if (accepts(type))
+        return type;
     return atNone;
   }
   return accepts(byExt) ? byExt : atNone;
@@ -154,7 +167,8 @@ TArchiveType TArchiveControl::TypeOfExisting(const QString& fileName) {
 }
 
 void TArchiveControl::SetFileName(const QString& path) {
-  if (path == FFileName || IsRunning()) return;
+  if (path == FFileName || IsRunning())
+    return;
   if (path.isEmpty()) {
     FList.Clear();
     FFileName.clear();
@@ -166,12 +180,14 @@ void TArchiveControl::SetFileName(const QString& path) {
   if (QFileInfo::exists(path)) {
     const TArchiveType type = TypeOfExisting(path);
     if (type == atNone) {
-      if (OnInvalid) OnInvalid(this, path);
+      if (OnInvalid)
+        OnInvalid(this, path);
       return;
     }
     FArchiveType = type;
     FFileName = path;
-    if (FAutomatic) ListFiles();
+    if (FAutomatic)
+      ListFiles();
     FNotifier->Watch(path);
     return;
   }
@@ -194,7 +210,8 @@ void TArchiveControl::SetFileName(const QString& path) {
     case atRar: break;
   }
   if (!accepted) {
-    if (OnInvalid) OnInvalid(this, path);
+    if (OnInvalid)
+      OnInvalid(this, path);
     return;
   }
   FFileName = name;
@@ -209,7 +226,8 @@ QString TArchiveControl::ArchiveName() {
     const QString ext = UpperExt(FFileName);
     switch (FTarOptions->CompressType) {
       case ctTar:
-        if (ext != QLatin1String(".TAR")) FFileName = WithExt(FFileName, QStringLiteral(".tar"));
+        if (ext != QLatin1String(".TAR"))
+          FFileName = WithExt(FFileName, QStringLiteral(".tar"));
         break;
       case ctGZip:
         if (ext != QLatin1String(".TGZ") && ext != QLatin1String(".TAZ") && ext != QLatin1String(".GZ") &&
@@ -217,7 +235,8 @@ QString TArchiveControl::ArchiveName() {
           FFileName = WithExt(FFileName, QStringLiteral(".tgz"));
         break;
       case ctBZip2:
-        if (ext != QLatin1String(".BZ2")) FFileName = WithExt(FFileName, QStringLiteral(".bz2"));
+        if (ext != QLatin1String(".BZ2"))
+          FFileName = WithExt(FFileName, QStringLiteral(".bz2"));
         break;
     }
   }
@@ -226,8 +245,10 @@ QString TArchiveControl::ArchiveName() {
 
 bool TArchiveControl::IsRunning() {
   ArchiveApi& api = ArchiveApi::Instance();
-  if (FArchiveType == atNone) return false;
-  if (FArchiveType == atZip) return api.GetRunning(TArchiverDll::UnZip) || api.GetRunning(TArchiverDll::Zip);
+  if (FArchiveType == atNone)
+    return false;
+  if (FArchiveType == atZip)
+    return api.GetRunning(TArchiverDll::UnZip) || api.GetRunning(TArchiverDll::Zip);
   return api.GetRunning(DllFor(FArchiveType, cmExtract)) != 0;
 }
 
@@ -244,9 +265,7 @@ bool TArchiveControl::CanCompress() {
   }
 }
 
-bool TArchiveControl::CanExtract() {
-  return FArchiveType != atNone && QFileInfo::exists(FFileName) && !IsRunning();
-}
+bool TArchiveControl::CanExtract() { return FArchiveType != atNone && QFileInfo::exists(FFileName) && !IsRunning(); }
 
 bool TArchiveControl::CanDelete() {
   return (FArchiveType == atLha || FArchiveType == atZip) && QFileInfo::exists(FFileName);
@@ -280,8 +299,10 @@ TArchiveOptions* TArchiveControl::GetOptions(TCommandType command) {
         default: return nullptr;
       }
     case cmDelete:
-      if (FArchiveType == atLha) return FLhaOptions.get();
-      if (FArchiveType == atZip) return FZipOptions.get();
+      if (FArchiveType == atLha)
+        return FLhaOptions.get();
+      if (FArchiveType == atZip)
+        return FZipOptions.get();
       return nullptr;
     case cmTest: return nullptr;
   }
@@ -290,12 +311,18 @@ TArchiveOptions* TArchiveControl::GetOptions(TCommandType command) {
 
 void TArchiveControl::SetExtractOptions(TExtractOptions options, bool allKinds) {
   const TExtractOptions noHidden = options.Without(eoIncludeHidden);
-  if (allKinds || FArchiveType == atLha) FLhaOptions->ExtractOptions = options;
-  if (allKinds || FArchiveType == atArj) FArjOptions->ExtractOptions = options;
-  if (allKinds || FArchiveType == atCab) FCabOptions->ExtractOptions = noHidden;
-  if (allKinds || FArchiveType == atTar) FTarOptions->ExtractOptions = noHidden;
-  if (allKinds || FArchiveType == atZip) FZipOptions->ExtractOptions = noHidden;
-  if (allKinds || FArchiveType == atRar) FRarOptions->ExtractOptions = noHidden;
+  if (allKinds || FArchiveType == atLha)
+    FLhaOptions->ExtractOptions = options;
+  if (allKinds || FArchiveType == atArj)
+    FArjOptions->ExtractOptions = options;
+  if (allKinds || FArchiveType == atCab)
+    FCabOptions->ExtractOptions = noHidden;
+  if (allKinds || FArchiveType == atTar)
+    FTarOptions->ExtractOptions = noHidden;
+  if (allKinds || FArchiveType == atZip)
+    FZipOptions->ExtractOptions = noHidden;
+  if (allKinds || FArchiveType == atRar)
+    FRarOptions->ExtractOptions = noHidden;
 }
 
 QString TArchiveControl::ResponseFilePath() const {
@@ -312,10 +339,13 @@ int TArchiveControl::ListFiles(const QString& pattern) {
     WaitCursor wait(FArchiveType != atLha && FArchiveType != atArj);
     const int count = api.GetFileCount(dll, FFileName);
     if (count > 0 || tolerant) {
-      if (count > 0) FList.Reserve(count);
+      if (count > 0)
+        FList.Reserve(count);
       uint32_t mode = 2;
-      if (FArchiveType == atCab || FArchiveType == atTar) mode = 0;
-      if (tolerant) mode |= ARC_OPEN_TOLERANT;
+      if (FArchiveType == atCab || FArchiveType == atTar)
+        mode = 0;
+      if (tolerant)
+        mode |= ARC_OPEN_TOLERANT;
       const HARC handle = api.OpenArchive(dll, ArchiveApi::ApplicationWindow(), FFileName, mode);
       if (handle) {
         const bool askAttribute = FArchiveType == atLha || FArchiveType == atCab || FArchiveType == atZip;
@@ -325,11 +355,13 @@ int TArchiveControl::ListFiles(const QString& pattern) {
         for (int r = api.FindFirst(dll, handle, wanted, record); r == 0; r = api.FindNext(dll, handle, record)) {
           if (askAttribute) {
             const int attribute = api.GetAttribute(dll, handle);
-            if (attribute & ARC_ATTRIBUTE_DIRECTORY) continue;
+            if (attribute & ARC_ATTRIBUTE_DIRECTORY)
+              continue;
             FList.Add(record)->SetAttributes(attribute);
           } else {
             TArchiveItem* item = FList.Add(record);
-            if (item->Name().isEmpty()) FList.Remove(item);
+            if (item->Name().isEmpty())
+              FList.Remove(item);
           }
           std::memset(record, 0, sizeof record);
         }
@@ -343,18 +375,22 @@ int TArchiveControl::ListFiles(const QString& pattern) {
 }
 
 void TArchiveControl::SortList() {
-  if (FSortType == stNoSort) return;
+  if (FSortType == stNoSort)
+    return;
   switch (FSortType) {
     case stName: {
       QCollator collator;
       collator.setCaseSensitivity(Qt::CaseSensitive);
-      FList.Sort([&](const TArchiveItem& a, const TArchiveItem& b) { return collator.compare(a.Name(), b.Name()) < 0; });
+      FList.Sort(
+          [&](const TArchiveItem& a, const TArchiveItem& b) { return collator.compare(a.Name(), b.Name()) < 0; });
       break;
     }
     case stTime: FList.Sort([](const auto& a, const auto& b) { return a.FileTime() < b.FileTime(); }); break;
     case stSize: FList.Sort([](const auto& a, const auto& b) { return a.Size() < b.Size(); }); break;
     case stRate: FList.Sort([](const auto& a, const auto& b) { return a.Ratio() < b.Ratio(); }); break;
-    case stCompSize: FList.Sort([](const auto& a, const auto& b) { return a.CompressedSize() < b.CompressedSize(); }); break;
+    case stCompSize:
+      FList.Sort([](const auto& a, const auto& b) { return a.CompressedSize() < b.CompressedSize(); });
+      break;
     case stPath: FList.Sort([](const auto& a, const auto& b) { return a.Path() < b.Path(); }); break;
     case stType: FList.Sort([](const auto& a, const auto& b) { return a.TypeName() < b.TypeName(); }); break;
     case stNoSort: break;
@@ -362,7 +398,8 @@ void TArchiveControl::SortList() {
 }
 
 int TArchiveControl::ExtractFiles(const QString& destination, const QStringList& names) {
-  if (!QFileInfo(destination).isDir()) return arFailed;
+  if (!QFileInfo(destination).isDir())
+    return arFailed;
   return RunOperation(opExtract, cmExtract, destination, &names, nullptr);
 }
 
@@ -372,7 +409,8 @@ int TArchiveControl::ExtractFiles(const QString& destination, const TArchiveStri
 }
 
 int TArchiveControl::AddFiles(const QString& baseFolder, const QStringList& names) {
-  if (!QFileInfo(baseFolder).isDir()) return arFailed;
+  if (!QFileInfo(baseFolder).isDir())
+    return arFailed;
   return RunOperation(opCompress, cmCompress, baseFolder, &names, nullptr);
 }
 
@@ -386,8 +424,10 @@ int TArchiveControl::DeleteFiles(const QStringList& names) {
 
 int TArchiveControl::MakeSfx(const QString& destination) {
   if (FArchiveType == atTar) {
-    if (IsRunning()) return arBusy;
-    if (!QFileInfo::exists(FFileName) || !QFileInfo(destination).isDir()) return arFailed;
+    if (IsRunning())
+      return arBusy;
+    if (!QFileInfo::exists(FFileName) || !QFileInfo(destination).isDir())
+      return arFailed;
     StartEvent(opMakeSfx, {});
     const int result = MakeTarSfx(destination);
     EndEvent(opMakeSfx, result);
@@ -399,12 +439,15 @@ int TArchiveControl::MakeSfx(const QString& destination) {
 int TArchiveControl::MakeTarSfx(const QString& destination) {
   const int code = ArchiveApi::Instance().GetArchiveType(TArchiverDll::Tar, FFileName);
   const QString stub = SfxStubPath();
-  if ((code != ARC_TAR_TYPE_TAR && code != ARC_TAR_TYPE_GZIP) || stub.isEmpty()) return ArchiveApi::CommandFailed;
+  if ((code != ARC_TAR_TYPE_TAR && code != ARC_TAR_TYPE_GZIP) || stub.isEmpty())
+    return ArchiveApi::CommandFailed;
   QFile stubFile(stub), archive(FFileName);
-  if (!stubFile.open(QIODevice::ReadOnly) || !archive.open(QIODevice::ReadOnly)) return ArchiveApi::CommandFailed;
+  if (!stubFile.open(QIODevice::ReadOnly) || !archive.open(QIODevice::ReadOnly))
+    return ArchiveApi::CommandFailed;
   const QString target = WithSlash(destination) + WithExt(QFileInfo(FFileName).fileName(), QStringLiteral(".exe"));
   CheckedFileWriter out(target);
-  if (!out.Open(0777)) return ArchiveApi::CommandFailed;
+  if (!out.Open(0777))
+    return ArchiveApi::CommandFailed;
   for (QFile* part : {&stubFile, &archive}) {
     while (!part->atEnd()) {
       const QByteArray block = part->read(1 << 20);
@@ -419,30 +462,37 @@ int TArchiveControl::MakeTarSfx(const QString& destination) {
 
 int TArchiveControl::RunOperation(TArcOperation operation, TCommandType command, const QString& folder,
                                   const QStringList* names, const TArchiveStrings* strings) {
-  if (IsRunning()) return arBusy;
+  if (IsRunning())
+    return arBusy;
   TArchiveOptions* options = GetOptions(command);
-  if (!options) return arNotSupported;
-  if (operation == opCompress && !CanCompress()) return arFailed;
+  if (!options)
+    return arNotSupported;
+  if (operation == opCompress && !CanCompress())
+    return arFailed;
   if (operation == opMakeSfx &&
       (!QFileInfo::exists(FFileName) || (FArchiveType != atZip && !QFileInfo(folder).isDir())))
     return arFailed;
   // Checked before anything starts, so a refused list leaves the watcher running.
-  if (strings && typeid(*strings->Options()) != typeid(*options)) throw KvError(QStringLiteral("パラメータが不正です。"));
+  if (strings && typeid(*strings->Options()) != typeid(*options))
+    throw KvError(QStringLiteral("パラメータが不正です。"));
 
   TArchiveStrings list(options);
   if (strings) {
     list.Assign(*strings);
   } else {
-    if (names) list.Entries = *names;
+    if (names)
+      list.Entries = *names;
     list.SetBaseFolder(folder);
     list.ResponseFile = ResponseFilePath();
   }
-  if (list.ResponseFile.isEmpty()) list.ResponseFile = ResponseFilePath();
+  if (list.ResponseFile.isEmpty())
+    list.ResponseFile = ResponseFilePath();
 
   StartEvent(operation, list.Entries);
 
   QByteArray line = options->GetSwitch(command).toLatin1();
-  if (!line.isEmpty() && !line.endsWith(' ')) line += ' ';
+  if (!line.isEmpty() && !line.endsWith(' '))
+    line += ' ';
   QStringList fixed;
   switch (command) {
     case cmExtract: fixed = {FFileName, list.BaseFolder()}; break;
@@ -450,14 +500,17 @@ int TArchiveControl::RunOperation(TArcOperation operation, TCommandType command,
     case cmDelete: fixed = {FFileName}; break;
     case cmMakeSfx:
       fixed << FFileName;
-      if (FArchiveType != atZip) fixed << WithSlash(folder);
+      if (FArchiveType != atZip)
+        fixed << WithSlash(folder);
       break;
     case cmTest: fixed = {FFileName}; break;
   }
   for (const QString& argument : fixed)
-    if (!argument.isEmpty()) line += TArchiveStrings::Quote(QFile::encodeName(argument)) + ' ';
+    if (!argument.isEmpty())
+      line += TArchiveStrings::Quote(QFile::encodeName(argument)) + ' ';
   bool failed = false;
-  if (command != cmMakeSfx) line += list.NameListArgument(FArchiveType == atArj, &failed);
+  if (command != cmMakeSfx)
+    line += list.NameListArgument(FArchiveType == atArj, &failed);
 
   const int result = failed ? ArchiveApi::CommandFailed : RunCommand(DllFor(FArchiveType, command), line);
 
@@ -465,7 +518,8 @@ int TArchiveControl::RunOperation(TArcOperation operation, TCommandType command,
   if (result == 0) {
     if (operation == opMakeSfx && FArchiveType == atZip) {
       FFileName = WithExt(FFileName, QStringLiteral(".exe"));
-      if (FAutomatic) ListFiles();
+      if (FAutomatic)
+        ListFiles();
       FNotifier->Watch(FFileName);
     } else if ((operation == opCompress || operation == opDelete) && FAutomatic) {
       ListFiles();
@@ -476,7 +530,8 @@ int TArchiveControl::RunOperation(TArcOperation operation, TCommandType command,
 
 int TArchiveControl::RunCommand(TArchiverDll dll, const QByteArray& line) {
   ArchiveApi& api = ArchiveApi::Instance();
-  if (!OnLog) return api.Command(dll, ArchiveApi::ApplicationWindow(), line, nullptr, 0);
+  if (!OnLog)
+    return api.Command(dll, ArchiveApi::ApplicationWindow(), line, nullptr, 0);
   std::vector<char> buffer(BufferSize ? BufferSize : 1, '\0');
   const int result = api.Command(dll, ArchiveApi::ApplicationWindow(), line, buffer.data(), BufferSize);
   OnLog(this, QByteArray(buffer.data(), int(strnlen(buffer.data(), buffer.size()))), result);
@@ -493,9 +548,11 @@ int TArchiveControl::CountEntries(const QStringList& names) {
       continue;
     }
     const HARC handle = api.OpenArchive(dll, ArchiveApi::ApplicationWindow(), FFileName, 2);
-    if (!handle) continue;
+    if (!handle)
+      continue;
     alignas(4) char record[TArchiveItem::RecordSize] = {};
-    for (int r = api.FindFirst(dll, handle, QFile::encodeName(name), record); r == 0; r = api.FindNext(dll, handle, record))
+    for (int r = api.FindFirst(dll, handle, QFile::encodeName(name), record); r == 0;
+         r = api.FindNext(dll, handle, record))
       ++total;
     api.CloseArchive(dll, handle);
   }
@@ -504,13 +561,15 @@ int TArchiveControl::CountEntries(const QStringList& names) {
 
 void TArchiveControl::StartEvent(TArcOperation operation, const QStringList& names) {
   FNotifier->Pause();
-  if (OnStart) OnStart(this, operation);
+  if (OnStart)
+    OnStart(this, operation);
   ArchiveApi& api = ArchiveApi::Instance();
   FExtractCallback = FCompressCallbackOn = false;
   if (operation == opExtract && OnExtract) {
     FExtractCounter = 0;
     FExtractSilent = SilentMode;
-    if (FArchiveType != atTar) SilentMode = true;
+    if (FArchiveType != atTar)
+      SilentMode = true;
     FExtractTotal = CountEntries(names);
     if (FExtractTotal != 0) {
       FCallbackDll = DllFor(FArchiveType, cmExtract);
@@ -532,13 +591,17 @@ void TArchiveControl::StartEvent(TArcOperation operation, const QStringList& nam
 }
 
 void TArchiveControl::EndEvent(TArcOperation operation, int result) {
-  if (OnEnd) OnEnd(this, operation, result);
-  if (operation == opExtract && OnExtract) SilentMode = FExtractSilent;
-  if (operation == opCompress && OnCompress) SilentMode = FCompressSilent;
+  if (OnEnd)
+    OnEnd(this, operation, result);
+  if (operation == opExtract && OnExtract)
+    SilentMode = FExtractSilent;
+  if (operation == opCompress && OnCompress)
+    SilentMode = FCompressSilent;
   if (FExtractCallback || FCompressCallbackOn) {
     ArchiveApi::Instance().KillOwnerWindowEx(FCallbackDll, ArchiveApi::ApplicationWindow());
     FExtractCallback = FCompressCallbackOn = false;
-    if (gActive == this) gActive = nullptr;
+    if (gActive == this)
+      gActive = nullptr;
   }
   if (FNotifier->FileName() != FFileName)
     FNotifier->Watch(FFileName);
@@ -601,7 +664,8 @@ int TArchiveControl::CompressCallback(HWND, unsigned, unsigned state, void* data
 }
 
 void TArchiveControl::Notification(const QString&) {
-  if (OnNotification) OnNotification(this);
+  if (OnNotification)
+    OnNotification(this);
   if (!IsRunning() && FAutomatic) {
     if (QFileInfo::exists(FFileName)) {
       ListFiles();

@@ -56,7 +56,7 @@ public:
 
   // Events.
   std::function<void(TArchiveControl*)> OnChange;
-  std::function<void(TArchiveControl*, const QString& fileName, int counter, int total, int fileDone, bool& cancel)>
+  std::function<void(TArchiveControl*, const QString&fileName, int counter, int total, int fileDone, bool&cancel)>
       OnCompress, OnExtract;
   std::function<void(TArchiveControl*, TArcOperation, int resultCode)> OnEnd;
   std::function<void(TArchiveControl*, const QString& fileName)> OnInvalid;

@@ -19,7 +19,8 @@ QMimeType EntryType(const QString& name) {
 }  // namespace
 
 TArchiveItem::TArchiveItem(TArchiveList* owner, const void* record) : FOwner(owner) {
-  if (!owner) throw KvError(QStringLiteral("Owner パラメータが不正です"));
+  if (!owner)
+    throw KvError(QStringLiteral("Owner パラメータが不正です"));
   std::memcpy(FRecord.data(), record, RecordSize);
 }
 
@@ -31,7 +32,8 @@ QByteArray TArchiveItem::RawFileName() const {
 QString TArchiveItem::FileName() const { return QFile::decodeName(RawFileName()); }
 
 void TArchiveItem::SplitName() const {
-  if (FSplit) return;
+  if (FSplit)
+    return;
   const QString file = FileName();
   const int cut = int(std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))));
   FName = file.mid(cut + 1);
@@ -53,10 +55,14 @@ int TArchiveItem::Attributes() const {
   if (FAttributes == 0) {
     const char* letters = Info().szAttribute;
     int a = 0;
-    if (letters[0] == 'A') a += ARC_ATTRIBUTE_ARCHIVE;
-    if (letters[1] == 'S') a += ARC_ATTRIBUTE_SYSTEM;
-    if (letters[2] == 'H') a += ARC_ATTRIBUTE_HIDDEN;
-    if (letters[3] == 'R') a += ARC_ATTRIBUTE_READONLY;
+    if (letters[0] == 'A')
+      a += ARC_ATTRIBUTE_ARCHIVE;
+    if (letters[1] == 'S')
+      a += ARC_ATTRIBUTE_SYSTEM;
+    if (letters[2] == 'H')
+      a += ARC_ATTRIBUTE_HIDDEN;
+    if (letters[3] == 'R')
+      a += ARC_ATTRIBUTE_READONLY;
     FAttributes = a;
   }
   return FAttributes;
@@ -67,7 +73,8 @@ quint64 TArchiveItem::FileTime() const {
     const unsigned date = Info().wDate, time = Info().wTime;
     const QDate d(1980 + int(date >> 9), int((date >> 5) & 15), int(date & 31));
     const QTime t(int(time >> 11), int((time >> 5) & 63), int(time & 31) * 2);
-    if (!d.isValid() || !t.isValid()) return 0;
+    if (!d.isValid() || !t.isValid())
+      return 0;
     const QDateTime wall(d, t, Qt::UTC);
     constexpr qint64 kTicksTo1970 = 116444736000000000LL;
     FFileTime = quint64(wall.toMSecsSinceEpoch() * 10000 + kTicksTo1970);
@@ -78,7 +85,8 @@ quint64 TArchiveItem::FileTime() const {
 QDateTime TArchiveItem::DateTime() const {
   if (!FTime.isValid()) {
     const quint64 ticks = FileTime();
-    if (ticks == 0) return {};
+    if (ticks == 0)
+      return {};
     constexpr qint64 kTicksTo1970 = 116444736000000000LL;
     const QDateTime wall = QDateTime::fromMSecsSinceEpoch((qint64(ticks) - kTicksTo1970) / 10000, Qt::UTC);
     // The record's wall-clock time, shown as it is.
@@ -90,8 +98,8 @@ QDateTime TArchiveItem::DateTime() const {
 int TArchiveItem::IconIndex() const {
   if (FIconIndex == -1) {
     const bool folder = Attributes() & ARC_ATTRIBUTE_DIRECTORY;
-    FIconIndex = ShellIcons::Instance().IconIndexForType(folder ? QStringLiteral("inode/directory")
-                                                                 : EntryType(Name()).name());
+    FIconIndex =
+        ShellIcons::Instance().IconIndexForType(folder ? QStringLiteral("inode/directory") : EntryType(Name()).name());
   }
   return FIconIndex;
 }
@@ -116,11 +124,13 @@ TArchiveItem* TArchiveList::Add(const void* record) {
 
 void TArchiveList::Remove(TArchiveItem* item) {
   auto it = std::find_if(FItems.begin(), FItems.end(), [item](const auto& p) { return p.get() == item; });
-  if (it == FItems.end()) return;
+  if (it == FItems.end())
+    return;
   FItems.erase(it);
   Reindex();
 }
 
 void TArchiveList::Reindex() {
-  for (size_t i = 0; i < FItems.size(); ++i) FItems[i]->FIndex = int(i);
+  for (size_t i = 0; i < FItems.size(); ++i)
+    FItems[i]->FIndex = int(i);
 }

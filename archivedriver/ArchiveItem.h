@@ -75,10 +75,9 @@ public:
   // Stable sort by less(a, b); indexes follow.
   template <typename Less>
   void Sort(Less less) {
-    std::stable_sort(FItems.begin(), FItems.end(),
-                     [&](const std::unique_ptr<TArchiveItem>& a, const std::unique_ptr<TArchiveItem>& b) {
-                       return less(*a, *b);
-                     });
+    std::stable_sort(
+        FItems.begin(), FItems.end(),
+        [&](const std::unique_ptr<TArchiveItem>& a, const std::unique_ptr<TArchiveItem>& b) { return less(*a, *b); });
     Reindex();
   }
 

@@ -13,9 +13,11 @@ TArchiveNotifyThread::TArchiveNotifyThread(std::function<void(const QString&)> h
 
 TArchiveNotifyThread::Snapshot TArchiveNotifyThread::Take(const QString& fileName) {
   Snapshot s;
-  if (fileName.isEmpty()) return s;
+  if (fileName.isEmpty())
+    return s;
   const QFileInfo info(fileName);
-  if (!info.exists()) return s;
+  if (!info.exists())
+    return s;
   s.exists = true;
   s.size = quint32(quint64(info.size()) & 0xFFFFFFFFu);
   s.modified = info.lastModified().toUTC().toMSecsSinceEpoch();
@@ -23,7 +25,8 @@ TArchiveNotifyThread::Snapshot TArchiveNotifyThread::Take(const QString& fileNam
 }
 
 void TArchiveNotifyThread::Watch(const QString& fileName) {
-  if (fileName == FFileName && !FFolder.isEmpty()) return;
+  if (fileName == FFileName && !FFolder.isEmpty())
+    return;
   const QFileInfo info(fileName);
   if (fileName.isEmpty() || !info.exists()) {
     FFileName.clear();
@@ -57,14 +60,18 @@ void TArchiveNotifyThread::Stop() {
 void TArchiveNotifyThread::Rearm() {
   FQuiet.stop();
   const QStringList watched = FWatcher.files() + FWatcher.directories();
-  if (!watched.isEmpty()) FWatcher.removePaths(watched);
-  if (FFolder.isEmpty() || !QFileInfo(FFolder).isDir()) return;
+  if (!watched.isEmpty())
+    FWatcher.removePaths(watched);
+  if (FFolder.isEmpty() || !QFileInfo(FFolder).isDir())
+    return;
   FWatcher.addPath(FFolder);
-  if (QFileInfo::exists(FFileName)) FWatcher.addPath(FFileName);
+  if (QFileInfo::exists(FFileName))
+    FWatcher.addPath(FFileName);
 }
 
 void TArchiveNotifyThread::Changed() {
-  if (!FFolder.isEmpty()) FQuiet.start();
+  if (!FFolder.isEmpty())
+    FQuiet.start();
 }
 
 void TArchiveNotifyThread::Check() {
@@ -75,12 +82,15 @@ void TArchiveNotifyThread::Check() {
     FFolder.clear();
     FSnapshot = Snapshot();
     Rearm();
-    if (had && FHandler) FHandler(QString());
+    if (had && FHandler)
+      FHandler(QString());
     return;
   }
   // A file replaced by a rename is a new inode: watch it again.
   Rearm();
-  if (now == FSnapshot) return;
+  if (now == FSnapshot)
+    return;
   FSnapshot = now;
-  if (FHandler) FHandler(FFileName);
+  if (FHandler)
+    FHandler(FFileName);
 }

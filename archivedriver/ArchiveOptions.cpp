@@ -21,19 +21,23 @@ QString S(const char* text) { return QString::fromLatin1(text); }
 }  // namespace
 
 TArchiveOptions::TArchiveOptions(TArchiveControl* control) : FControl(control) {
-  if (!control) throw KvError(QStringLiteral("Owner パラメータが不正です"));
+  if (!control)
+    throw KvError(QStringLiteral("Owner パラメータが不正です"));
 }
 
 QString TArchiveOptions::GetSwitch(TCommandType command) const {
   QString result = BuildSwitch(command);
-  if (FControl->OnSwitch) FControl->OnSwitch(this, command, result);
+  if (FControl->OnSwitch)
+    FControl->OnSwitch(this, command, result);
   return result;
 }
 
 void TArchiveOptions::AppendPiece(QString& text, const QString& piece) {
-  if (!text.isEmpty() && !text.endsWith(QLatin1Char(' '))) text += QLatin1Char(' ');
+  if (!text.isEmpty() && !text.endsWith(QLatin1Char(' ')))
+    text += QLatin1Char(' ');
   text += piece;
-  if (!piece.endsWith(QLatin1Char(' '))) text += QLatin1Char(' ');
+  if (!piece.endsWith(QLatin1Char(' ')))
+    text += QLatin1Char(' ');
 }
 
 bool TArchiveOptions::Silent() const { return FControl->SilentMode; }
@@ -59,23 +63,34 @@ QString TLhaOptions::BuildSwitch(TCommandType command) const {
   switch (command) {
     case cmExtract:
       AppendPiece(r, S("e -+ -jf0 -jyc"));
-      if (ExtractOptions.Has(eoIncludeDir)) AppendPiece(r, S("-x1"));
-      if (ExtractOptions.Has(eoOverWrite)) AppendPiece(r, S("-c1 -jyo"));
-      if (ExtractOptions.Has(eoIncludeHidden)) AppendPiece(r, S("-a1"));
-      if (CheckAll()) AppendPiece(r, S("-p"));
+      if (ExtractOptions.Has(eoIncludeDir))
+        AppendPiece(r, S("-x1"));
+      if (ExtractOptions.Has(eoOverWrite))
+        AppendPiece(r, S("-c1 -jyo"));
+      if (ExtractOptions.Has(eoIncludeHidden))
+        AppendPiece(r, S("-a1"));
+      if (CheckAll())
+        AppendPiece(r, S("-p"));
       AppendPiece(r, S("-l1"));
-      if (IgnoreBrokenHeader) AppendPiece(r, S("-jc1"));
+      if (IgnoreBrokenHeader)
+        AppendPiece(r, S("-jc1"));
       break;
     case cmCompress: {
       AppendPiece(r, S("u"));
       static const char* const methods[] = {"-jm0", "-jm1", "-jm2", "-jm3", "-jm4"};
       AppendPiece(r, S(methods[CompressType]));
-      if (CompressOptions.Has(coIncludeDir)) AppendPiece(r, S("-x1"));
-      if (CompressOptions.Has(coOverWrite)) AppendPiece(r, S("-c1"));
-      if (CompressOptions.Has(coIncludeHidden)) AppendPiece(r, S("-a1"));
-      if (CompressOptions.Has(coRecurse)) AppendPiece(r, S(FileRecurseMode ? "-r1" : "-r2"));
-      if (ShortFileName) AppendPiece(r, S("-ji1"));
-      if (AdjustArcTime) AppendPiece(r, S("-t1"));
+      if (CompressOptions.Has(coIncludeDir))
+        AppendPiece(r, S("-x1"));
+      if (CompressOptions.Has(coOverWrite))
+        AppendPiece(r, S("-c1"));
+      if (CompressOptions.Has(coIncludeHidden))
+        AppendPiece(r, S("-a1"));
+      if (CompressOptions.Has(coRecurse))
+        AppendPiece(r, S(FileRecurseMode ? "-r1" : "-r2"));
+      if (ShortFileName)
+        AppendPiece(r, S("-ji1"));
+      if (AdjustArcTime)
+        AppendPiece(r, S("-t1"));
       break;
     }
     case cmMakeSfx:
@@ -91,15 +106,18 @@ QString TLhaOptions::BuildSwitch(TCommandType command) const {
     case cmDelete:
       AppendPiece(r, S("d"));
       AppendPiece(r, S("-+ -p"));
-      if (AdjustArcTime) AppendPiece(r, S("-t1"));
+      if (AdjustArcTime)
+        AppendPiece(r, S("-t1"));
       break;
     case cmTest:
       AppendPiece(r, S("t"));
       AppendPiece(r, S("-+"));
-      if (IgnoreBrokenHeader) AppendPiece(r, S("-jc1"));
+      if (IgnoreBrokenHeader)
+        AppendPiece(r, S("-jc1"));
       break;
   }
-  if (Silent()) AppendPiece(r, S("-n"));
+  if (Silent())
+    AppendPiece(r, S("-n"));
   AppendPiece(r, S("-gp0"));
   return r;
 }
@@ -107,7 +125,8 @@ QString TLhaOptions::BuildSwitch(TCommandType command) const {
 // CAB
 
 void TCabOptions::SetCompressType(TCabCompressType type) {
-  if (type == ctQuantum) return;
+  if (type == ctQuantum)
+    return;
   FCompressType = type;
   SetCompressLevel(FCompressLevel);
 }
@@ -137,34 +156,41 @@ QString TCabOptions::BuildSwitch(TCommandType command) const {
   switch (command) {
     case cmExtract:
       AppendPiece(r, S("-x"));
-      if (!ExtractOptions.Has(eoIncludeDir)) AppendPiece(r, S("-j"));
+      if (!ExtractOptions.Has(eoIncludeDir))
+        AppendPiece(r, S("-j"));
       AppendPiece(r, S(ExtractOptions.Has(eoOverWrite) ? "-o" : "-n"));
-      if (MultiVolume) AppendPiece(r, S("-k"));
+      if (MultiVolume)
+        AppendPiece(r, S("-k"));
       break;
     case cmCompress:
       AppendPiece(r, S("-a"));
-      if (CompressOptions.Has(coRecurse)) AppendPiece(r, S("-r"));
+      if (CompressOptions.Has(coRecurse))
+        AppendPiece(r, S("-r"));
       switch (FCompressType) {
         case ctMsZip: AppendPiece(r, S("-mz")); break;
         case ctLzx: AppendPiece(r, S("-ml:") + QString::number(FCompressLevel)); break;
         case ctNoCompress: AppendPiece(r, S("-ms")); break;
         case ctQuantum: break;
       }
-      if (MultiVolume) AppendPiece(r, S("-v:") + QString::number(VolumeSize));
-      if (ShortFileName) AppendPiece(r, S("-q"));
+      if (MultiVolume)
+        AppendPiece(r, S("-v:") + QString::number(VolumeSize));
+      if (ShortFileName)
+        AppendPiece(r, S("-q"));
       break;
     case cmMakeSfx: AppendPiece(r, S("-f")); break;
     case cmDelete: break;
     case cmTest: AppendPiece(r, S("-t")); break;
   }
-  if (Silent()) AppendPiece(r, S("-i"));
+  if (Silent())
+    AppendPiece(r, S("-i"));
   return r;
 }
 
 // TAR
 
 void TTarOptions::SetCompressLevel(int level) {
-  if (level == FCompressLevel) return;
+  if (level == FCompressLevel)
+    return;
   FCompressLevel = level >= 10 ? 9 : level == 0 ? 1 : level;
 }
 
@@ -181,20 +207,26 @@ QString TTarOptions::BuildSwitch(TCommandType command) const {
   QString r;
   if (command == cmExtract) {
     AppendPiece(r, S(ExtractOptions.Has(eoIncludeDir) ? "--use-directory=1" : "--use-directory=0"));
-    if (Silent()) AppendPiece(r, S("--display-dialog=0"));
-    if (CheckAll()) AppendPiece(r, S("--check-all-path=1"));
-    if (!ExtractOptions.Has(eoOverWrite)) AppendPiece(r, S("-q"));
+    if (Silent())
+      AppendPiece(r, S("--display-dialog=0"));
+    if (CheckAll())
+      AppendPiece(r, S("--check-all-path=1"));
+    if (!ExtractOptions.Has(eoOverWrite))
+      AppendPiece(r, S("-q"));
     AppendPiece(r, S("-x -f"));
   } else if (command == cmCompress) {
     AppendPiece(r, S(CompressOptions.Has(coIncludeDir) ? "--use-directory=1" : "--use-directory=0"));
-    if (Silent()) AppendPiece(r, S("--display-dialog=0"));
-    if (CompressOptions.Has(coIncludeHidden)) AppendPiece(r, S("-AH"));
+    if (Silent())
+      AppendPiece(r, S("--display-dialog=0"));
+    if (CompressOptions.Has(coIncludeHidden))
+      AppendPiece(r, S("-AH"));
     switch (CompressType) {
       case ctGZip: AppendPiece(r, S("-z") + QString::number(FCompressLevel)); break;
       case ctBZip2: AppendPiece(r, S("-B") + QString::number(FCompressLevel)); break;
       case ctTar: break;
     }
-    if (GNUTarHeader) AppendPiece(r, S("-g"));
+    if (GNUTarHeader)
+      AppendPiece(r, S("-g"));
     AppendPiece(r, S(CompressOptions.Has(coOverWrite) ? "-c" : "-r"));
     AppendPiece(r, S("-f"));
   }
@@ -211,14 +243,20 @@ QString TArjOptions::BuildSwitch(TCommandType command) const {
   QString r;
   if (command == cmExtract) {
     AppendPiece(r, S("x -+ -jyc"));
-    if (!ExtractOptions.Has(eoIncludeDir)) AppendPiece(r, S("-hj"));
-    if (!ExtractOptions.Has(eoOverWrite)) AppendPiece(r, S("-u"));
-    if (!ExtractOptions.Has(eoIncludeHidden)) AppendPiece(r, S("-a"));
-    if (Silent()) AppendPiece(r, S("-i"));
-    if (CheckAll()) AppendPiece(r, S("-p"));
+    if (!ExtractOptions.Has(eoIncludeDir))
+      AppendPiece(r, S("-hj"));
+    if (!ExtractOptions.Has(eoOverWrite))
+      AppendPiece(r, S("-u"));
+    if (!ExtractOptions.Has(eoIncludeHidden))
+      AppendPiece(r, S("-a"));
+    if (Silent())
+      AppendPiece(r, S("-i"));
+    if (CheckAll())
+      AppendPiece(r, S("-p"));
   } else if (command == cmTest) {
     AppendPiece(r, S("t -+"));
-    if (Silent()) AppendPiece(r, S("-i"));
+    if (Silent())
+      AppendPiece(r, S("-i"));
   }
   return r;
 }
@@ -243,7 +281,8 @@ QString TRarOptions::BuildSwitch(TCommandType command) const {
 // ZIP
 
 void TZipOptions::SetCompressLevel(int level) {
-  if (level == FCompressLevel) return;
+  if (level == FCompressLevel)
+    return;
   FCompressLevel = level >= 10 ? 9 : level;
 }
 
@@ -259,22 +298,29 @@ QString TZipOptions::BuildSwitch(TCommandType command) const {
   switch (command) {
     case cmExtract:
       AppendPiece(r, S("-x -C"));
-      if (!ExtractOptions.Has(eoIncludeDir)) AppendPiece(r, S("-j"));
+      if (!ExtractOptions.Has(eoIncludeDir))
+        AppendPiece(r, S("-j"));
       AppendPiece(r, S(ExtractOptions.Has(eoOverWrite) ? "-o" : "-n"));
-      if (Silent()) AppendPiece(r, S("--i"));
+      if (Silent())
+        AppendPiece(r, S("--i"));
       break;
     case cmCompress:
-      if (!CompressOptions.Has(coIncludeDir)) AppendPiece(r, S("-j"));
-      if (!CompressOptions.Has(coOverWrite)) AppendPiece(r, S("-u"));
-      if (CompressOptions.Has(coIncludeHidden)) AppendPiece(r, S("-S"));
-      if (CompressOptions.Has(coRecurse)) AppendPiece(r, S("-R"));
+      if (!CompressOptions.Has(coIncludeDir))
+        AppendPiece(r, S("-j"));
+      if (!CompressOptions.Has(coOverWrite))
+        AppendPiece(r, S("-u"));
+      if (CompressOptions.Has(coIncludeHidden))
+        AppendPiece(r, S("-S"));
+      if (CompressOptions.Has(coRecurse))
+        AppendPiece(r, S("-R"));
       AppendPiece(r, S("-") + QString::number(FCompressLevel));
       break;
     case cmMakeSfx: r = S("--sfx"); break;
     case cmDelete: AppendPiece(r, S("-d")); break;
     case cmTest:
       AppendPiece(r, S("-t"));
-      if (Silent()) AppendPiece(r, S("--i"));
+      if (Silent())
+        AppendPiece(r, S("--i"));
       break;
   }
   return r;

@@ -7,7 +7,8 @@
 #include <QFileInfo>
 
 TArchiveStrings::TArchiveStrings(const TArchiveOptions* options) : FOptions(options) {
-  if (!options) throw KvError(QStringLiteral("パラメータが不正です。"));
+  if (!options)
+    throw KvError(QStringLiteral("パラメータが不正です。"));
 }
 
 void TArchiveStrings::SetBaseFolder(const QString& folder) {
@@ -20,7 +21,8 @@ void TArchiveStrings::SetBaseFolder(const QString& folder) {
 
 QString TArchiveStrings::Strings(int index) const {
   const QString& entry = Entries.at(index);
-  if (!Quoting) return entry;
+  if (!Quoting)
+    return entry;
   QString inner = entry;
   inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
   return QLatin1Char('"') + inner + QLatin1Char('"');
@@ -39,16 +41,20 @@ QByteArray TArchiveStrings::Quote(const QByteArray& text) {
 }
 
 QByteArray TArchiveStrings::NameListArgument(bool arj, bool* failed) const {
-  if (failed) *failed = false;
+  if (failed)
+    *failed = false;
   QByteArray argument;
   if (Entries.size() <= InlineLimit) {
-    for (const QString& entry : Entries) argument += Quote(QFile::encodeName(entry)) + ' ';
+    for (const QString& entry : Entries)
+      argument += Quote(QFile::encodeName(entry)) + ' ';
     return argument;
   }
   QByteArray content;
-  for (const QString& entry : Entries) content += Quote(QFile::encodeName(entry)) + "\r\n";
+  for (const QString& entry : Entries)
+    content += Quote(QFile::encodeName(entry)) + "\r\n";
   if (!CheckedFileWriter::Save(ResponseFile, content)) {
-    if (failed) *failed = true;
+    if (failed)
+      *failed = true;
     return {};
   }
   return Quote((arj ? QByteArray("!") : QByteArray("@")) + QFile::encodeName(ResponseFile)) + ' ';

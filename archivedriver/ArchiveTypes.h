@@ -18,7 +18,8 @@ class TOptionSet {
 public:
   constexpr TOptionSet() = default;
   constexpr TOptionSet(std::initializer_list<E> elements) {
-    for (E e : elements) bits_ |= Bit(e);
+    for (E e : elements)
+      bits_ |= Bit(e);
   }
   static constexpr TOptionSet FromBits(unsigned bits) {
     TOptionSet s;

@@ -6,7 +6,8 @@
 
 QString SfxStubPath() {
   QString path = qEnvironmentVariable("KIVO_SFX_STUB");
-  if (path.isEmpty()) path = ProgramPaths::ModuleDir(QStringLiteral("sfx")) + QStringLiteral("/kmtarsef.exe");
+  if (path.isEmpty())
+    path = ProgramPaths::ModuleDir(QStringLiteral("sfx")) + QStringLiteral("/kmtarsef.exe");
   const QFileInfo info(path);
   return info.isFile() && info.isExecutable() ? path : QString();
 }

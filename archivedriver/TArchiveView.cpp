@@ -42,7 +42,8 @@ TArchiveView::TArchiveView(QWidget* parent) : QFrame(parent) {
   FPinButton->setFixedSize(17, 20);
   FPinButton->setToolTip(QStringLiteral("固定表示"));
   QIcon pin = QIcon::fromTheme(QStringLiteral("view-pin-symbolic"), QIcon::fromTheme(QStringLiteral("view-pin")));
-  if (pin.isNull()) pin = style()->standardIcon(QStyle::SP_DialogApplyButton);
+  if (pin.isNull())
+    pin = style()->standardIcon(QStyle::SP_DialogApplyButton);
   FPinButton->setIcon(pin);
   connect(FPinButton, &QToolButton::toggled, this, [this](bool down) { FPinned = down; });
   row->addWidget(FCaption, 1);
@@ -61,13 +62,16 @@ TArchiveView::~TArchiveView() { WriteWidths(); }
 bool TArchiveView::PinButtonDown() const { return FPinButton->isChecked(); }
 
 bool TArchiveView::Open(const QString& fileName) {
-  if (FPinned) return true;
+  if (FPinned)
+    return true;
   const bool ok = !fileName.isEmpty() && FList->OpenArchive(fileName);
   if (ok) {
     FCaption->setText(QLatin1Char(' ') + fileName);
-    if (!QFileInfo::exists(fileName)) FPinButton->setChecked(true);
+    if (!QFileInfo::exists(fileName))
+      FPinButton->setChecked(true);
   } else {
-    if (fileName.isEmpty()) FList->OpenArchive(QString());
+    if (fileName.isEmpty())
+      FList->OpenArchive(QString());
     FPinButton->setChecked(false);
     FCaption->clear();
   }
@@ -83,5 +87,6 @@ void TArchiveView::ReadWidths() {
 void TArchiveView::WriteWidths() {
   ProfileFile ini(GetIniPath());
   ProfileUpdate update(ini);
-  for (int i = 0; i < 6; ++i) ini.WriteInteger(kSection, QStringLiteral("ColumnsWidth%1").arg(i), FList->columnWidth(i));
+  for (int i = 0; i < 6; ++i)
+    ini.WriteInteger(kSection, QStringLiteral("ColumnsWidth%1").arg(i), FList->columnWidth(i));
 }

@@ -22,22 +22,23 @@
 
 bool PrintFill = false;
 
-void CopyToClipboard(const QImage& bitmap) {
-  QGuiApplication::clipboard()->setImage(bitmap);
-}
+void CopyToClipboard(const QImage& bitmap) { QGuiApplication::clipboard()->setImage(bitmap); }
 
 void SetWallpaper(const QImage& bitmap, const QString& name) {
   const QString folder = GetWindowsDir();
   QDir().mkpath(folder);
   const QString path = IncludeBackslash(folder) + QFileInfo(name).fileName();
-  if (!SaveBmp(bitmap, path)) throw KvError(QStringLiteral("Cannot create file \"%1\".").arg(path));
+  if (!SaveBmp(bitmap, path))
+    throw KvError(QStringLiteral("Cannot create file \"%1\".").arg(path));
   // The file is the wallpaper's; a desktop without a settings tool we know
   // keeps its own, as on a system without a wallpaper.
-  if (!Desktop::SetWallpaper(path)) qWarning("SetWallpaper: no desktop took %s", qPrintable(path));
+  if (!Desktop::SetWallpaper(path))
+    qWarning("SetWallpaper: no desktop took %s", qPrintable(path));
 }
 
 void StretchDrawDib(QPainter& canvas, const QRect& rect, const QImage& bitmap) {
-  if (bitmap.isNull()) return;
+  if (bitmap.isNull())
+    return;
   canvas.drawImage(rect, bitmap.convertToFormat(QImage::Format_RGB32));
 }
 
@@ -55,7 +56,8 @@ QPrinter& Printer() {
 }
 
 bool PrinterSetup(QWidget* parent) {
-  if (!qEnvironmentVariable("KIVO_PRINT_TO").isEmpty()) return true;
+  if (!qEnvironmentVariable("KIVO_PRINT_TO").isEmpty())
+    return true;
   QPrintDialog dialog(&Printer(), parent);
   return dialog.exec() == QDialog::Accepted;
 }
@@ -72,15 +74,18 @@ QImage PrintLayoutPreview(const QImage& bitmap, int pageWidth, int pageHeight, b
   outline();
   const int w = bitmap.width();
   const int h = bitmap.height();
-  if (w <= 0 || h <= 0) return page;
+  if (w <= 0 || h <= 0)
+    return page;
   const double ax = static_cast<double>(pageWidth - 2) / w;
   const double ay = static_cast<double>(pageHeight - 2) / h;
   const double s = fill ? std::max(ax, ay) : std::min(ax, ay);
   QImage scaled(static_cast<int>(w * s + 0.5), static_cast<int>(h * s + 0.5), QImage::Format_BGR888);
-  if (scaled.isNull()) return page;
+  if (scaled.isNull())
+    return page;
   Resample(scaled, 0, 0, scaled.width(), scaled.height(), bitmap, 0, 0, w, h);
   painter.drawImage((pageWidth - scaled.width()) / 2, (pageHeight - scaled.height()) / 2, scaled);
-  if (fill) outline();
+  if (fill)
+    outline();
   return page;
 }
 
@@ -123,13 +128,15 @@ bool PrintLayoutDialog(const QImage& bitmap, bool& fill, QWidget* parent) {
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     dialog.move(screen->geometry().center() - dialog.rect().center());
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (dialog.exec() != QDialog::Accepted)
+    return false;
   fill = fillButton->isChecked();
   return true;
 }
 
 void PrintBitmap(QImage& bitmap, const QString& title, bool fill) {
-  if (bitmap.format() != QImage::Format_BGR888) bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
+  if (bitmap.format() != QImage::Format_BGR888)
+    bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
   QPrinter& printer = Printer();
   printer.setDocName(title);
   QPainter painter;

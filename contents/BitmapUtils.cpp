@@ -18,19 +18,22 @@
 namespace {
 
 void MakeBgr(QImage& image) {
-  if (image.format() != QImage::Format_BGR888) image = image.convertToFormat(QImage::Format_BGR888);
+  if (image.format() != QImage::Format_BGR888)
+    image = image.convertToFormat(QImage::Format_BGR888);
 }
 
 // One row pointer per row, fetched once.
 std::vector<uchar*> RowTable(QImage& image) {
   std::vector<uchar*> rows(image.height());
-  for (int y = 0; y < image.height(); ++y) rows[y] = image.scanLine(y);
+  for (int y = 0; y < image.height(); ++y)
+    rows[y] = image.scanLine(y);
   return rows;
 }
 
 std::vector<const uchar*> ConstRowTable(const QImage& image) {
   std::vector<const uchar*> rows(image.height());
-  for (int y = 0; y < image.height(); ++y) rows[y] = image.constScanLine(y);
+  for (int y = 0; y < image.height(); ++y)
+    rows[y] = image.constScanLine(y);
   return rows;
 }
 
@@ -39,14 +42,17 @@ void ForEachBgr(QImage& bitmap, F change) {
   MakeBgr(bitmap);
   const int w = bitmap.width();
   for (uchar* row : RowTable(bitmap)) {
-    for (int x = 0; x < w; ++x) change(row + 3 * x);
+    for (int x = 0; x < w; ++x)
+      change(row + 3 * x);
   }
 }
 
 std::array<uchar, 256> SepiaTable(int f) {
   std::array<uchar, 256> t{};
-  for (int v = 0; v < 128; ++v) t[v] = static_cast<uchar>((v * f) >> 7);
-  for (int i = 0; i < 128; ++i) t[128 + i] = static_cast<uchar>((((127 - i) * f) >> 7) + ((i * 255) >> 7));
+  for (int v = 0; v < 128; ++v)
+    t[v] = static_cast<uchar>((v * f) >> 7);
+  for (int i = 0; i < 128; ++i)
+    t[128 + i] = static_cast<uchar>((((127 - i) * f) >> 7) + ((i * 255) >> 7));
   return t;
 }
 
@@ -68,14 +74,16 @@ std::vector<Span> SampleSpans(int s0, int sLen, int dLen, int limit) {
     const int next = static_cast<int>(acc);
     int k = next - prev - 1;
     int stride = 1;
-    if (k < 0) k = 0;
+    if (k < 0)
+      k = 0;
     if (k > 3) {
       stride = k / 4;
       k = 3;
     }
     // Keep the samples inside the image even when the rectangle is not.
     int start = std::clamp(prev, 0, limit - 1);
-    while (k > 0 && start + k * stride > limit - 1) --k;
+    while (k > 0 && start + k * stride > limit - 1)
+      --k;
     spans[i] = Span{start, k, stride};
     prev = next;
   }
@@ -89,7 +97,8 @@ constexpr int ReciprocalShift = 24;
 
 constexpr std::array<quint64, 17> MeanReciprocals() {
   std::array<quint64, 17> m{};
-  for (quint64 n = 1; n <= 16; ++n) m[n] = ((quint64(1) << ReciprocalShift) + 2 * n - 1) / (2 * n);
+  for (quint64 n = 1; n <= 16; ++n)
+    m[n] = ((quint64(1) << ReciprocalShift) + 2 * n - 1) / (2 * n);
   return m;
 }
 
@@ -98,7 +107,8 @@ constexpr std::array<quint64, 17> Reciprocals = MeanReciprocals();
 constexpr bool ReciprocalsExact() {
   for (quint64 n = 1; n <= 16; ++n)
     for (quint64 sum = 0; sum <= 255 * n; ++sum)
-      if (((2 * sum + n) * Reciprocals[n]) >> ReciprocalShift != (2 * sum + n) / (2 * n)) return false;
+      if (((2 * sum + n) * Reciprocals[n]) >> ReciprocalShift != (2 * sum + n) / (2 * n))
+        return false;
   return true;
 }
 static_assert(ReciprocalsExact());
@@ -119,7 +129,8 @@ void StretchCopy(QImage& dest, const QRect& to, const QImage& src, const QRect& 
 // An opaque copy for formats without alpha: transparent parts show on
 // white, as the viewers show them.
 QImage OnWhite(const QImage& bitmap) {
-  if (!bitmap.hasAlphaChannel()) return bitmap.convertToFormat(QImage::Format_RGB32);
+  if (!bitmap.hasAlphaChannel())
+    return bitmap.convertToFormat(QImage::Format_RGB32);
   QImage flat(bitmap.size(), QImage::Format_RGB32);
   flat.fill(Qt::white);
   QPainter(&flat).drawImage(0, 0, bitmap);
@@ -127,28 +138,33 @@ QImage OnWhite(const QImage& bitmap) {
 }
 
 bool SaveBytes(const QString& path, const QByteArray& bytes) {
-  if (bytes.isEmpty()) return false;
+  if (bytes.isEmpty())
+    return false;
   return CheckedFileWriter::Save(path, bytes);
 }
 
 }  // namespace
 
 void Rotate(QImage& bitmap, int rotateType) {
-  if (bitmap.width() == 0 || bitmap.height() == 0) throw KvError(QStringLiteral("Bitmap Size Error"));
+  if (bitmap.width() == 0 || bitmap.height() == 0)
+    throw KvError(QStringLiteral("Bitmap Size Error"));
   if (bitmap.depth() == 1) {
     bitmap = bitmap.convertToFormat(QImage::Format_Indexed8);
   } else if (bitmap.depth() != 8 && bitmap.depth() != 16 && bitmap.depth() != 24 && bitmap.depth() != 32) {
     MakeBgr(bitmap);
   }
   const int bpp = bitmap.depth() / 8;
-  if (bpp != 1 && bpp != 2 && bpp != 3 && bpp != 4) throw KvError(QStringLiteral("Illegal Bitmap"));
-  if (rotateType < 0 || rotateType > 4) throw KvError(QStringLiteral("Error RotateType"));
+  if (bpp != 1 && bpp != 2 && bpp != 3 && bpp != 4)
+    throw KvError(QStringLiteral("Illegal Bitmap"));
+  if (rotateType < 0 || rotateType > 4)
+    throw KvError(QStringLiteral("Error RotateType"));
 
   const int W = bitmap.width();
   const int H = bitmap.height();
   const bool swap = rotateType == 0 || rotateType == 1;
   QImage result(swap ? H : W, swap ? W : H, bitmap.format());
-  if (result.isNull()) throw KvError(QStringLiteral("Bitmap Size Error"));
+  if (result.isNull())
+    throw KvError(QStringLiteral("Bitmap Size Error"));
   result.setColorTable(bitmap.colorTable());
   result.setDotsPerMeterX(swap ? bitmap.dotsPerMeterY() : bitmap.dotsPerMeterX());
   result.setDotsPerMeterY(swap ? bitmap.dotsPerMeterX() : bitmap.dotsPerMeterY());
@@ -161,8 +177,8 @@ void Rotate(QImage& bitmap, int rotateType) {
     for (int i = 0; i < W; ++i) {
       const uchar* p = row + i * bpp;
       switch (rotateType) {
-        case 0: put(dst[W - 1 - i] + j * bpp, p); break;              // result[W-1-i][j] = source[j][i]
-        case 1: put(dst[i] + (H - 1 - j) * bpp, p); break;            // result[i][H-1-j] = source[j][i]
+        case 0: put(dst[W - 1 - i] + j * bpp, p); break;    // result[W-1-i][j] = source[j][i]
+        case 1: put(dst[i] + (H - 1 - j) * bpp, p); break;  // result[i][H-1-j] = source[j][i]
         case 2: put(dst[H - 1 - j] + (W - 1 - i) * bpp, p); break;
         case 3: put(dst[j] + (W - 1 - i) * bpp, p); break;
         case 4: put(dst[H - 1 - j] + i * bpp, p); break;
@@ -172,9 +188,9 @@ void Rotate(QImage& bitmap, int rotateType) {
   bitmap = result;
 }
 
-void Resample(QImage& dest, int dx, int dy, int dw, int dh,
-              const QImage& src, int sx, int sy, int sw, int sh) {
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || src.isNull() || dest.isNull()) return;
+void Resample(QImage& dest, int dx, int dy, int dw, int dh, const QImage& src, int sx, int sy, int sw, int sh) {
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || src.isNull() || dest.isNull())
+    return;
   if (dw >= sw && dh >= sh) {
     StretchCopy(dest, QRect(dx, dy, dw, dh), src, QRect(sx, sy, sw, sh));
     return;
@@ -188,12 +204,14 @@ void Resample(QImage& dest, int dx, int dy, int dw, int dh,
 
   for (int r = 0; r < dh; ++r) {
     const int ty = dy + r;
-    if (ty < 0 || ty >= dest.height()) continue;
+    if (ty < 0 || ty >= dest.height())
+      continue;
     const Span& ry = rows[r];
     uchar* out = dstRows[ty];
     for (int c = 0; c < dw; ++c) {
       const int tx = dx + c;
-      if (tx < 0 || tx >= dest.width()) continue;
+      if (tx < 0 || tx >= dest.width())
+        continue;
       const Span& cx = cols[c];
       int b = 0, g = 0, red = 0;
       for (int ky = 0; ky <= ry.extra; ++ky) {
@@ -269,14 +287,21 @@ void Negative(QImage& bitmap) {
 
 namespace {
 
-struct LiqAttrDeleter { void operator()(liq_attr* a) const { liq_attr_destroy(a); } };
-struct LiqImageDeleter { void operator()(liq_image* i) const { liq_image_destroy(i); } };
-struct LiqResultDeleter { void operator()(liq_result* r) const { liq_result_destroy(r); } };
+struct LiqAttrDeleter {
+  void operator()(liq_attr* a) const { liq_attr_destroy(a); }
+};
+struct LiqImageDeleter {
+  void operator()(liq_image* i) const { liq_image_destroy(i); }
+};
+struct LiqResultDeleter {
+  void operator()(liq_result* r) const { liq_result_destroy(r); }
+};
 
 }  // namespace
 
 void ReduceColors(QImage& bitmap, int depth) {
-  if (depth < 0 || depth > 2 || bitmap.isNull()) return;
+  if (depth < 0 || depth > 2 || bitmap.isNull())
+    return;
   const int colours = depth == 0 ? 2 : depth == 1 ? 16 : 256;
   const QImage rgba = bitmap.convertToFormat(QImage::Format_RGBA8888);
   const int w = rgba.width();
@@ -284,16 +309,20 @@ void ReduceColors(QImage& bitmap, int depth) {
   std::vector<const uchar*> rows = ConstRowTable(rgba);
 
   std::unique_ptr<liq_attr, LiqAttrDeleter> attr(liq_attr_create());
-  if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK) return;
+  if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK)
+    return;
   std::unique_ptr<liq_image, LiqImageDeleter> image(
       liq_image_create_rgba_rows(attr.get(), reinterpret_cast<void**>(const_cast<uchar**>(rows.data())), w, h, 0));
-  if (!image) return;
+  if (!image)
+    return;
   liq_result* raw = nullptr;
-  if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK) return;
+  if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK)
+    return;
   std::unique_ptr<liq_result, LiqResultDeleter> result(raw);
 
   std::vector<uchar> indexes(static_cast<size_t>(w) * h);
-  if (liq_write_remapped_image(result.get(), image.get(), indexes.data(), indexes.size()) != LIQ_OK) return;
+  if (liq_write_remapped_image(result.get(), image.get(), indexes.data(), indexes.size()) != LIQ_OK)
+    return;
   const liq_palette* palette = liq_get_palette(result.get());
 
   QList<QRgb> table;
@@ -301,10 +330,12 @@ void ReduceColors(QImage& bitmap, int depth) {
     table.append(qRgb(palette->entries[i].r, palette->entries[i].g, palette->entries[i].b));
   // A palette of fewer colours than the depth holds still has every entry
   // that an index can name.
-  while (table.size() < (depth == 0 ? 2 : 1)) table.append(table.isEmpty() ? qRgb(0, 0, 0) : table.last());
+  while (table.size() < (depth == 0 ? 2 : 1))
+    table.append(table.isEmpty() ? qRgb(0, 0, 0) : table.last());
 
   QImage out(w, h, depth == 0 ? QImage::Format_Mono : QImage::Format_Indexed8);
-  if (out.isNull()) return;
+  if (out.isNull())
+    return;
   out.setColorTable(table);
   out.setDotsPerMeterX(bitmap.dotsPerMeterX());
   out.setDotsPerMeterY(bitmap.dotsPerMeterY());
@@ -314,7 +345,8 @@ void ReduceColors(QImage& bitmap, int depth) {
     if (depth == 0) {
       std::memset(line, 0, out.bytesPerLine());
       for (int x = 0; x < w; ++x)
-        if (in[x]) line[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
+        if (in[x])
+          line[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
     } else {
       std::memcpy(line, in, w);
     }
@@ -323,7 +355,8 @@ void ReduceColors(QImage& bitmap, int depth) {
 }
 
 QByteArray EncodeBmp(const QImage& bitmap) {
-  if (bitmap.isNull()) return {};
+  if (bitmap.isNull())
+    return {};
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -331,17 +364,20 @@ QByteArray EncodeBmp(const QImage& bitmap) {
   const bool palette = bitmap.format() == QImage::Format_Indexed8 || bitmap.format() == QImage::Format_Mono ||
                        bitmap.format() == QImage::Format_MonoLSB;
   const QImage source = palette ? bitmap : OnWhite(bitmap);
-  if (!source.save(&buffer, "BMP")) return {};
+  if (!source.save(&buffer, "BMP"))
+    return {};
   return bytes;
 }
 
 QByteArray EncodeJpeg(const QImage& bitmap, int quality) {
-  if (bitmap.isNull()) return {};
+  if (bitmap.isNull())
+    return {};
   return JpegCodec::Encode(OnWhite(bitmap).convertToFormat(QImage::Format_BGR888), std::clamp(quality, 0, 100));
 }
 
 QByteArray EncodePng(const QImage& bitmap) {
-  if (bitmap.isNull()) return {};
+  if (bitmap.isNull())
+    return {};
   return PngCodec::Encode(bitmap, 9);
 }
 

@@ -11,14 +11,13 @@
 #include <QRect>
 #include <QString>
 
-
 // Rotation types of Rotate.
 enum : int {
-  rt270 = 0,        // 270 degrees clockwise
-  rt90 = 1,         // 90 degrees clockwise
+  rt270 = 0,  // 270 degrees clockwise
+  rt90 = 1,   // 90 degrees clockwise
   rt180 = 2,
-  rtMirror = 3,     // left-right
-  rtFlip = 4,       // top-bottom
+  rtMirror = 3,  // left-right
+  rtFlip = 4,    // top-bottom
 };
 
 // Rotates or flips bitmap in place. Throws KvError "Bitmap Size Error" for an
@@ -36,8 +35,7 @@ void ScaleBy(QImage& dest, const QImage& src, float percent);
 // Copies the source rectangle into the destination rectangle: a plain
 // stretch when enlarging in both directions, otherwise bounded area
 // averaging (at most 16 samples per pixel) and dest becomes 24-bit.
-void Resample(QImage& dest, int dx, int dy, int dw, int dh,
-              const QImage& src, int sx, int sy, int sw, int sh);
+void Resample(QImage& dest, int dx, int dy, int dw, int dh, const QImage& src, int sx, int sy, int sw, int sh);
 
 // Pixel effects; each makes the bitmap 24-bit first.
 void Monochrome(QImage& bitmap);

@@ -19,7 +19,8 @@ struct Channel {
   int shift = 0;
   quint32 max = 0;
   explicit Channel(quint32 m = 0) : mask(m) {
-    if (!m) return;
+    if (!m)
+      return;
     shift = std::countr_zero(m);
     max = m >> shift;
   }
@@ -28,7 +29,8 @@ struct Channel {
 };
 
 bool Contiguous(quint32 mask) {
-  if (!mask) return true;
+  if (!mask)
+    return true;
   const quint32 m = mask >> std::countr_zero(mask);
   return (m & (m + 1)) == 0;
 }
@@ -41,9 +43,11 @@ bool WalkRle(const uchar* p, qsizetype size, bool four, int w, int h, uchar* out
   qint64 x = 0, y = 0;
   qsizetype i = 0;
   auto run = [&](int n, auto index) {
-    if (x + n > w || y >= h) return false;
+    if (x + n > w || y >= h)
+      return false;
     if (out)
-      for (int k = 0; k < n; ++k) out[size_t(y) * w + size_t(x) + k] = index(k);
+      for (int k = 0; k < n; ++k)
+        out[size_t(y) * w + size_t(x) + k] = index(k);
     x += n;
     return true;
   };
@@ -56,23 +60,28 @@ bool WalkRle(const uchar* p, qsizetype size, bool four, int w, int h, uchar* out
         return false;
       continue;
     }
-    if (value == 0) {          // end of line
+    if (value == 0) {  // end of line
       x = 0;
       ++y;
-      if (y >= h) return true;
-    } else if (value == 1) {   // end of picture
+      if (y >= h)
+        return true;
+    } else if (value == 1) {  // end of picture
       return true;
-    } else if (value == 2) {   // delta
-      if (i + 1 >= size) return false;
+    } else if (value == 2) {  // delta
+      if (i + 1 >= size)
+        return false;
       x += p[i];
       y += p[i + 1];
       i += 2;
-      if (x > w || y > h) return false;
-      if (y == h) return x == 0;
-    } else {                   // absolute run, padded to a 16-bit boundary
+      if (x > w || y > h)
+        return false;
+      if (y == h)
+        return x == 0;
+    } else {  // absolute run, padded to a 16-bit boundary
       const int n = value;
       const qsizetype bytes = four ? (n + 1) / 2 : n;
-      if (i + bytes > size) return false;
+      if (i + bytes > size)
+        return false;
       const uchar* b = p + i;
       if (!run(n, [&](int k) -> uchar { return four ? ((k & 1) ? b[k / 2] & 0x0F : b[k / 2] >> 4) : b[k]; }))
         return false;
@@ -88,11 +97,13 @@ bool WalkRle(const uchar* p, qsizetype size, bool four, int w, int h, uchar* out
 PictureOutcome BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
   const auto* data = reinterpret_cast<const uchar*>(file.constData());
   const qsizetype size = file.size();
-  if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return PictureStatus::Broken;
+  if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
+    return PictureStatus::Broken;
   const quint32 offBits = U32(data + 10);
   const quint32 headerSize = U32(data + 14);
   const uchar* h = data + 14;
-  if (headerSize > quint32(size - 14)) return PictureStatus::Broken;
+  if (headerSize > quint32(size - 14))
+    return PictureStatus::Broken;
 
   qint64 width, height;
   int planes, bits;
@@ -117,31 +128,41 @@ PictureOutcome BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
       compression = U32(h + 16);
       used = U32(h + 32);
     }
-    if (os2 && compression > BiRle4) return PictureStatus::Broken;  // OS/2's Huffman and RLE24 are not read
+    if (os2 && compression > BiRle4)
+      return PictureStatus::Broken;  // OS/2's Huffman and RLE24 are not read
   } else {
     return PictureStatus::Broken;
   }
 
   const bool topDown = height < 0;
   height = qAbs(height);
-  if (planes != 1 || width <= 0 || height == 0) return PictureStatus::Broken;
-  if (width * height > MaxPixels) return PictureStatus::TooLarge;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return PictureStatus::Broken;
+  if (planes != 1 || width <= 0 || height == 0)
+    return PictureStatus::Broken;
+  if (width * height > MaxPixels)
+    return PictureStatus::TooLarge;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    return PictureStatus::Broken;
 
   qsizetype at = 14 + headerSize;
   if (compression == BiBitfields || compression == BiAlphaBitfields) {
-    if (bits != 16 && bits != 32) return PictureStatus::Broken;
+    if (bits != 16 && bits != 32)
+      return PictureStatus::Broken;
     const int count = compression == BiAlphaBitfields ? 4 : 3;
     if (headerSize >= 52) {
-      for (int i = 0; i < 4 && 40 + 4 * i + 4 <= int(headerSize); ++i) masks[i] = U32(h + 40 + 4 * i);
+      for (int i = 0; i < 4 && 40 + 4 * i + 4 <= int(headerSize); ++i)
+        masks[i] = U32(h + 40 + 4 * i);
     } else {
-      if (at + 4 * count > size) return PictureStatus::Broken;
-      for (int i = 0; i < count; ++i) masks[i] = U32(data + at + 4 * i);
+      if (at + 4 * count > size)
+        return PictureStatus::Broken;
+      for (int i = 0; i < count; ++i)
+        masks[i] = U32(data + at + 4 * i);
       at += 4 * count;
     }
-    if (compression == BiBitfields && headerSize < 56) masks[3] = 0;
+    if (compression == BiBitfields && headerSize < 56)
+      masks[3] = 0;
   } else if (compression == BiRle8 || compression == BiRle4) {
-    if (bits != (compression == BiRle8 ? 8 : 4) || topDown) return PictureStatus::Broken;
+    if (bits != (compression == BiRle8 ? 8 : 4) || topDown)
+      return PictureStatus::Broken;
   } else if (compression != BiRgb) {
     return PictureStatus::Broken;
   }
@@ -153,23 +174,29 @@ PictureOutcome BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
     }
   }
   for (quint32 m : masks)
-    if (!Contiguous(m)) return PictureStatus::Broken;
+    if (!Contiguous(m))
+      return PictureStatus::Broken;
 
   QList<QRgb> palette;
   if (bits <= 8) {
     const quint32 full = 1u << bits;
-    if (used > full) return PictureStatus::Broken;
+    if (used > full)
+      return PictureStatus::Broken;
     const quint32 count = used ? used : full;
-    if (at + qsizetype(count) * paletteEntry > size) return PictureStatus::Broken;
+    if (at + qsizetype(count) * paletteEntry > size)
+      return PictureStatus::Broken;
     for (quint32 i = 0; i < count; ++i) {
       const uchar* e = data + at + qsizetype(i) * paletteEntry;
       palette.append(qRgb(e[2], e[1], e[0]));
     }
     // Indexes past the palette show black.
-    while (palette.size() < 256) palette.append(qRgb(0, 0, 0));
+    while (palette.size() < 256)
+      palette.append(qRgb(0, 0, 0));
   }
-  if (offBits != 0 && offBits >= quint32(at)) at = offBits;
-  if (at >= size) return PictureStatus::Broken;
+  if (offBits != 0 && offBits >= quint32(at))
+    at = offBits;
+  if (at >= size)
+    return PictureStatus::Broken;
   const uchar* pixels = data + at;
   const qsizetype available = size - at;
   const int w = static_cast<int>(width);
@@ -185,12 +212,14 @@ PictureOutcome BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
 
   if (bits <= 8) {
     QImage image(w, ht, QImage::Format_Indexed8);
-    if (image.isNull()) return PictureStatus::TooLarge;
+    if (image.isNull())
+      return PictureStatus::TooLarge;
     image.setColorTable(palette);
     if (rle) {
       std::vector<uchar> indexes(size_t(w) * ht, 0);
       WalkRle(pixels, available, compression == BiRle4, w, ht, indexes.data());
-      for (int y = 0; y < ht; ++y) std::memcpy(image.scanLine(ht - 1 - y), indexes.data() + size_t(y) * w, w);
+      for (int y = 0; y < ht; ++y)
+        std::memcpy(image.scanLine(ht - 1 - y), indexes.data() + size_t(y) * w, w);
     } else {
       const int perByte = 8 / bits;
       const uchar mask = static_cast<uchar>((1 << bits) - 1);
@@ -213,7 +242,8 @@ PictureOutcome BmpReader::Decode(const QByteArray& file, QImage& bitmap) {
 
   const bool alpha = bits == 32 && masks[3] != 0;
   QImage image(w, ht, bits == 32 ? (alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32) : QImage::Format_BGR888);
-  if (image.isNull()) return PictureStatus::TooLarge;
+  if (image.isNull())
+    return PictureStatus::TooLarge;
   const Channel r(masks[0]), g(masks[1]), b(masks[2]), a(masks[3]);
   for (int y = 0; y < ht; ++y) {
     const uchar* row = pixels + stride * y;

@@ -20,21 +20,67 @@ constexpr qint64 MaxPoints = 1 << 20;  // per record
 constexpr qreal GuardReach = 8192;
 
 enum Record : quint32 {
-  EmrHeader = 1, EmrPolyBezier = 2, EmrPolygon = 3, EmrPolyline = 4, EmrPolyBezierTo = 5,
-  EmrPolylineTo = 6, EmrPolyPolyline = 7, EmrPolyPolygon = 8, EmrSetWindowExtEx = 9,
-  EmrSetWindowOrgEx = 10, EmrSetViewportExtEx = 11, EmrSetViewportOrgEx = 12, EmrEof = 14,
-  EmrSetPixelV = 15, EmrSetMapMode = 17, EmrSetBkMode = 18, EmrSetPolyFillMode = 19,
-  EmrSetTextAlign = 22, EmrSetTextColor = 24, EmrSetBkColor = 25, EmrMoveToEx = 27,
-  EmrExcludeClipRect = 29, EmrIntersectClipRect = 30, EmrSaveDc = 33, EmrRestoreDc = 34,
-  EmrSetWorldTransform = 35, EmrModifyWorldTransform = 36, EmrSelectObject = 37, EmrCreatePen = 38,
-  EmrCreateBrushIndirect = 39, EmrDeleteObject = 40, EmrEllipse = 42, EmrRectangle = 43,
-  EmrRoundRect = 44, EmrArc = 45, EmrChord = 46, EmrPie = 47, EmrLineTo = 54, EmrArcTo = 55,
-  EmrBeginPath = 59, EmrEndPath = 60, EmrCloseFigure = 61, EmrFillPath = 62,
-  EmrStrokeAndFillPath = 63, EmrStrokePath = 64, EmrAbortPath = 68, EmrSelectClipPath = 67,
-  EmrExtSelectClipRgn = 75, EmrBitBlt = 76, EmrStretchBlt = 77, EmrStretchDiBits = 81,
-  EmrExtCreateFontIndirectW = 82, EmrExtTextOutW = 84, EmrPolyBezier16 = 85, EmrPolygon16 = 86,
-  EmrPolyline16 = 87, EmrPolyBezierTo16 = 88, EmrPolylineTo16 = 89, EmrPolyPolyline16 = 90,
-  EmrPolyPolygon16 = 91, EmrExtCreatePen = 95,
+  EmrHeader = 1,
+  EmrPolyBezier = 2,
+  EmrPolygon = 3,
+  EmrPolyline = 4,
+  EmrPolyBezierTo = 5,
+  EmrPolylineTo = 6,
+  EmrPolyPolyline = 7,
+  EmrPolyPolygon = 8,
+  EmrSetWindowExtEx = 9,
+  EmrSetWindowOrgEx = 10,
+  EmrSetViewportExtEx = 11,
+  EmrSetViewportOrgEx = 12,
+  EmrEof = 14,
+  EmrSetPixelV = 15,
+  EmrSetMapMode = 17,
+  EmrSetBkMode = 18,
+  EmrSetPolyFillMode = 19,
+  EmrSetTextAlign = 22,
+  EmrSetTextColor = 24,
+  EmrSetBkColor = 25,
+  EmrMoveToEx = 27,
+  EmrExcludeClipRect = 29,
+  EmrIntersectClipRect = 30,
+  EmrSaveDc = 33,
+  EmrRestoreDc = 34,
+  EmrSetWorldTransform = 35,
+  EmrModifyWorldTransform = 36,
+  EmrSelectObject = 37,
+  EmrCreatePen = 38,
+  EmrCreateBrushIndirect = 39,
+  EmrDeleteObject = 40,
+  EmrEllipse = 42,
+  EmrRectangle = 43,
+  EmrRoundRect = 44,
+  EmrArc = 45,
+  EmrChord = 46,
+  EmrPie = 47,
+  EmrLineTo = 54,
+  EmrArcTo = 55,
+  EmrBeginPath = 59,
+  EmrEndPath = 60,
+  EmrCloseFigure = 61,
+  EmrFillPath = 62,
+  EmrStrokeAndFillPath = 63,
+  EmrStrokePath = 64,
+  EmrAbortPath = 68,
+  EmrSelectClipPath = 67,
+  EmrExtSelectClipRgn = 75,
+  EmrBitBlt = 76,
+  EmrStretchBlt = 77,
+  EmrStretchDiBits = 81,
+  EmrExtCreateFontIndirectW = 82,
+  EmrExtTextOutW = 84,
+  EmrPolyBezier16 = 85,
+  EmrPolygon16 = 86,
+  EmrPolyline16 = 87,
+  EmrPolyBezierTo16 = 88,
+  EmrPolylineTo16 = 89,
+  EmrPolyPolyline16 = 90,
+  EmrPolyPolygon16 = 91,
+  EmrExtCreatePen = 95,
 };
 
 // Bounds-checked little-endian reads from one record.
@@ -100,8 +146,10 @@ public:
     while (at + 8 <= size && !damaged_) {
       const quint32 type = qFromLittleEndian<quint32>(p + at);
       const quint32 length = qFromLittleEndian<quint32>(p + at + 4);
-      if (length < 8 || length % 4 != 0 || length > quint64(size - at)) return false;
-      if (type == EmrEof) return true;
+      if (length < 8 || length % 4 != 0 || length > quint64(size - at))
+        return false;
+      if (type == EmrEof)
+        return true;
       One(type, Reader(p + at, length));
       at += length;
     }
@@ -126,7 +174,11 @@ private:
         m.translate(-dc_.winOrg.x(), -dc_.winOrg.y());
         return m;
       }
-      case 2: case 3: case 4: case 5: case 6: {
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 6: {
         static const qreal mmPerUnit[] = {0, 0, 0.1, 0.01, 0.254, 0.0254, 25.4 / 1440};
         const qreal s = mmPerUnit[dc_.mapMode] * pixelsPerMm_;
         m.translate(dc_.vpOrg.x(), dc_.vpOrg.y());
@@ -134,9 +186,7 @@ private:
         m.translate(-dc_.winOrg.x(), -dc_.winOrg.y());
         return m;
       }
-      default:
-        m.translate(dc_.vpOrg.x() - dc_.winOrg.x(), dc_.vpOrg.y() - dc_.winOrg.y());
-        return m;
+      default: m.translate(dc_.vpOrg.x() - dc_.winOrg.x(), dc_.vpOrg.y() - dc_.winOrg.y()); return m;
     }
   }
 
@@ -167,12 +217,14 @@ private:
     const QRectF bounds = total.mapRect(shape.controlPointRect()).adjusted(-reach, -reach, reach, reach);
     if (!bounds.intersects(device))
       return;
-    const QRectF guard = device.adjusted(-GuardReach - reach, -GuardReach - reach, GuardReach + reach,
-                                         GuardReach + reach);
+    const QRectF guard =
+        device.adjusted(-GuardReach - reach, -GuardReach - reach, GuardReach + reach, GuardReach + reach);
     if (guard.contains(bounds) && penWidth == deviceWidth) {
       Apply();
-      if (fill) painter_.fillPath(shape, dc_.brush);
-      if (stroke) painter_.strokePath(shape, dc_.pen);
+      if (fill)
+        painter_.fillPath(shape, dc_.brush);
+      if (stroke)
+        painter_.strokePath(shape, dc_.pen);
       return;
     }
     // Edges far beyond the picture cost the rasteriser seconds and show
@@ -224,7 +276,8 @@ private:
         const QPointF& b = current[(i + 1) % current.size()];
         if (inside(a)) {
           next.append(a);
-          if (!inside(b)) next.append(cross(a, b));
+          if (!inside(b))
+            next.append(cross(a, b));
         } else if (inside(b)) {
           next.append(cross(a, b));
         }
@@ -247,8 +300,10 @@ private:
           visible = q[k] >= 0;
         } else {
           const qreal t = q[k] / p[k];
-          if (p[k] < 0) t0 = std::max(t0, t);
-          else t1 = std::min(t1, t);
+          if (p[k] < 0)
+            t0 = std::max(t0, t);
+          else
+            t1 = std::min(t1, t);
           visible = t0 <= t1;
         }
       }
@@ -278,17 +333,21 @@ private:
     const bool small = type >= EmrPolyBezier16;
     const quint32 base = small ? type - (EmrPolyBezier16 - EmrPolyBezier) : type;
     const auto pts = Points(r, 28, r.U32(24), small);
-    if (pts.empty()) return;
+    if (pts.empty())
+      return;
     QPainterPath shape;
     const bool to = base == EmrPolyBezierTo || base == EmrPolylineTo;
     shape.moveTo(to ? dc_.current : pts[0]);
     const size_t first = to ? 0 : 1;
     if (base == EmrPolyBezier || base == EmrPolyBezierTo) {
-      for (size_t i = first; i + 2 < pts.size(); i += 3) shape.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+      for (size_t i = first; i + 2 < pts.size(); i += 3)
+        shape.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
     } else {
-      for (size_t i = first; i < pts.size(); ++i) shape.lineTo(pts[i]);
+      for (size_t i = first; i < pts.size(); ++i)
+        shape.lineTo(pts[i]);
     }
-    if (to) dc_.current = shape.currentPosition();
+    if (to)
+      dc_.current = shape.currentPosition();
     if (base == EmrPolygon) {
       shape.closeSubpath();
       shape.setFillRule(dc_.fill);
@@ -308,16 +367,20 @@ private:
       return;
     }
     const auto pts = Points(r, 32 + qsizetype(polys) * 4, total, small);
-    if (pts.empty()) return;
+    if (pts.empty())
+      return;
     QPainterPath shape;
     shape.setFillRule(dc_.fill);
     size_t next = 0;
     for (quint32 k = 0; k < polys; ++k) {
       const quint32 n = r.U32(32 + qsizetype(k) * 4);
-      if (n == 0 || n > pts.size() - next) break;
+      if (n == 0 || n > pts.size() - next)
+        break;
       shape.moveTo(pts[next]);
-      for (quint32 i = 1; i < n; ++i) shape.lineTo(pts[next + i]);
-      if (polygon) shape.closeSubpath();
+      for (quint32 i = 1; i < n; ++i)
+        shape.lineTo(pts[next + i]);
+      if (polygon)
+        shape.closeSubpath();
       next += n;
     }
     Shape(shape, polygon, true);
@@ -326,13 +389,15 @@ private:
   void ArcLike(quint32 type, const Reader& r) {
     const QRectF box = r.Rect(8).normalized();
     const QPointF start = r.Point(24), end = r.Point(32);
-    if (box.isEmpty()) return;
+    if (box.isEmpty())
+      return;
     const QPointF c = box.center();
     // Angles counter-clockwise from the x axis, in y-up terms as QPainterPath expects.
     const qreal a0 = qRadiansToDegrees(std::atan2(c.y() - start.y(), start.x() - c.x()));
     qreal a1 = qRadiansToDegrees(std::atan2(c.y() - end.y(), end.x() - c.x()));
     qreal sweep = a1 - a0;
-    if (sweep <= 0) sweep += 360;
+    if (sweep <= 0)
+      sweep += 360;
     QPainterPath shape;
     if (type == EmrPie) {
       shape.moveTo(c);
@@ -341,15 +406,18 @@ private:
     } else {
       shape.arcMoveTo(box, a0);
       shape.arcTo(box, a0, sweep);
-      if (type == EmrChord) shape.closeSubpath();
+      if (type == EmrChord)
+        shape.closeSubpath();
     }
-    if (type == EmrArcTo) dc_.current = shape.currentPosition();
+    if (type == EmrArcTo)
+      dc_.current = shape.currentPosition();
     Shape(shape, type == EmrChord || type == EmrPie, true);
   }
 
-  void Bitmap(const Reader& r, qsizetype offBmi, quint32 cbBmi, qsizetype offBits, quint32 cbBits,
-              const QRectF& dest, QRectF src) {
-    if (cbBmi < 12 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits)) return;
+  void Bitmap(const Reader& r, qsizetype offBmi, quint32 cbBmi, qsizetype offBits, quint32 cbBits, const QRectF& dest,
+              QRectF src) {
+    if (cbBmi < 12 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits))
+      return;
     QByteArray file("BM", 2);
     const quint32 fileSize = 14 + cbBmi + cbBits;
     const quint32 offset = 14 + cbBmi;
@@ -361,9 +429,11 @@ private:
     file.append(reinterpret_cast<const char*>(r.Data(offBmi)), cbBmi);
     file.append(reinterpret_cast<const char*>(r.Data(offBits)), cbBits);
     QImage image;
-    if (!BmpReader::Decode(file, image)) return;
+    if (!BmpReader::Decode(file, image))
+      return;
     // Source rows count from the bottom in a bottom-up bitmap.
-    if (src.isEmpty()) src = QRectF(0, 0, image.width(), image.height());
+    if (src.isEmpty())
+      src = QRectF(0, 0, image.width(), image.height());
     src.moveTop(image.height() - src.top() - src.height());
     Apply();
     painter_.drawImage(dest, image, src);
@@ -375,13 +445,17 @@ private:
     const quint32 cbBmi = r.U32(88);
     if (cbBmi == 0) {
       Apply();
-      if (rop == 0x00F00021u) painter_.fillRect(dest, dc_.brush);  // PATCOPY
-      else if (rop == 0x00000042u) painter_.fillRect(dest, Qt::black);
-      else if (rop == 0x00FF0062u) painter_.fillRect(dest, Qt::white);
+      if (rop == 0x00F00021u)
+        painter_.fillRect(dest, dc_.brush);  // PATCOPY
+      else if (rop == 0x00000042u)
+        painter_.fillRect(dest, Qt::black);
+      else if (rop == 0x00FF0062u)
+        painter_.fillRect(dest, Qt::white);
       return;
     }
     QRectF src(r.I32(44), r.I32(48), dest.width(), dest.height());
-    if (type == EmrStretchBlt) src.setSize(QSizeF(r.I32(100), r.I32(104)));
+    if (type == EmrStretchBlt)
+      src.setSize(QSizeF(r.I32(100), r.I32(104)));
     Bitmap(r, r.U32(84), cbBmi, r.U32(92), r.U32(96), dest, src);
   }
 
@@ -389,7 +463,8 @@ private:
     const QPointF reference = r.Point(36);
     const quint32 chars = r.U32(44);
     const quint32 offString = r.U32(48);
-    if (chars == 0 || chars > 65536 || !r.Has(offString, qsizetype(chars) * 2)) return;
+    if (chars == 0 || chars > 65536 || !r.Has(offString, qsizetype(chars) * 2))
+      return;
     QString text(static_cast<qsizetype>(chars), Qt::Uninitialized);
     for (quint32 i = 0; i < chars; ++i)
       text[i] = QChar(qFromLittleEndian<quint16>(r.Data(offString + qsizetype(i) * 2)));
@@ -399,7 +474,8 @@ private:
     QFont font = dc_.font;
     const qreal pixels = std::abs(dc_.fontHeight) * scale;
     // Written so that a transform grown to infinity or NaN draws nothing.
-    if (!(pixels >= 0.5 && pixels <= 4096) || !std::isfinite(at.x()) || !std::isfinite(at.y())) return;
+    if (!(pixels >= 0.5 && pixels <= 4096) || !std::isfinite(at.x()) || !std::isfinite(at.y()))
+      return;
     font.setPixelSize(std::max(1, qRound(pixels)));
     painter_.setTransform(QTransform());
     painter_.setFont(font);
@@ -407,13 +483,18 @@ private:
     const qreal width = metrics.horizontalAdvance(text);
     qreal dx = 0, dy = 0;
     const quint32 horizontal = dc_.textAlign & 6, vertical = dc_.textAlign & 24;
-    if (horizontal == 6) dx = -width / 2;        // centre
-    else if (horizontal == 2) dx = -width;       // right
-    if (vertical == 0) dy = metrics.ascent();    // top
-    else if (vertical == 8) dy = -metrics.descent();  // bottom
+    if (horizontal == 6)
+      dx = -width / 2;  // centre
+    else if (horizontal == 2)
+      dx = -width;  // right
+    if (vertical == 0)
+      dy = metrics.ascent();  // top
+    else if (vertical == 8)
+      dy = -metrics.descent();  // bottom
     painter_.translate(at);
     painter_.rotate(-dc_.escapement);
-    if (dc_.opaqueText) painter_.fillRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height()), dc_.bkColor);
+    if (dc_.opaqueText)
+      painter_.fillRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height()), dc_.bkColor);
     painter_.setPen(dc_.textColor);
     painter_.drawText(QPointF(dx, dy), text);
   }
@@ -431,15 +512,19 @@ private:
         case 7: dc_.pen = QPen(Qt::black, 0); break;
         case 8: dc_.pen = QPen(Qt::NoPen); break;
         default:
-          if (index - StockBase >= 10 && index - StockBase <= 17) dc_.font = QFont();
+          if (index - StockBase >= 10 && index - StockBase <= 17)
+            dc_.font = QFont();
           break;
       }
       return;
     }
-    if (index >= objects_.size()) return;
+    if (index >= objects_.size())
+      return;
     const GdiObject& o = objects_[index];
-    if (const auto* pen = std::get_if<QPen>(&o)) dc_.pen = *pen;
-    if (const auto* brush = std::get_if<QBrush>(&o)) dc_.brush = *brush;
+    if (const auto* pen = std::get_if<QPen>(&o))
+      dc_.pen = *pen;
+    if (const auto* brush = std::get_if<QBrush>(&o))
+      dc_.brush = *brush;
     if (const auto* font = std::get_if<QFont>(&o)) {
       dc_.font = *font;
       dc_.fontHeight = fontHeights_[index];
@@ -448,7 +533,8 @@ private:
   }
 
   void Store(quint32 index, GdiObject object, int height = 0, qreal escapement = 0) {
-    if (index >= 65536) return;
+    if (index >= 65536)
+      return;
     if (index >= objects_.size()) {
       objects_.resize(index + 1);
       fontHeights_.resize(index + 1);
@@ -460,12 +546,14 @@ private:
   }
 
   static QPen MakePen(quint32 style, qreal width, QColor colour) {
-    if ((style & 0xF) == 5) return QPen(Qt::NoPen);
+    if ((style & 0xF) == 5)
+      return QPen(Qt::NoPen);
     QPen pen(colour, width);
-    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                          Qt::DashDotDotLine, Qt::NoPen, Qt::SolidLine};
+    static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,  Qt::DashDotLine,
+                                          Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine};
     pen.setStyle((style & 0xF) <= 6 ? styles[style & 0xF] : Qt::SolidLine);
-    if (width <= 1) pen.setCosmetic(true);
+    if (width <= 1)
+      pen.setCosmetic(true);
     pen.setCapStyle(Qt::FlatCap);
     return pen;
   }
@@ -496,13 +584,20 @@ private:
 
   void One(quint32 type, const Reader r) {
     switch (type) {
-      case EmrPolyBezier: case EmrPolygon: case EmrPolyline: case EmrPolyBezierTo: case EmrPolylineTo:
-      case EmrPolyBezier16: case EmrPolygon16: case EmrPolyline16: case EmrPolyBezierTo16: case EmrPolylineTo16:
-        Poly(type, r);
-        break;
-      case EmrPolyPolyline: case EmrPolyPolygon: case EmrPolyPolyline16: case EmrPolyPolygon16:
-        PolyPoly(type, r);
-        break;
+      case EmrPolyBezier:
+      case EmrPolygon:
+      case EmrPolyline:
+      case EmrPolyBezierTo:
+      case EmrPolylineTo:
+      case EmrPolyBezier16:
+      case EmrPolygon16:
+      case EmrPolyline16:
+      case EmrPolyBezierTo16:
+      case EmrPolylineTo16: Poly(type, r); break;
+      case EmrPolyPolyline:
+      case EmrPolyPolygon:
+      case EmrPolyPolyline16:
+      case EmrPolyPolygon16: PolyPoly(type, r); break;
       case EmrSetWindowExtEx: dc_.winExt = r.Point(8); break;
       case EmrSetWindowOrgEx: dc_.winOrg = r.Point(8); break;
       case EmrSetViewportExtEx: dc_.vpExt = r.Point(8); break;
@@ -515,7 +610,8 @@ private:
       case EmrSetBkColor: dc_.bkColor = ColorRef(r.U32(8)); break;
       case EmrMoveToEx:
         dc_.current = r.Point(8);
-        if (inPath_) path_.moveTo(dc_.current);
+        if (inPath_)
+          path_.moveTo(dc_.current);
         break;
       case EmrLineTo: {
         QPainterPath line;
@@ -538,7 +634,8 @@ private:
         }
         break;
       case EmrSaveDc:
-        if (saved_.size() < 1024) saved_.push_back(dc_);
+        if (saved_.size() < 1024)
+          saved_.push_back(dc_);
         break;
       case EmrRestoreDc: {
         const qint32 n = r.I32(8);
@@ -556,28 +653,30 @@ private:
       case EmrModifyWorldTransform: {
         const QTransform x(r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28));
         const quint32 mode = r.U32(32);
-        if (mode == 1) dc_.world = QTransform();
-        else if (mode == 2) dc_.world = x * dc_.world;
-        else if (mode == 3) dc_.world = dc_.world * x;
-        else if (mode == 4) dc_.world = x;
+        if (mode == 1)
+          dc_.world = QTransform();
+        else if (mode == 2)
+          dc_.world = x * dc_.world;
+        else if (mode == 3)
+          dc_.world = dc_.world * x;
+        else if (mode == 4)
+          dc_.world = x;
         break;
       }
       case EmrSelectObject: Select(r.U32(8)); break;
       case EmrDeleteObject:
-        if (r.U32(8) < objects_.size()) objects_[r.U32(8)] = std::monostate();
+        if (r.U32(8) < objects_.size())
+          objects_[r.U32(8)] = std::monostate();
         break;
-      case EmrCreatePen:
-        Store(r.U32(8), MakePen(r.U32(12), r.I32(16), ColorRef(r.U32(24))));
-        break;
-      case EmrExtCreatePen:
-        Store(r.U32(8), MakePen(r.U32(28), r.U32(32), ColorRef(r.U32(40))));
-        break;
+      case EmrCreatePen: Store(r.U32(8), MakePen(r.U32(12), r.I32(16), ColorRef(r.U32(24)))); break;
+      case EmrExtCreatePen: Store(r.U32(8), MakePen(r.U32(28), r.U32(32), ColorRef(r.U32(40)))); break;
       case EmrCreateBrushIndirect: {
         const quint32 style = r.U32(12);
         QBrush brush(ColorRef(r.U32(16)));
-        if (style == 1) brush = QBrush(Qt::NoBrush);
+        if (style == 1)
+          brush = QBrush(Qt::NoBrush);
         else if (style == 2) {
-          static const Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+          static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                                    Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
           brush.setStyle(r.U32(20) < 6 ? hatches[r.U32(20)] : Qt::SolidPattern);
         }
@@ -590,12 +689,15 @@ private:
         QString face;
         for (int i = 0; i < 32 && r.Has(40 + 2 * i, 2); ++i) {
           const quint16 c = qFromLittleEndian<quint16>(r.Data(40 + 2 * i));
-          if (!c) break;
+          if (!c)
+            break;
           face.append(QChar(c));
         }
-        if (!face.isEmpty()) font.setFamily(face);
+        if (!face.isEmpty())
+          font.setFamily(face);
         const qint32 weight = r.I32(28);
-        if (weight > 0) font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+        if (weight > 0)
+          font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
         if (r.Has(32, 3)) {
           font.setItalic(r.Data(32)[0]);
           font.setUnderline(r.Data(33)[0]);
@@ -604,27 +706,41 @@ private:
         Store(r.U32(8), font, height == 0 ? 12 : height, r.I32(20) / 10.0);
         break;
       }
-      case EmrRectangle: case EmrEllipse: case EmrRoundRect: {
+      case EmrRectangle:
+      case EmrEllipse:
+      case EmrRoundRect: {
         QPainterPath shape;
         const QRectF box = r.Rect(8).normalized();
-        if (type == EmrRectangle) shape.addRect(box);
-        else if (type == EmrEllipse) shape.addEllipse(box);
-        else shape.addRoundedRect(box, r.I32(24) / 2.0, r.I32(28) / 2.0);
+        if (type == EmrRectangle)
+          shape.addRect(box);
+        else if (type == EmrEllipse)
+          shape.addEllipse(box);
+        else
+          shape.addRoundedRect(box, r.I32(24) / 2.0, r.I32(28) / 2.0);
         Shape(shape, true, true);
         break;
       }
-      case EmrArc: case EmrChord: case EmrPie: case EmrArcTo:
-        ArcLike(type, r);
-        break;
+      case EmrArc:
+      case EmrChord:
+      case EmrPie:
+      case EmrArcTo: ArcLike(type, r); break;
       case EmrBeginPath:
         inPath_ = true;
         path_ = QPainterPath();
         path_.moveTo(dc_.current);
         break;
       case EmrEndPath: inPath_ = false; break;
-      case EmrAbortPath: inPath_ = false; path_ = QPainterPath(); break;
-      case EmrCloseFigure: if (inPath_) path_.closeSubpath(); break;
-      case EmrFillPath: case EmrStrokeAndFillPath: case EmrStrokePath:
+      case EmrAbortPath:
+        inPath_ = false;
+        path_ = QPainterPath();
+        break;
+      case EmrCloseFigure:
+        if (inPath_)
+          path_.closeSubpath();
+        break;
+      case EmrFillPath:
+      case EmrStrokeAndFillPath:
+      case EmrStrokePath:
         path_.setFillRule(dc_.fill);
         inPath_ = false;
         Shape(path_, type != EmrStrokePath, type != EmrFillPath);
@@ -637,7 +753,8 @@ private:
         path_ = QPainterPath();
         break;
       }
-      case EmrBitBlt: case EmrStretchBlt: Blit(type, r); break;
+      case EmrBitBlt:
+      case EmrStretchBlt: Blit(type, r); break;
       case EmrStretchDiBits: {
         const QRectF dest(r.I32(24), r.I32(28), r.I32(72), r.I32(76));
         const QRectF src(r.I32(32), r.I32(36), r.I32(40), r.I32(44));
@@ -669,16 +786,18 @@ struct Header {
 
 bool ReadHeader(const QByteArray& data, Header& h) {
   const Reader r(reinterpret_cast<const uchar*>(data.constData()), data.size());
-  if (r.U32(0) != EmrHeader || r.U32(4) < 88 || r.U32(40) != 0x464D4520u) return false;  // " EMF"
+  if (r.U32(0) != EmrHeader || r.U32(4) < 88 || r.U32(40) != 0x464D4520u)
+    return false;  // " EMF"
   const quint32 headerSize = r.U32(4), descriptionChars = r.U32(60), descriptionAt = r.U32(64);
-  if (headerSize > quint64(data.size())) return false;
+  if (headerSize > quint64(data.size()))
+    return false;
   if (descriptionChars && (descriptionAt < 88 || quint64(descriptionAt) + 2ull * descriptionChars > headerSize))
     return false;
   h.frame = QRectF(QPointF(r.I32(24), r.I32(28)), QPointF(r.I32(32), r.I32(36)));
   h.devicePixels = QSizeF(r.I32(72), r.I32(76));
   h.deviceMm = QSizeF(r.I32(80), r.I32(84));
-  return h.frame.width() > 0 && h.frame.height() > 0 && h.devicePixels.width() > 0 &&
-         h.devicePixels.height() > 0 && h.deviceMm.width() > 0 && h.deviceMm.height() > 0;
+  return h.frame.width() > 0 && h.frame.height() > 0 && h.devicePixels.width() > 0 && h.devicePixels.height() > 0 &&
+         h.deviceMm.width() > 0 && h.deviceMm.height() > 0;
 }
 
 QSize SizeOf(const Header& h) {
@@ -690,7 +809,8 @@ QSize SizeOf(const Header& h) {
 
 bool EmfPlayer::PictureSize(const QByteArray& data, QSize& size) {
   Header h;
-  if (!ReadHeader(data, h)) return false;
+  if (!ReadHeader(data, h))
+    return false;
   size = SizeOf(h);
   return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() <= MaxPixels;
 }
@@ -698,24 +818,28 @@ bool EmfPlayer::PictureSize(const QByteArray& data, QSize& size) {
 bool EmfPlayer::Render(const QByteArray& data, QImage& bitmap) {
   Header h;
   QSize size;
-  if (!ReadHeader(data, h) || !PictureSize(data, size)) return false;
+  if (!ReadHeader(data, h) || !PictureSize(data, size))
+    return false;
   // Reference-device pixels per 0.01 mm, then onto the picture.
   const double pxPerMmX = h.devicePixels.width() / h.deviceMm.width();
   const double pxPerMmY = h.devicePixels.height() / h.deviceMm.height();
   const QRectF frameDevice(h.frame.left() / 100 * pxPerMmX, h.frame.top() / 100 * pxPerMmY,
                            h.frame.width() / 100 * pxPerMmX, h.frame.height() / 100 * pxPerMmY);
-  if (frameDevice.width() <= 0 || frameDevice.height() <= 0) return false;
+  if (frameDevice.width() <= 0 || frameDevice.height() <= 0)
+    return false;
   QTransform toOutput;
   toOutput.scale(size.width() / frameDevice.width(), size.height() / frameDevice.height());
   toOutput.translate(-frameDevice.left(), -frameDevice.top());
 
   QImage image(size, QImage::Format_RGB32);
-  if (image.isNull()) return false;
+  if (image.isNull())
+    return false;
   image.fill(Qt::white);
   {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!Player(painter, toOutput, pxPerMmX).Play(data)) return false;
+    if (!Player(painter, toOutput, pxPerMmX).Play(data))
+      return false;
   }
   bitmap = image.convertToFormat(QImage::Format_BGR888);
   return true;

@@ -37,9 +37,9 @@ struct Handover {
 
 bool IsHtmlFile(const QString& fileName) {
   static const QStringList extensions{
-      QStringLiteral(".eml"),  QStringLiteral(".htm"),   QStringLiteral(".html"), QStringLiteral(".mht"),
-      QStringLiteral(".mhtml"), QStringLiteral(".nws"),  QStringLiteral(".shtm"), QStringLiteral(".shtml"),
-      QStringLiteral(".txt"),  QStringLiteral(".url"),   QStringLiteral(".xml"),
+      QStringLiteral(".eml"),   QStringLiteral(".htm"), QStringLiteral(".html"), QStringLiteral(".mht"),
+      QStringLiteral(".mhtml"), QStringLiteral(".nws"), QStringLiteral(".shtm"), QStringLiteral(".shtml"),
+      QStringLiteral(".txt"),   QStringLiteral(".url"), QStringLiteral(".xml"),
   };
   return extensions.contains(LowerExtension(fileName));
 }
@@ -59,9 +59,8 @@ THtmlSnapshot::THtmlSnapshot(const QString& fileName, QObject* parent) : QObject
       Finish(QImage());
       return;
     }
-    QTimer::singleShot(PaintDelayMs, this, [this] {
-      Finish(FView->grab().toImage().convertToFormat(QImage::Format_BGR888));
-    });
+    QTimer::singleShot(PaintDelayMs, this,
+                       [this] { Finish(FView->grab().toImage().convertToFormat(QImage::Format_BGR888)); });
   });
   FTimeout.setSingleShot(true);
   connect(&FTimeout, &QTimer::timeout, this, [this] { Finish(QImage()); });
@@ -72,7 +71,8 @@ THtmlSnapshot::THtmlSnapshot(const QString& fileName, QObject* parent) : QObject
 THtmlSnapshot::~THtmlSnapshot() { delete FView; }
 
 void THtmlSnapshot::Finish(const QImage& bitmap) {
-  if (FDone) return;
+  if (FDone)
+    return;
   FDone = true;
   FTimeout.stop();
   FView->stop();
@@ -81,7 +81,8 @@ void THtmlSnapshot::Finish(const QImage& bitmap) {
 }
 
 bool CaptureHtmlImage(QImage& bitmap, const QString& fileName) {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !IsRegularFile(fileName)) return false;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !IsRegularFile(fileName))
+    return false;
   QImage result;
   if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
     QEventLoop loop;
@@ -112,7 +113,8 @@ bool CaptureHtmlImage(QImage& bitmap, const QString& fileName) {
       return false;
     result = handover->bitmap;
   }
-  if (result.isNull()) return false;
+  if (result.isNull())
+    return false;
   bitmap = result;
   return true;
 }

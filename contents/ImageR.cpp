@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-TImageR::TImageR(QWidget* parent) : QWidget(parent) {
-  resize(105, 105);
-}
+TImageR::TImageR(QWidget* parent) : QWidget(parent) { resize(105, 105); }
 
 TImageR::~TImageR() = default;
 
@@ -34,13 +32,12 @@ QRect TImageR::DestRectFor(QSize picture, QSize control, TStretchOption stretch,
       h = ch;
     }
   }
-  if (center) return QRect((cw - w) / 2, (ch - h) / 2, w, h);
+  if (center)
+    return QRect((cw - w) / 2, (ch - h) / 2, w, h);
   return QRect(0, 0, w, h);
 }
 
-QRect TImageR::DestRect() const {
-  return DestRectFor(FPicture.size(), size(), FStretch, FCenter);
-}
+QRect TImageR::DestRect() const { return DestRectFor(FPicture.size(), size(), FStretch, FCenter); }
 
 bool TImageR::ReducesFor(QSize picture, QSize control, TStretchOption stretch) {
   return stretch != soNone && (picture.width() > control.width() || picture.height() > control.height());
@@ -62,13 +59,15 @@ void TImageR::ChangeBitmap(const std::function<void(QImage&)>& change) {
 }
 
 void TImageR::SetStretch(TStretchOption value) {
-  if (FStretch == value) return;
+  if (FStretch == value)
+    return;
   FStretch = value;
   PictureChanged();
 }
 
 void TImageR::SetCenter(bool value) {
-  if (FCenter == value) return;
+  if (FCenter == value)
+    return;
   FCenter = value;
   PictureChanged();
 }
@@ -84,7 +83,8 @@ void TImageR::SetSusie(bool value) {
     PlugIn().LoadPlugins();
   else if (FPlugIn)
     FPlugIn->FreePlugins();
-  if (FPlugIn) FPlugIn->AutoSusie = value;
+  if (FPlugIn)
+    FPlugIn->AutoSusie = value;
 }
 
 TPlugIn& TImageR::PlugIn() {
@@ -97,16 +97,13 @@ TPlugIn& TImageR::PlugIn() {
 
 void TImageR::SetAutoSize(bool value) {
   FAutoSize = value;
-  if (FAutoSize && !FPicture.isNull()) resize(FPicture.size());
+  if (FAutoSize && !FPicture.isNull())
+    resize(FPicture.size());
 }
 
-bool TImageR::IsSupported(const QString& fileName) {
-  return PlugIn().IsSupported(fileName);
-}
+bool TImageR::IsSupported(const QString& fileName) { return PlugIn().IsSupported(fileName); }
 
-int TImageR::GetExtensions(QStringList& strings) {
-  return PlugIn().GetExtensions(strings);
-}
+int TImageR::GetExtensions(QStringList& strings) { return PlugIn().GetExtensions(strings); }
 
 bool TImageR::LoadFromFile(const QString& fileName) {
   QImage bitmap;
@@ -124,9 +121,11 @@ bool TImageR::LoadFromStream(const QByteArray& stream) {
 
 void TImageR::PictureChanged() {
   FReduced = QImage();
-  if (FAutoSize && FPicture.width() > 0 && FPicture.height() > 0) resize(FPicture.size());
+  if (FAutoSize && FPicture.width() > 0 && FPicture.height() > 0)
+    resize(FPicture.size());
   update();
-  if (OnChange) OnChange(this);
+  if (OnChange)
+    OnChange(this);
 }
 
 const QImage& TImageR::Reduced(const QRect& dest) {
@@ -150,12 +149,14 @@ void TImageR::paintEvent(QPaintEvent* event) {
       // Copying the exposed part first keeps the painter from converting
       // the whole picture to the screen format.
       const QRect area = event->rect() & dest;
-      if (!area.isEmpty()) canvas.drawImage(area.topLeft(), FPicture.copy(area.translated(-dest.topLeft())));
+      if (!area.isEmpty())
+        canvas.drawImage(area.topLeft(), FPicture.copy(area.translated(-dest.topLeft())));
     } else {
       canvas.drawImage(dest, FPicture);
     }
   }
-  if (OnPaint) OnPaint(this, canvas);
+  if (OnPaint)
+    OnPaint(this, canvas);
 }
 
 TImageBox::TImageBox(QWidget* parent) : QScrollArea(parent), FImage(new TImageR) {
@@ -172,9 +173,7 @@ TImageBox::TImageBox(QWidget* parent) : QScrollArea(parent), FImage(new TImageR)
   LayoutImage();
 }
 
-bool TImageBox::Center() const {
-  return FImage->Center();
-}
+bool TImageBox::Center() const { return FImage->Center(); }
 
 void TImageBox::SetCenter(bool value) {
   FImage->SetCenter(value);
@@ -182,9 +181,7 @@ void TImageBox::SetCenter(bool value) {
   LayoutImage();
 }
 
-TStretchOption TImageBox::Stretch() const {
-  return FImage->Stretch();
-}
+TStretchOption TImageBox::Stretch() const { return FImage->Stretch(); }
 
 void TImageBox::SetStretch(TStretchOption value) {
   FImage->SetStretch(value);
@@ -193,13 +190,9 @@ void TImageBox::SetStretch(TStretchOption value) {
   LayoutImage();
 }
 
-bool TImageBox::Susie() const {
-  return FImage->Susie();
-}
+bool TImageBox::Susie() const { return FImage->Susie(); }
 
-void TImageBox::SetSusie(bool value) {
-  FImage->SetSusie(value);
-}
+void TImageBox::SetSusie(bool value) { FImage->SetSusie(value); }
 
 void TImageBox::SetDragScroll(bool value) {
   FDragScroll = value;
@@ -221,8 +214,7 @@ int TImageBox::DragAxis(int x, int& anchor, int& anchorPosition, int maximum) {
 
 bool TImageBox::Draggable() const {
   const QSize client = maximumViewportSize();
-  return FDragScroll && Stretch() == soNone &&
-         (FImage->width() > client.width() || FImage->height() > client.height());
+  return FDragScroll && Stretch() == soNone && (FImage->width() > client.width() || FImage->height() > client.height());
 }
 
 void TImageBox::SetScrollBars(bool value) {
@@ -251,11 +243,13 @@ void TImageBox::LayoutImage() {
 void TImageBox::ImageChanged() {
   LayoutImage();
   FMiddlePending = Stretch() == soNone && Center();
-  if (isVisible()) ShowMiddle();
+  if (isVisible())
+    ShowMiddle();
 }
 
 void TImageBox::ShowMiddle() {
-  if (!FMiddlePending) return;
+  if (!FMiddlePending)
+    return;
   FMiddlePending = false;
   // Lay the viewport out for the bars just switched and update the scroll
   // ranges to the image's new size before moving to the middle.
@@ -263,8 +257,10 @@ void TImageBox::ShowMiddle() {
   QEvent request(QEvent::LayoutRequest);
   QCoreApplication::sendEvent(this, &request);
   const QSize client = viewport()->size();
-  if (FImage->width() > client.width()) horizontalScrollBar()->setValue((FImage->width() - client.width()) / 2);
-  if (FImage->height() > client.height()) verticalScrollBar()->setValue((FImage->height() - client.height()) / 2);
+  if (FImage->width() > client.width())
+    horizontalScrollBar()->setValue((FImage->width() - client.width()) / 2);
+  if (FImage->height() > client.height())
+    verticalScrollBar()->setValue((FImage->height() - client.height()) / 2);
 }
 
 void TImageBox::showEvent(QShowEvent* event) {
@@ -280,20 +276,14 @@ void TImageBox::resizeEvent(QResizeEvent* event) {
 bool TImageBox::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FImage && FDragScroll) {
     switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        MouseDown(static_cast<QMouseEvent*>(event));
-        return true;
-      case QEvent::MouseMove:
-        MouseMove(static_cast<QMouseEvent*>(event));
-        return true;
-      case QEvent::MouseButtonRelease:
-        MouseUp(static_cast<QMouseEvent*>(event));
-        return true;
-      default:
-        break;
+      case QEvent::MouseButtonPress: MouseDown(static_cast<QMouseEvent*>(event)); return true;
+      case QEvent::MouseMove: MouseMove(static_cast<QMouseEvent*>(event)); return true;
+      case QEvent::MouseButtonRelease: MouseUp(static_cast<QMouseEvent*>(event)); return true;
+      default: break;
     }
   }
-  if (watched == FImage && event->type() == QEvent::Resize) LayoutImage();
+  if (watched == FImage && event->type() == QEvent::Resize)
+    LayoutImage();
   return QScrollArea::eventFilter(watched, event);
 }
 
@@ -302,8 +292,7 @@ namespace {
 // The same event with its position in the coordinates of box.
 QMouseEvent InBox(QMouseEvent* event, QWidget* image, QWidget* box) {
   const QPointF at = image->mapTo(box, event->position().toPoint());
-  return QMouseEvent(event->type(), at, event->globalPosition(), event->button(), event->buttons(),
-                     event->modifiers());
+  return QMouseEvent(event->type(), at, event->globalPosition(), event->button(), event->buttons(), event->modifiers());
 }
 
 }  // namespace
@@ -316,7 +305,8 @@ void TImageBox::MouseDown(QMouseEvent* event) {
     FAnchorY = verticalScrollBar()->value();
     FImage->setCursor(Qt::ClosedHandCursor);
   }
-  if (OnMouseDown) OnMouseDown(&inBox);
+  if (OnMouseDown)
+    OnMouseDown(&inBox);
 }
 
 void TImageBox::MouseMove(QMouseEvent* event) {
@@ -335,11 +325,14 @@ void TImageBox::MouseMove(QMouseEvent* event) {
       FImage->setCursor(Qt::OpenHandCursor);
     }
   }
-  if (OnMouseMove) OnMouseMove(&inBox);
+  if (OnMouseMove)
+    OnMouseMove(&inBox);
 }
 
 void TImageBox::MouseUp(QMouseEvent* event) {
   QMouseEvent inBox = InBox(event, FImage, this);
-  if (Draggable()) FImage->setCursor(Qt::OpenHandCursor);
-  if (OnMouseUp) OnMouseUp(&inBox);
+  if (Draggable())
+    FImage->setCursor(Qt::OpenHandCursor);
+  if (OnMouseUp)
+    OnMouseUp(&inBox);
 }

@@ -20,7 +20,8 @@
 #include <QVBoxLayout>
 
 TKvContents::TKvContents(QWidget* owner, QWidget* host) : QObject(owner), FHost(host) {
-  if (!host) return;
+  if (!host)
+    return;
   if (!host->layout()) {
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,48 +40,49 @@ TKvContents::~TKvContents() {
   delete FArchive.Panel;
   delete FArchiveSplitter.data();
   delete FNoPreviewPanel.data();
-  for (auto& viewer : FViewers) delete viewer.data();
+  for (auto& viewer : FViewers)
+    delete viewer.data();
 }
 
 void TKvContents::SetSaveItem(QAction* item) {
   FSaveItem = item;
-  if (item) connect(item, &QAction::triggered, this, [this, item] { FileMenuClick(item); });
+  if (item)
+    connect(item, &QAction::triggered, this, [this, item] { FileMenuClick(item); });
 }
 
 void TKvContents::SetSaveAsItem(QAction* item) {
   FSaveAsItem = item;
-  if (item) connect(item, &QAction::triggered, this, [this, item] { FileMenuClick(item); });
+  if (item)
+    connect(item, &QAction::triggered, this, [this, item] { FileMenuClick(item); });
 }
 
 void TKvContents::SetPrintItem(QAction* item) {
   FPrintItem = item;
-  if (item) connect(item, &QAction::triggered, this, [this, item] { FileMenuClick(item); });
+  if (item)
+    connect(item, &QAction::triggered, this, [this, item] { FileMenuClick(item); });
 }
 
 ContentKind TKvContents::KindOf(const QString& path) const {
-  if (!Examine) return ckNone;
+  if (!Examine)
+    return ckNone;
   ContentKind kind = Examine->Classify(path);
   if (kind == ckImage && AnimeGif && LowerExtension(path) == QLatin1String(".gif") && IsAnimatedGif(path))
     kind = ckHtml;
   if (kind == ckArchive) {
     const QFileInfo info(path);
-    if (info.exists() && info.size() > qint64(ArcMaxSize) * 1048576) kind = ckNone;
+    if (info.exists() && info.size() > qint64(ArcMaxSize) * 1048576)
+      kind = ckNone;
   }
   return kind;
 }
 
-bool TKvContents::ShowFile(const QString& path) {
-  return ShowAs(path, KindOf(path));
-}
+bool TKvContents::ShowFile(const QString& path) { return ShowAs(path, KindOf(path)); }
 
 bool TKvContents::ShowChoice(const QString& path, int choice) {
   switch (choice) {
-    case 1:
-      return ShowAs(path, ckText);
-    case 2:
-      return ShowAs(path, ckDump);
-    default:
-      return ShowFile(path);
+    case 1: return ShowAs(path, ckText);
+    case 2: return ShowAs(path, ckDump);
+    default: return ShowFile(path);
   }
 }
 
@@ -91,25 +93,22 @@ TContentsView* TKvContents::CreateViewer(ContentKind kind) {
       // A large picture is decoded after LoadFile has answered; one that
       // then cannot be shown falls back as if LoadFile had failed.
       connect(view, &TFImageView::LoadFailed, this, [this, view](const QString& path) {
-        if (ActiveViewer() == view && path == FCurrentFile) FallBack(view);
+        if (ActiveViewer() == view && path == FCurrentFile)
+          FallBack(view);
       });
       return view;
     }
-    case ckText:
-      return new TFTextEditor(FHost, StatusPanel);
-    case ckDump:
-      return new TFDumpEditor(FHost, StatusPanel);
-    case ckMedia:
-      return new TFMoviePlayer(FHost);
-    case ckHtml:
-      return new TFBrowser(FHost);
-    default:
-      return nullptr;
+    case ckText: return new TFTextEditor(FHost, StatusPanel);
+    case ckDump: return new TFDumpEditor(FHost, StatusPanel);
+    case ckMedia: return new TFMoviePlayer(FHost);
+    case ckHtml: return new TFBrowser(FHost);
+    default: return nullptr;
   }
 }
 
 TContentsView* TKvContents::ActiveViewer() {
-  if (FCurrentKind < ckImage || FCurrentKind > ckDump) return nullptr;
+  if (FCurrentKind < ckImage || FCurrentKind > ckDump)
+    return nullptr;
   QPointer<TContentsView>& slot = FViewers[FCurrentKind - 1];
   if (!slot && FHost && Examine) {
     TContentsView* viewer = CreateViewer(FCurrentKind);
@@ -125,20 +124,26 @@ TContentsView* TKvContents::ActiveViewer() {
 }
 
 void TKvContents::EnableFileItems(TContentsView* viewer) {
-  if (FSaveItem) FSaveItem->setEnabled(viewer && viewer->CanSave());
-  if (FSaveAsItem) FSaveAsItem->setEnabled(viewer && viewer->CanSaveAs());
-  if (FPrintItem) FPrintItem->setEnabled(viewer && viewer->CanPrint());
+  if (FSaveItem)
+    FSaveItem->setEnabled(viewer && viewer->CanSave());
+  if (FSaveAsItem)
+    FSaveAsItem->setEnabled(viewer && viewer->CanSaveAs());
+  if (FPrintItem)
+    FPrintItem->setEnabled(viewer && viewer->CanPrint());
 }
 
 bool TKvContents::ShowAs(const QString& path, ContentKind kind) {
   FCurrentFile = path;
-  if (!FHost || !Examine) return false;
-  if (ShowFix && kind == ckNone) return ActiveViewer() != nullptr;
+  if (!FHost || !Examine)
+    return false;
+  if (ShowFix && kind == ckNone)
+    return ActiveViewer() != nullptr;
 
   TContentsView* old = ActiveViewer();
   FCurrentKind = kind;
   TContentsView* current = ActiveViewer();
-  if (StatusPanel) StatusPanel->clear();
+  if (StatusPanel)
+    StatusPanel->clear();
 
   bool ok = current && current->LoadFile(path);
 
@@ -146,30 +151,38 @@ bool TKvContents::ShowAs(const QString& path, ContentKind kind) {
     ShowArchivePanel(false);
     if (current != old) {
       current->show();
-      if (ViewerMenu) current->MergeMenu(ViewerMenu);
-      if (ToolBar) current->MergeToolBar(ToolBar);
+      if (ViewerMenu)
+        current->MergeMenu(ViewerMenu);
+      if (ToolBar)
+        current->MergeToolBar(ToolBar);
     }
     // The player can save the tag of one file and not of the next.
     EnableFileItems(current);
   } else {
     bool listed = false;
-    if (kind == ckArchive && MakeArchivePanel()) listed = FArchive.Open(path);
+    if (kind == ckArchive && MakeArchivePanel())
+      listed = FArchive.Open(path);
     ok = ShowArchivePanel(listed);
     EnableFileItems(nullptr);
     FCurrentKind = ckNone;
   }
 
-  if (FNoPreviewPanel) FNoPreviewPanel->setVisible(FCurrentKind == ckNone);
-  if (old && old != ActiveViewer()) Retire(old);
+  if (FNoPreviewPanel)
+    FNoPreviewPanel->setVisible(FCurrentKind == ckNone);
+  if (old && old != ActiveViewer())
+    Retire(old);
   ShowSeparator();
   return ok;
 }
 
 bool TKvContents::MakeArchivePanel() {
-  if (FArchive.Panel) return true;
-  if (!ArchivePanelFactory || !FHost) return false;
+  if (FArchive.Panel)
+    return true;
+  if (!ArchivePanelFactory || !FHost)
+    return false;
   FArchive = ArchivePanelFactory(FHost, [this] { ArchiveEntrySelected(); });
-  if (!FArchive.Panel) return false;
+  if (!FArchive.Panel)
+    return false;
   FArchive.Panel->hide();
   FArchive.Panel->setFixedHeight(qMax(30, FArchiveHeight));
   auto* splitter = new TPanelSplitter(FArchive.Panel, FHost);
@@ -190,18 +203,21 @@ bool TKvContents::ShowArchivePanel(bool show) {
   if (!show) {
     if (FArchive.Panel && FArchive.Panel->isVisibleTo(FHost) && !FArchive.Pinned()) {
       FArchive.Open(QString());
-      if (FArchiveSplitter) FArchiveSplitter->hide();
+      if (FArchiveSplitter)
+        FArchiveSplitter->hide();
       FArchive.Panel->hide();
     }
   } else if (MakeArchivePanel() && !FArchive.Panel->isVisibleTo(FHost)) {
-    if (FArchiveSplitter) FArchiveSplitter->show();
+    if (FArchiveSplitter)
+      FArchiveSplitter->show();
     FArchive.Panel->show();
   }
   return FArchive.Panel && FArchive.Panel->isVisibleTo(FHost);
 }
 
 void TKvContents::ArchiveEntrySelected() {
-  if (!FArchive.Panel) return;
+  if (!FArchive.Panel)
+    return;
   FArchive.SetPinned(true);
   const QString entry = FArchive.SelectedEntry();
   if (entry.isEmpty() || !Examine) {
@@ -217,13 +233,15 @@ int TKvContents::ArchiveHeight() const { return FArchive.Panel ? FArchive.Panel-
 
 void TKvContents::SetArchiveHeight(int height) {
   FArchiveHeight = height;
-  if (FArchive.Panel) FArchive.Panel->setFixedHeight(qMax(30, height));
+  if (FArchive.Panel)
+    FArchive.Panel->setFixedHeight(qMax(30, height));
 }
 
 void TKvContents::FallBack(TContentsView* viewer) {
   EnableFileItems(nullptr);
   FCurrentKind = ckNone;
-  if (FNoPreviewPanel) FNoPreviewPanel->setVisible(true);
+  if (FNoPreviewPanel)
+    FNoPreviewPanel->setVisible(true);
   Retire(viewer);
   ShowSeparator();
 }
@@ -231,14 +249,18 @@ void TKvContents::FallBack(TContentsView* viewer) {
 void TKvContents::Retire(TContentsView* viewer) {
   viewer->hide();
   viewer->LoadFile(QString());
-  if (ViewerMenu) viewer->UnmergeMenu();
-  if (ToolBar) viewer->UnmergeToolBar();
+  if (ViewerMenu)
+    viewer->UnmergeMenu();
+  if (ToolBar)
+    viewer->UnmergeToolBar();
 }
 
 void TKvContents::ShowSeparator() {
-  if (!ViewerMenu) return;
+  if (!ViewerMenu)
+    return;
   const QList<QAction*> items = ViewerMenu->actions();
-  if (items.size() > 3) items[3]->setVisible(items.size() > 4);
+  if (items.size() > 3)
+    items[3]->setVisible(items.size() > 4);
 }
 
 void TKvContents::ReadSettings(const ProfileFile& ini) {
@@ -249,12 +271,16 @@ void TKvContents::ReadSettings(const ProfileFile& ini) {
 
 void TKvContents::FileMenuClick(QAction* sender) {
   TContentsView* viewer = ActiveViewer();
-  if (!viewer) return;
+  if (!viewer)
+    return;
   if (sender == FSaveItem) {
-    if (viewer->CanSave()) viewer->Save();
+    if (viewer->CanSave())
+      viewer->Save();
   } else if (sender == FSaveAsItem) {
-    if (viewer->CanSaveAs()) viewer->SaveAs();
+    if (viewer->CanSaveAs())
+      viewer->SaveAs();
   } else if (sender == FPrintItem) {
-    if (viewer->CanPrint()) viewer->Print();
+    if (viewer->CanPrint())
+      viewer->Print();
   }
 }

@@ -28,7 +28,8 @@ constexpr int TrackOffset = 126;
 
 bool IsShiftJisClean(const QString& text) {
   for (const char32_t c : text.toUcs4())
-    if (c >= TextCodec::EscapeBase && c <= TextCodec::EscapeBase + 0xFF) return false;
+    if (c >= TextCodec::EscapeBase && c <= TextCodec::EscapeBase + 0xFF)
+      return false;
   return true;
 }
 
@@ -36,7 +37,8 @@ bool IsShiftJisClean(const QString& text) {
 // as such, else Latin-1; up to the first NUL, trailing blanks dropped.
 QString DecodeField(QByteArray bytes) {
   const qsizetype end = bytes.indexOf('\0');
-  if (end >= 0) bytes.truncate(end);
+  if (end >= 0)
+    bytes.truncate(end);
   QString text;
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   text = utf8.decode(bytes);
@@ -44,9 +46,11 @@ QString DecodeField(QByteArray bytes) {
     TextFormat format;
     format.encoding = TextFormat::ShiftJis;
     text = TextCodec::Decode(bytes, format, false);
-    if (!IsShiftJisClean(text)) text = QString::fromLatin1(bytes);
+    if (!IsShiftJisClean(text))
+      text = QString::fromLatin1(bytes);
   }
-  while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+  while (!text.isEmpty() && text.back().isSpace())
+    text.chop(1);
   return text;
 }
 
@@ -97,15 +101,18 @@ public:
 struct Descriptor {
   int fd;
   ~Descriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+      ::close(fd);
   }
 };
 
 bool ReadAt(int fd, char* data, qint64 size, qint64 offset) {
   while (size > 0) {
     const ssize_t n = ::pread(fd, data, static_cast<size_t>(size), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
     data += n;
     size -= n;
     offset += n;
@@ -115,9 +122,11 @@ bool ReadAt(int fd, char* data, qint64 size, qint64 offset) {
 
 // The last 128 bytes of a regular file, empty when it is shorter.
 QByteArray TagBytesOf(int fd, qint64 size) {
-  if (size < TMP3Info::TagSize) return {};
+  if (size < TMP3Info::TagSize)
+    return {};
   QByteArray tag(TMP3Info::TagSize, Qt::Uninitialized);
-  if (!ReadAt(fd, tag.data(), tag.size(), size - TMP3Info::TagSize)) return {};
+  if (!ReadAt(fd, tag.data(), tag.size(), size - TMP3Info::TagSize))
+    return {};
   return tag;
 }
 
@@ -126,14 +135,16 @@ QByteArray TagBytesOf(int fd, qint64 size) {
 const QStringList& TMP3Info::Genres() {
   static const QStringList genres = [] {
     QStringList names;
-    for (const TagLib::String& name : TagLib::ID3v1::genreList()) names.append(FromTagLib(name));
+    for (const TagLib::String& name : TagLib::ID3v1::genreList())
+      names.append(FromTagLib(name));
     return names;
   }();
   return genres;
 }
 
 bool TMP3Info::Parse(const QByteArray& tag) {
-  if (tag.size() != TagSize || !tag.startsWith("TAG")) return false;
+  if (tag.size() != TagSize || !tag.startsWith("TAG"))
+    return false;
   UseByteStrings();
   TagLib::ByteVector data(tag.constData(), TagSize);
   TagLib::ByteVectorStream stream(data);
@@ -165,7 +176,8 @@ QByteArray TMP3Info::Render() const {
   const TagLib::ByteVector rendered = tag.render();
   QByteArray bytes(rendered.data(), rendered.size());
   bytes.replace(YearOffset, YearBytes, EncodeField(Year, YearBytes));
-  if (!hasTrack) bytes.replace(CommentOffset, FieldBytes, comment);
+  if (!hasTrack)
+    bytes.replace(CommentOffset, FieldBytes, comment);
   return bytes;
 }
 
@@ -181,7 +193,8 @@ void TMP3Info::SetFilename(const QString& path) {
   GenreID = 12;
   const Descriptor file{::open(FileName::Encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   struct stat info {};
-  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return;
   FValid = Parse(TagBytesOf(file.fd, info.st_size));
 }
 

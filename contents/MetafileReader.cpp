@@ -23,13 +23,16 @@ public:
     options.function = wmf_svg_function;
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     if (wmf_api_create(&api_, flags, &options) != wmf_E_None) {
-      if (api_) wmf_api_destroy(api_);
+      if (api_)
+        wmf_api_destroy(api_);
       api_ = nullptr;
     }
   }
   ~WmfPlayer() {
-    if (!api_) return;
-    if (opened_) wmf_mem_close(api_);
+    if (!api_)
+      return;
+    if (opened_)
+      wmf_mem_close(api_);
     wmf_api_destroy(api_);
   }
   WmfPlayer(const WmfPlayer&) = delete;
@@ -37,16 +40,22 @@ public:
 
   // The drawing as SVG and its size in pixels; empty on any error.
   QByteArray ToSvg(QByteArray& data, unsigned& width, unsigned& height, qint64 maxPixels) {
-    if (!api_) return {};
-    if (wmf_mem_open(api_, reinterpret_cast<unsigned char*>(data.data()), data.size()) != wmf_E_None) return {};
+    if (!api_)
+      return {};
+    if (wmf_mem_open(api_, reinterpret_cast<unsigned char*>(data.data()), data.size()) != wmf_E_None)
+      return {};
     opened_ = true;
     wmfD_Rect bbox;
-    if (wmf_scan(api_, 0, &bbox) != wmf_E_None) return {};
-    if (wmf_display_size(api_, &width, &height, ScreenDpi, ScreenDpi) != wmf_E_None) return {};
-    if (width == 0 || height == 0 || qint64(width) * height > maxPixels) return {};
+    if (wmf_scan(api_, 0, &bbox) != wmf_E_None)
+      return {};
+    if (wmf_display_size(api_, &width, &height, ScreenDpi, ScreenDpi) != wmf_E_None)
+      return {};
+    if (width == 0 || height == 0 || qint64(width) * height > maxPixels)
+      return {};
     wmf_svg_t* svg = WMF_SVG_GetData(api_);
     svg->out = wmf_stream_create(api_, nullptr);
-    if (!svg->out) return {};
+    if (!svg->out)
+      return {};
     svg->bbox = bbox;
     svg->width = width;
     svg->height = height;
@@ -56,7 +65,8 @@ public:
     unsigned long length = 0;
     wmf_stream_destroy(api_, svg->out, &buffer, &length);
     svg->out = nullptr;
-    if (played != wmf_E_None || !buffer) return {};
+    if (played != wmf_E_None || !buffer)
+      return {};
     return QByteArray(buffer, static_cast<qsizetype>(length));
   }
 
@@ -72,19 +82,25 @@ bool RecordsFit(const QByteArray& data) {
   const auto* p = reinterpret_cast<const uchar*>(data.constData());
   const qsizetype size = data.size();
   qsizetype at = 0;
-  if (size >= 4 && qFromLittleEndian<quint32>(p) == 0x9AC6CDD7u) at = 22;  // placeable header
-  if (at + 18 > size) return false;
+  if (size >= 4 && qFromLittleEndian<quint32>(p) == 0x9AC6CDD7u)
+    at = 22;  // placeable header
+  if (at + 18 > size)
+    return false;
   const quint16 type = qFromLittleEndian<quint16>(p + at);
   const quint16 headerWords = qFromLittleEndian<quint16>(p + at + 2);
   const quint32 maxRecord = qFromLittleEndian<quint32>(p + at + 12);
-  if ((type != 1 && type != 2) || headerWords != 9) return false;
-  if (maxRecord < 3 || qint64(maxRecord) * 2 > size) return false;
+  if ((type != 1 && type != 2) || headerWords != 9)
+    return false;
+  if (maxRecord < 3 || qint64(maxRecord) * 2 > size)
+    return false;
   at += 18;
   while (at + 6 <= size) {
     const quint32 words = qFromLittleEndian<quint32>(p + at);
     const quint16 function = qFromLittleEndian<quint16>(p + at + 4);
-    if (words < 3 || words > maxRecord || qint64(words) * 2 > size - at) return false;
-    if (function == 0) return true;  // end of file
+    if (words < 3 || words > maxRecord || qint64(words) * 2 > size - at)
+      return false;
+    if (function == 0)
+      return true;  // end of file
     at += qsizetype(words) * 2;
   }
   return false;
@@ -98,7 +114,8 @@ QMutex& PlayerLock() {
 }  // namespace
 
 bool MetafileReader::ReadWmf(const QByteArray& data, QImage& bitmap) {
-  if (!RecordsFit(data)) return false;
+  if (!RecordsFit(data))
+    return false;
   QByteArray copy = data;
   unsigned width = 0, height = 0;
   QByteArray svg;
@@ -107,11 +124,14 @@ bool MetafileReader::ReadWmf(const QByteArray& data, QImage& bitmap) {
     WmfPlayer player;
     svg = player.ToSvg(copy, width, height, MaxPixels);
   }
-  if (svg.isEmpty()) return false;
+  if (svg.isEmpty())
+    return false;
   QSvgRenderer renderer(svg);
-  if (!renderer.isValid()) return false;
+  if (!renderer.isValid())
+    return false;
   QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-  if (image.isNull()) return false;
+  if (image.isNull())
+    return false;
   image.fill(Qt::white);
   QPainter painter(&image);
   renderer.render(&painter, QRectF(0, 0, width, height));

@@ -13,6 +13,7 @@ void TPanelSplitter::mousePressEvent(QMouseEvent* event) {
 }
 
 void TPanelSplitter::mouseMoveEvent(QMouseEvent* event) {
-  if (!FPanel || !(event->buttons() & Qt::LeftButton)) return;
+  if (!FPanel || !(event->buttons() & Qt::LeftButton))
+    return;
   FPanel->setFixedHeight(qMax(MinimumSize(), FStartHeight + int(event->globalPosition().y()) - FStartY));
 }

@@ -7,12 +7,9 @@
 
 #include <new>
 
-PictureLoader::PictureLoader(QObject* parent)
-    : QObject(parent), FJob(new Job(QStringLiteral("PictureLoader"), this)) {}
+PictureLoader::PictureLoader(QObject* parent) : QObject(parent), FJob(new Job(QStringLiteral("PictureLoader"), this)) {}
 
-PictureLoader::~PictureLoader() {
-  delete FJob;
-}
+PictureLoader::~PictureLoader() { delete FJob; }
 
 void PictureLoader::Start(const Request& request) {
   FJob->Start([this, request](const Job::Context& context) {
@@ -32,7 +29,8 @@ void PictureLoader::Start(const Request& request) {
       bitmap = QImage();
       outcome = PictureStatus::TooLarge;
     }
-    if (context.Cancelled()) return;
+    if (context.Cancelled())
+      return;
     QImage drawn;
     const auto stretch = TStretchOption(request.stretch);
     if (outcome && request.control.isValid() && TImageR::ReducesFor(bitmap.size(), request.control, stretch)) {
@@ -47,6 +45,4 @@ void PictureLoader::Start(const Request& request) {
   });
 }
 
-void PictureLoader::Cancel() {
-  FJob->Abandon();
-}
+void PictureLoader::Cancel() { FJob->Abandon(); }

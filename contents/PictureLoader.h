@@ -48,8 +48,7 @@ public:
 Q_SIGNALS:
   // reduced: a DCT-reduced decode. fullSize is the picture's whole size as
   // shown. drawn: the smooth reduction of bitmap for the control, or null.
-  void Loaded(quint64 generation, QImage bitmap, QImage drawn, QSize fullSize, PictureOutcome outcome,
-              bool reduced);
+  void Loaded(quint64 generation, QImage bitmap, QImage drawn, QSize fullSize, PictureOutcome outcome, bool reduced);
 
 private:
   Job* FJob;

@@ -22,14 +22,15 @@ struct PngWriteHandle {
   png_infop info = nullptr;
   PngWriteHandle() {
     png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png) info = png_create_info_struct(png);
+    if (png)
+      info = png_create_info_struct(png);
   }
   ~PngWriteHandle() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
 extern "C" void WriteToBytes(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data),
-                                                        static_cast<qsizetype>(length));
+  static_cast<QByteArray*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
 }
 
 extern "C" void FlushNothing(png_structp) {}
@@ -40,14 +41,16 @@ struct PngLayout {
 };
 
 // Only plain data lives between setjmp and libpng's longjmp.
-bool WriteRows(PngWriteHandle& h, const PngLayout& layout, png_uint_32 w, png_uint_32 hgt,
-               const png_color* palette, int paletteSize, png_bytep* rows, QByteArray* out, int level) {
-  if (setjmp(png_jmpbuf(h.png))) return false;
+bool WriteRows(PngWriteHandle& h, const PngLayout& layout, png_uint_32 w, png_uint_32 hgt, const png_color* palette,
+               int paletteSize, png_bytep* rows, QByteArray* out, int level) {
+  if (setjmp(png_jmpbuf(h.png)))
+    return false;
   png_set_write_fn(h.png, out, WriteToBytes, FlushNothing);
   png_set_compression_level(h.png, level);
   png_set_IHDR(h.png, h.info, w, hgt, layout.bitDepth, layout.colorType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (paletteSize > 0) png_set_PLTE(h.png, h.info, palette, paletteSize);
+  if (paletteSize > 0)
+    png_set_PLTE(h.png, h.info, palette, paletteSize);
   png_write_info(h.png, h.info);
   png_write_image(h.png, rows);
   png_write_end(h.png, h.info);
@@ -83,7 +86,8 @@ struct MemorySource {
 
 extern "C" void ReadFromBytes(png_structp png, png_bytep out, png_size_t length) {
   auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
-  if (source->at >= source->size) png_error(png, "cut off");
+  if (source->at >= source->size)
+    png_error(png, "cut off");
   const size_t available = std::min(length, source->size - source->at);
   std::memcpy(out, source->data + source->at, available);
   std::memset(out + available, 0, length - available);
@@ -101,13 +105,14 @@ struct PngReadHandle {
   png_infop info = nullptr;
   PngReadHandle() {
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, IgnoreWarning);
-    if (png) info = png_create_info_struct(png);
+    if (png)
+      info = png_create_info_struct(png);
   }
   ~PngReadHandle() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
 struct RowProgress {
-  int rows = 0;      // rows handed over, over all passes
+  int rows = 0;  // rows handed over, over all passes
   bool complete = false;
 };
 
@@ -115,7 +120,8 @@ struct RowProgress {
 // palettes and low bit depths expanded, the file's gamma taken to sRGB.
 // Only plain data lives between setjmp and libpng's longjmp.
 bool StartRows(PngReadHandle& h, MemorySource& source, int& passes, size_t& rowBytes) {
-  if (setjmp(png_jmpbuf(h.png))) return false;
+  if (setjmp(png_jmpbuf(h.png)))
+    return false;
   png_set_read_fn(h.png, &source, ReadFromBytes);
   png_read_info(h.png, h.info);
   png_set_expand(h.png);
@@ -132,7 +138,8 @@ bool StartRows(PngReadHandle& h, MemorySource& source, int& passes, size_t& rowB
 }
 
 void ReadPasses(PngReadHandle& h, int passes, uchar* bits, qsizetype stride, int height, RowProgress& progress) {
-  if (setjmp(png_jmpbuf(h.png))) return;
+  if (setjmp(png_jmpbuf(h.png)))
+    return;
   for (int pass = 0; pass < passes; ++pass)
     for (int y = 0; y < height; ++y) {
       png_read_row(h.png, bits + stride * y, nullptr);
@@ -143,28 +150,35 @@ void ReadPasses(PngReadHandle& h, int passes, uchar* bits, qsizetype stride, int
 
 PictureOutcome ReadRows(const QByteArray& data, QImage& image, bool alpha) {
   PngReadHandle h;
-  if (!h.png || !h.info) return PictureStatus::Broken;
+  if (!h.png || !h.info)
+    return PictureStatus::Broken;
   MemorySource source{reinterpret_cast<const uchar*>(data.constData()), static_cast<size_t>(data.size())};
   int passes = 1;
   size_t rowBytes = 0;
-  if (!StartRows(h, source, passes, rowBytes)) return PictureStatus::Broken;
-  if (rowBytes != size_t(image.width()) * (alpha ? 4 : 3)) return PictureStatus::Broken;
+  if (!StartRows(h, source, passes, rowBytes))
+    return PictureStatus::Broken;
+  if (rowBytes != size_t(image.width()) * (alpha ? 4 : 3))
+    return PictureStatus::Broken;
   RowProgress progress;
   ReadPasses(h, passes, image.bits(), image.bytesPerLine(), image.height(), progress);
-  if (progress.complete) return PictureStatus::Shown;
+  if (progress.complete)
+    return PictureStatus::Shown;
   return progress.rows > 0 ? PictureStatus::CutOff : PictureStatus::Broken;
 }
 
 }  // namespace
 
 PictureOutcome PngCodec::Decode(const QByteArray& data, QImage& bitmap) {
-  if (data.size() < 33) return PictureStatus::Broken;
+  if (data.size() < 33)
+    return PictureStatus::Broken;
   PngImageReader reader;
   if (!png_image_begin_read_from_memory(&reader.image, data.constData(), static_cast<size_t>(data.size())))
     return PictureStatus::Broken;
   const qint64 pixels = qint64(reader.image.width) * reader.image.height;
-  if (pixels == 0) return PictureStatus::Broken;
-  if (pixels > MaxPixels) return PictureStatus::TooLarge;
+  if (pixels == 0)
+    return PictureStatus::Broken;
+  if (pixels > MaxPixels)
+    return PictureStatus::TooLarge;
   // The header has been read, so IHDR sits at its fixed place.
   const auto* ihdr = reinterpret_cast<const uchar*>(data.constData()) + 16;
   const int bitDepth = ihdr[8];
@@ -175,7 +189,8 @@ PictureOutcome PngCodec::Decode(const QByteArray& data, QImage& bitmap) {
   const bool alpha = reader.image.format & PNG_FORMAT_FLAG_ALPHA;
   QImage image(static_cast<int>(reader.image.width), static_cast<int>(reader.image.height),
                alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
-  if (image.isNull()) return PictureStatus::TooLarge;
+  if (image.isNull())
+    return PictureStatus::TooLarge;
   // libpng's simplified reader puts the rows of interlaced 16-bit files in
   // the wrong places; the row reader gets them right.
   if (!(bitDepth == 16 && interlaced)) {
@@ -190,12 +205,14 @@ PictureOutcome PngCodec::Decode(const QByteArray& data, QImage& bitmap) {
   // Cut off or damaged after the header: the row reader keeps what it got.
   image.fill(0);
   const PictureOutcome rows = ReadRows(data, image, alpha);
-  if (rows) bitmap = image;
+  if (rows)
+    bitmap = image;
   return rows;
 }
 
 QByteArray PngCodec::Encode(const QImage& bitmap, int level) {
-  if (bitmap.isNull()) return {};
+  if (bitmap.isNull())
+    return {};
   QImage source;
   PngLayout layout{PNG_COLOR_TYPE_RGB, 8};
   std::vector<png_color> palette;
@@ -204,9 +221,10 @@ QByteArray PngCodec::Encode(const QImage& bitmap, int level) {
     source = bitmap.format() == QImage::Format_MonoLSB ? bitmap.convertToFormat(QImage::Format_Mono) : bitmap;
     layout = {PNG_COLOR_TYPE_PALETTE, source.depth()};
     for (QRgb c : source.colorTable())
-      palette.push_back(png_color{static_cast<png_byte>(qRed(c)), static_cast<png_byte>(qGreen(c)),
-                                  static_cast<png_byte>(qBlue(c))});
-    if (palette.empty() || palette.size() > 256) return {};
+      palette.push_back(
+          png_color{static_cast<png_byte>(qRed(c)), static_cast<png_byte>(qGreen(c)), static_cast<png_byte>(qBlue(c))});
+    if (palette.empty() || palette.size() > 256)
+      return {};
   } else if (bitmap.format() == QImage::Format_Grayscale8) {
     source = bitmap;
     layout = {PNG_COLOR_TYPE_GRAY, 8};
@@ -217,10 +235,12 @@ QByteArray PngCodec::Encode(const QImage& bitmap, int level) {
     source = bitmap.convertToFormat(QImage::Format_RGB888);
   }
   std::vector<png_bytep> rows(source.height());
-  for (int y = 0; y < source.height(); ++y) rows[y] = const_cast<png_bytep>(source.constScanLine(y));
+  for (int y = 0; y < source.height(); ++y)
+    rows[y] = const_cast<png_bytep>(source.constScanLine(y));
 
   PngWriteHandle handle;
-  if (!handle.png || !handle.info) return {};
+  if (!handle.png || !handle.info)
+    return {};
   QByteArray bytes;
   if (!WriteRows(handle, layout, static_cast<png_uint_32>(source.width()), static_cast<png_uint_32>(source.height()),
                  palette.data(), static_cast<int>(palette.size()), rows.data(), &bytes, level))

@@ -19,11 +19,13 @@ class LocalPageGuard : public QWebEngineUrlRequestInterceptor {
 public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    if (IsLocalScheme(info.requestUrl().scheme())) return;
+    if (IsLocalScheme(info.requestUrl().scheme()))
+      return;
     const bool fromLocalPage = info.firstPartyUrl().isLocalFile() || info.initiator().scheme() == QLatin1String("file");
     const bool userNavigation = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
                                 info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeLink;
-    if (fromLocalPage && !userNavigation) info.block(true);
+    if (fromLocalPage && !userNavigation)
+      info.block(true);
   }
 };
 

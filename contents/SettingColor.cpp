@@ -23,8 +23,8 @@ QFont ReadSettingFont(const ProfileFile& ini, const QString& section, const QStr
 }
 
 void WriteSettingFont(ProfileFile& ini, const QString& section, const QFont& font) {
-  const int style = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0) |
-                    (font.strikeOut() ? 8 : 0);
+  const int style =
+      (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0) | (font.strikeOut() ? 8 : 0);
   ProfileUpdate update(ini);
   ini.WriteString(section, QStringLiteral("FontName"), font.family());
   ini.WriteInteger(section, QStringLiteral("FontSize"), font.pointSize());

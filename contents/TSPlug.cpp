@@ -33,7 +33,8 @@ constexpr qint64 MaxFileBytes = MaxPixels * 4;
 QString InfoString(SusieGetPluginInfo info, int number) {
   char buffer[InfoBufferLength + 1] = {};
   const int n = info(number, buffer, InfoBufferLength);
-  if (n <= 0) return {};
+  if (n <= 0)
+    return {};
   buffer[InfoBufferLength] = '\0';
   const qsizetype len = static_cast<qsizetype>(strnlen(buffer, std::min(n, InfoBufferLength)));
   return SystemCodec::Decode(QByteArrayView(buffer, len));
@@ -44,9 +45,11 @@ QString InfoString(SusieGetPluginInfo info, int number) {
 QStringList PatternExtensions(const QString& field) {
   QStringList result;
   for (const QString& entry : (field + QLatin1Char(';')).split(QLatin1Char(';'))) {
-    if (entry.size() < 2) break;
+    if (entry.size() < 2)
+      break;
     QString ext = entry.mid(1);
-    if (!ext.startsWith(QLatin1Char('.'))) ext.prepend(QLatin1Char('.'));
+    if (!ext.startsWith(QLatin1Char('.')))
+      ext.prepend(QLatin1Char('.'));
     result.append(ext);
   }
   return result;
@@ -54,7 +57,8 @@ QStringList PatternExtensions(const QString& field) {
 
 int ProgressThunk(int num, int denom, intptr_t userData) {
   auto* host = reinterpret_cast<TPlugIn*>(userData);
-  if (host && host->OnWorking) host->OnWorking(host, num, denom);
+  if (host && host->OnWorking)
+    host->OnWorking(host, num, denom);
   return 0;
 }
 
@@ -79,8 +83,10 @@ struct LocalBlocks {
   HLOCAL info = nullptr;
   HLOCAL pixels = nullptr;
   ~LocalBlocks() {
-    if (info) LocalUnlock(info), LocalFree(info);
-    if (pixels) LocalUnlock(pixels), LocalFree(pixels);
+    if (info)
+      LocalUnlock(info), LocalFree(info);
+    if (pixels)
+      LocalUnlock(pixels), LocalFree(pixels);
   }
 };
 
@@ -88,22 +94,19 @@ struct LocalBlocks {
 
 TPlugIn::TPlugIn(QObject* parent) : QObject(parent), FExtensions(BuiltInExtensions()) {}
 
-TPlugIn::~TPlugIn() {
-  FreePlugins();
-}
+TPlugIn::~TPlugIn() { FreePlugins(); }
 
 QStringList TPlugIn::BuiltInExtensions() {
   return {QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"),
-          QStringLiteral(".png"), QStringLiteral(".ico"), QStringLiteral(".emf"), QStringLiteral(".wmf"),
+          QStringLiteral(".png"), QStringLiteral(".ico"), QStringLiteral(".emf"),  QStringLiteral(".wmf"),
           QStringLiteral(".cur"), QStringLiteral(".ani")};
 }
 
-QString TPlugIn::RegistryKey() {
-  return QStringLiteral("Software\\Kivo\\Susie\\Plug-in");
-}
+QString TPlugIn::RegistryKey() { return QStringLiteral("Software\\Kivo\\Susie\\Plug-in"); }
 
 void TPlugIn::EnsureLoaded() {
-  if (AutoSusie && !FLoaded) LoadPlugins();
+  if (AutoSusie && !FLoaded)
+    LoadPlugins();
 }
 
 bool TPlugIn::IsSupported(const QString& fileName) {
@@ -113,7 +116,8 @@ bool TPlugIn::IsSupported(const QString& fileName) {
 }
 
 const TPlug* TPlugIn::Plugin(int index) const {
-  if (index < 0 || index >= PluginCount()) return nullptr;
+  if (index < 0 || index >= PluginCount())
+    return nullptr;
   return FPlugins[index].get();
 }
 
@@ -124,18 +128,22 @@ int TPlugIn::GetExtensions(QStringList& strings) {
 }
 
 int TPlugIn::LoadPlugins() {
-  if (FLoaded) return PluginCount();
+  if (FLoaded)
+    return PluginCount();
   if (FPluginPath.isEmpty()) {
     FPluginPath = Registry::ReadString(RegistryKey(), QStringLiteral("Path"), QString());
-    if (FPluginPath.isEmpty()) FPluginPath = ProgramPaths::ModuleDir(QStringLiteral("spi"));
+    if (FPluginPath.isEmpty())
+      FPluginPath = ProgramPaths::ModuleDir(QStringLiteral("spi"));
   }
-  if (!FPluginPath.endsWith(QLatin1Char('/'))) FPluginPath += QLatin1Char('/');
+  if (!FPluginPath.endsWith(QLatin1Char('/')))
+    FPluginPath += QLatin1Char('/');
 
   QStringList files = QDir(FPluginPath).entryList({QStringLiteral("*.spi")}, QDir::Files, QDir::Name);
   const QString activate = RegistryKey() + QStringLiteral("\\Activate");
   if (Registry::KeyExists(activate)) {
     for (qsizetype i = files.size() - 1; i >= 0; --i) {
-      if (Registry::ReadInteger(activate, files[i], -1) == 0) files.removeAt(i);
+      if (Registry::ReadInteger(activate, files[i], -1) == 0)
+        files.removeAt(i);
     }
   }
 
@@ -143,12 +151,15 @@ int TPlugIn::LoadPlugins() {
     const QString path = FPluginPath + name;
     const QString real = QFileInfo(path).canonicalFilePath();
     bool known = false;
-    for (const auto& p : FPlugins) known = known || p->path == path || QFileInfo(p->path).canonicalFilePath() == real;
-    if (known) continue;
+    for (const auto& p : FPlugins)
+      known = known || p->path == path || QFileInfo(p->path).canonicalFilePath() == real;
+    if (known)
+      continue;
 
     auto plug = std::make_unique<TPlug>();
     plug->module = std::make_unique<DynamicLibrary>(path);
-    if (!plug->module->IsLoaded()) continue;
+    if (!plug->module->IsLoaded())
+      continue;
     plug->path = path;
     plug->GetPluginInfo = plug->module->ResolveAs<SusieGetPluginInfo>("GetPluginInfo");
     plug->IsSupported = plug->module->ResolveAs<SusieIsSupported>("IsSupported");
@@ -159,15 +170,18 @@ int TPlugIn::LoadPlugins() {
       plug->about = InfoString(plug->GetPluginInfo, 1);
       for (int i = 0;; ++i) {
         const QString pattern = InfoString(plug->GetPluginInfo, 2 * i + 2).toLower();
-        if (pattern.isEmpty()) break;
-        if (patterns > 0) plug->extensions += QLatin1Char(';');
+        if (pattern.isEmpty())
+          break;
+        if (patterns > 0)
+          plug->extensions += QLatin1Char(';');
         plug->extensions += pattern;
         const QString description = InfoString(plug->GetPluginInfo, 2 * i + 3);
         plug->formatList += description + QLatin1Char('|') + pattern + QLatin1Char('|');
         ++patterns;
       }
     }
-    if (plug->apiVersion == QLatin1String("00IN") && patterns > 0) FPlugins.push_back(std::move(plug));
+    if (plug->apiVersion == QLatin1String("00IN") && patterns > 0)
+      FPlugins.push_back(std::move(plug));
   }
   RebuildExtensions();
   FLoaded = true;
@@ -175,7 +189,8 @@ int TPlugIn::LoadPlugins() {
 }
 
 int TPlugIn::FreePlugins() {
-  if (!FLoaded) return PluginCount();
+  if (!FLoaded)
+    return PluginCount();
   const int count = PluginCount();
   FPlugins.clear();
   RebuildExtensions();
@@ -187,14 +202,16 @@ void TPlugIn::RebuildExtensions() {
   FExtensions = BuiltInExtensions();
   for (const auto& p : FPlugins) {
     for (const QString& ext : PatternExtensions(p->extensions))
-      if (!FExtensions.contains(ext, Qt::CaseInsensitive)) FExtensions.append(ext);
+      if (!FExtensions.contains(ext, Qt::CaseInsensitive))
+        FExtensions.append(ext);
   }
 }
 
 PictureOutcome TPlugIn::LoadBuiltIn(const QString& ext, const QByteArray& data, QImage& bitmap,
                                     const PictureRequest& request, QSize& fullSize) {
   const auto shown = [&](bool ok) -> PictureOutcome {
-    if (ok) fullSize = bitmap.size();
+    if (ok)
+      fullSize = bitmap.size();
     return ok ? PictureStatus::Shown : PictureStatus::Broken;
   };
   if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".jpe")) {
@@ -206,45 +223,51 @@ PictureOutcome TPlugIn::LoadBuiltIn(const QString& ext, const QByteArray& data, 
       scale = JpegCodec::ChooseScale(full.width(), full.height(), box.width(), box.height());
     }
     const PictureOutcome outcome = JpegCodec::Decode(data, bitmap, scale, request.stop);
-    if (!outcome) return outcome;
+    if (!outcome)
+      return outcome;
     Orient(bitmap, orientation);
     fullSize = Turned(orientation) ? full.transposed() : full;
     return outcome;
   }
   if (ext == QLatin1String(".png")) {
     const PictureOutcome outcome = PngCodec::Decode(data, bitmap);
-    if (outcome) fullSize = bitmap.size();
+    if (outcome)
+      fullSize = bitmap.size();
     return outcome;
   }
   if (ext == QLatin1String(".bmp")) {
     const PictureOutcome outcome = BmpReader::Decode(data, bitmap);
-    if (outcome) fullSize = bitmap.size();
+    if (outcome)
+      fullSize = bitmap.size();
     return outcome;
   }
-  if (ext == QLatin1String(".ico")) return shown(IconReader::ReadIcon(data, bitmap));
-  if (ext == QLatin1String(".wmf")) return shown(MetafileReader::ReadWmf(data, bitmap));
-  if (ext == QLatin1String(".emf")) return shown(EmfPlayer::Render(data, bitmap));
+  if (ext == QLatin1String(".ico"))
+    return shown(IconReader::ReadIcon(data, bitmap));
+  if (ext == QLatin1String(".wmf"))
+    return shown(MetafileReader::ReadWmf(data, bitmap));
+  if (ext == QLatin1String(".emf"))
+    return shown(EmfPlayer::Render(data, bitmap));
   if (ext == QLatin1String(".cur") || ext == QLatin1String(".ani"))
     return shown(IconReader::ReadCursor(data, ext == QLatin1String(".ani"), bitmap));
   return PictureStatus::UnknownFormat;
 }
 
-bool TPlugIn::LoadFromFile(const QString& fileName, QImage& bitmap) {
-  return bool(Load(fileName, bitmap));
-}
+bool TPlugIn::LoadFromFile(const QString& fileName, QImage& bitmap) { return bool(Load(fileName, bitmap)); }
 
-PictureOutcome TPlugIn::Load(const QString& fileName, QImage& bitmap, const PictureRequest& request,
-                             QSize* fullSize) {
+PictureOutcome TPlugIn::Load(const QString& fileName, QImage& bitmap, const PictureRequest& request, QSize* fullSize) {
   RegularFileRead file = ReadRegularFile(fileName, MaxFileBytes);
-  if (file.result == RegularFileRead::TooLarge) return PictureStatus::TooLarge;
-  if (file.result != RegularFileRead::Read) return PictureStatus::Unreadable;
+  if (file.result == RegularFileRead::TooLarge)
+    return PictureStatus::TooLarge;
+  if (file.result != RegularFileRead::Read)
+    return PictureStatus::Unreadable;
   const QString ext = LowerExtension(fileName);
   QSize size;
   QImage builtIn;
   const PictureOutcome outcome = LoadBuiltIn(ext, file.data, builtIn, request, size);
   if (outcome == PictureStatus::Shown) {
     bitmap = builtIn;
-    if (fullSize) *fullSize = size;
+    if (fullSize)
+      *fullSize = size;
     return outcome;
   }
   // A plug-in that claims the extension may read what the built-in reader
@@ -253,30 +276,38 @@ PictureOutcome TPlugIn::Load(const QString& fileName, QImage& bitmap, const Pict
   PictureOutcome best = outcome;
   if (!ext.isEmpty() && !file.data.isEmpty()) {
     for (const auto& p : FPlugins) {
-      if (!PatternExtensions(p->extensions).contains(ext, Qt::CaseInsensitive)) continue;
+      if (!PatternExtensions(p->extensions).contains(ext, Qt::CaseInsensitive))
+        continue;
       QImage decoded;
       const PictureOutcome tried = TryPlugin(*p, file.data.constData(), file.data.size(), decoded);
       if (tried) {
         bitmap = decoded;
-        if (fullSize) *fullSize = bitmap.size();
+        if (fullSize)
+          *fullSize = bitmap.size();
         return tried;
       }
       // The most telling reason among the readers that claimed the file.
-      if (best == PictureStatus::UnknownFormat) best = tried;
+      if (best == PictureStatus::UnknownFormat)
+        best = tried;
     }
   }
-  if (!outcome) return best;
+  if (!outcome)
+    return best;
   bitmap = builtIn;
-  if (fullSize) *fullSize = size;
+  if (fullSize)
+    *fullSize = size;
   return outcome;
 }
 
 bool TPlugIn::LoadFromMemory(const char* data, qint64 size, const TPlug* plug, QImage& bitmap) {
-  if (!data || size <= 0) return false;
+  if (!data || size <= 0)
+    return false;
   EnsureLoaded();
-  if (plug) return bool(TryPlugin(*plug, data, size, bitmap));
+  if (plug)
+    return bool(TryPlugin(*plug, data, size, bitmap));
   for (const auto& p : FPlugins)
-    if (TryPlugin(*p, data, size, bitmap)) return true;
+    if (TryPlugin(*p, data, size, bitmap))
+      return true;
   return false;
 }
 
@@ -288,14 +319,18 @@ PictureOutcome TPlugIn::TryPlugin(const TPlug& plug, const char* data, qint64 si
     padded.append(QByteArray(MinSignatureBytes - size, '\0'));
     probe = padded.constData();
   }
-  if (!plug.IsSupported(nullptr, const_cast<char*>(probe))) return PictureStatus::UnknownFormat;
+  if (!plug.IsSupported(nullptr, const_cast<char*>(probe)))
+    return PictureStatus::UnknownFormat;
   LocalBlocks blocks;
-  const int result = plug.GetPicture(data, static_cast<intptr_t>(size), SPI_INPUT_MEMORY, &blocks.info,
-                                     &blocks.pixels, ProgressThunk, reinterpret_cast<intptr_t>(this));
-  if (result == SPI_NO_MEMORY) return PictureStatus::TooLarge;
-  if (result != SPI_SUCCESS) return PictureStatus::Broken;
+  const int result = plug.GetPicture(data, static_cast<intptr_t>(size), SPI_INPUT_MEMORY, &blocks.info, &blocks.pixels,
+                                     ProgressThunk, reinterpret_cast<intptr_t>(this));
+  if (result == SPI_NO_MEMORY)
+    return PictureStatus::TooLarge;
+  if (result != SPI_SUCCESS)
+    return PictureStatus::Broken;
   const QByteArray file = AssembleBmp(blocks.info, blocks.pixels);
-  if (file.isEmpty()) return PictureStatus::Broken;
+  if (file.isEmpty())
+    return PictureStatus::Broken;
   return BmpReader::Decode(file, bitmap);
 }
 
@@ -304,10 +339,12 @@ QByteArray TPlugIn::AssembleBmp(HLOCAL infoHandle, HLOCAL pixelHandle) {
   // block it describes before a byte is copied.
   const size_t infoSize = LocalSize(infoHandle);
   const size_t pixelSize = LocalSize(pixelHandle);
-  if (infoSize < sizeof(SusieBitmapInfoHeader) || pixelSize == 0) return {};
+  if (infoSize < sizeof(SusieBitmapInfoHeader) || pixelSize == 0)
+    return {};
   const auto* info = static_cast<const unsigned char*>(LocalLock(infoHandle));
   const auto* pixels = static_cast<const unsigned char*>(LocalLock(pixelHandle));
-  if (!info || !pixels) return {};
+  if (!info || !pixels)
+    return {};
   SusieBitmapInfoHeader h;
   std::memcpy(&h, info, sizeof h);
   const quint32 headerSize = qFromLittleEndian(h.biSize);
@@ -316,20 +353,27 @@ QByteArray TPlugIn::AssembleBmp(HLOCAL infoHandle, HLOCAL pixelHandle) {
   const int bits = qFromLittleEndian(h.biBitCount);
   const quint32 compression = qFromLittleEndian(h.biCompression);
   const quint32 used = qFromLittleEndian(h.biClrUsed);
-  if (headerSize < sizeof(SusieBitmapInfoHeader) || headerSize > infoSize) return {};
-  if (width <= 0 || height <= 0 || width * height > MaxPixels) return {};
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return {};
+  if (headerSize < sizeof(SusieBitmapInfoHeader) || headerSize > infoSize)
+    return {};
+  if (width <= 0 || height <= 0 || width * height > MaxPixels)
+    return {};
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    return {};
 
   qint64 d = headerSize;
-  if ((bits == 16 || bits == 32) && compression == 3) d += 12;
+  if ((bits == 16 || bits == 32) && compression == 3)
+    d += 12;
   if (bits != 16 && bits != 24 && bits != 32) {
-    if (used > (1u << bits)) return {};
+    if (used > (1u << bits))
+      return {};
     d += 4 * qint64(used ? used : (1u << bits));
   }
-  if (d > qint64(infoSize)) return {};
+  if (d > qint64(infoSize))
+    return {};
   if (compression == 0 || compression == 3) {
     const qint64 stride = ((width * bits + 31) / 32) * 4;
-    if (stride * height > qint64(pixelSize)) return {};
+    if (stride * height > qint64(pixelSize))
+      return {};
   } else if (!((compression == 1 && bits == 8) || (compression == 2 && bits == 4))) {
     return {};
   }

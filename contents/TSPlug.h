@@ -28,10 +28,10 @@
 struct TPlug {
   std::unique_ptr<DynamicLibrary> module;
   QString path;
-  QString apiVersion;   // info 0, "00IN"
-  QString about;        // info 1
-  QString extensions;   // lower-case patterns joined with ";" ("*.gif;*.tif")
-  QString formatList;   // "description|pattern|" for each pattern
+  QString apiVersion;  // info 0, "00IN"
+  QString about;       // info 1
+  QString extensions;  // lower-case patterns joined with ";" ("*.gif;*.tif")
+  QString formatList;  // "description|pattern|" for each pattern
 
   SusieGetPluginInfo GetPluginInfo = nullptr;
   SusieIsSupported IsSupported = nullptr;
@@ -94,8 +94,8 @@ public:
 
 private:
   void RebuildExtensions();
-  PictureOutcome LoadBuiltIn(const QString& ext, const QByteArray& data, QImage& bitmap,
-                             const PictureRequest& request, QSize& fullSize);
+  PictureOutcome LoadBuiltIn(const QString& ext, const QByteArray& data, QImage& bitmap, const PictureRequest& request,
+                             QSize& fullSize);
   PictureOutcome TryPlugin(const TPlug& plug, const char* data, qint64 size, QImage& bitmap);
   void EnsureLoaded();
 

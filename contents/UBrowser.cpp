@@ -77,7 +77,8 @@ TFBrowser::TFBrowser(QWidget* parent) : TContentsView(parent) {
 
 QString TFBrowser::ShortcutUrl(const QString& path) {
   const RegularFileRead read = ReadRegularFile(path, MaxShortcutBytes);
-  if (read.result != RegularFileRead::Read) return {};
+  if (read.result != RegularFileRead::Read)
+    return {};
   QByteArray url;
   IniDocument::Parse(read.data).Value("InternetShortcut", "URL", &url);
   return QString::fromUtf8(url);
@@ -89,7 +90,8 @@ void TFBrowser::Navigate(const QUrl& url) {
 }
 
 bool TFBrowser::LoadFile(const QString& path) {
-  if (!path.isEmpty() && path == FCurrentFile) return FLoaded;
+  if (!path.isEmpty() && path == FCurrentFile)
+    return FLoaded;
   FCurrentFile = path;
   if (!IsRegularFile(path)) {
     Navigate(QUrl(QStringLiteral("about:blank")));
@@ -111,26 +113,16 @@ bool TFBrowser::LoadFile(const QString& path) {
 
 void TFBrowser::ActionClick(int tag) {
   switch (tag) {
-    case cmBack:
-      WebBrowser1->back();
-      break;
-    case cmForward:
-      WebBrowser1->forward();
-      break;
-    case cmStop:
-      WebBrowser1->stop();
-      break;
-    case cmRefresh:
-      WebBrowser1->reload();
-      break;
+    case cmBack: WebBrowser1->back(); break;
+    case cmForward: WebBrowser1->forward(); break;
+    case cmStop: WebBrowser1->stop(); break;
+    case cmRefresh: WebBrowser1->reload(); break;
     case cmSource:
-      if (FInteractive) ViewSource();
+      if (FInteractive)
+        ViewSource();
       break;
-    case cmOptions:
-      OpenInternetOptions();
-      break;
-    default:
-      break;
+    case cmOptions: OpenInternetOptions(); break;
+    default: break;
   }
 }
 
@@ -166,7 +158,8 @@ void TFBrowser::OpenInternetOptions() {
 }
 
 void TFBrowser::SaveAs() {
-  if (!FInteractive) return;
+  if (!FInteractive)
+    return;
   FileDialogRequest request;
   request.kind = FileDialogRequest::Save;
   request.filter = QStringLiteral("Web ページ、HTML のみ (*.htm;*.html)|*.htm;*.html");
@@ -174,7 +167,8 @@ void TFBrowser::SaveAs() {
   if (LowerExtension(name) != QLatin1String(".htm") && LowerExtension(name) != QLatin1String(".html"))
     name = QStringLiteral("page.html");
   request.fileName = name;
-  if (!Prompt::FileDialog(request, this)) return;
+  if (!Prompt::FileDialog(request, this))
+    return;
   const QString target = request.fileName;
   WebBrowser1->page()->toHtml([this, target](const QString& html) {
     int error = 0;
@@ -188,7 +182,8 @@ void TFBrowser::SaveAs() {
 }
 
 void TFBrowser::Print() {
-  if (!FInteractive) return;
+  if (!FInteractive)
+    return;
   const QString printTo = qEnvironmentVariable("KIVO_PRINT_TO");
   if (!printTo.isEmpty()) {
     WebBrowser1->page()->printToPdf(
@@ -198,8 +193,10 @@ void TFBrowser::Print() {
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     return;
   }
-  if (!PrinterSetup(this)) return;
-  connect(WebBrowser1, &QWebEngineView::printFinished, this, [this](bool ok) { Q_EMIT Printed(ok); },
-          Qt::SingleShotConnection);
+  if (!PrinterSetup(this))
+    return;
+  connect(
+      WebBrowser1, &QWebEngineView::printFinished, this, [this](bool ok) { Q_EMIT Printed(ok); },
+      Qt::SingleShotConnection);
   WebBrowser1->print(&Printer());
 }

@@ -48,15 +48,18 @@ void TContentsView::ItemClick(QAction* item) { ActionClick(MenuTag(item)); }
 void TContentsView::ActionClick(int) {}
 
 void TContentsView::SetToolImages(const std::function<QIcon(int index)>& images) {
-  if (!images) return;
+  if (!images)
+    return;
   for (QAction* button : FToolButtons) {
     const QVariant index = button->property(ImageIndexProperty);
-    if (index.isValid()) button->setIcon(images(index.toInt()));
+    if (index.isValid())
+      button->setIcon(images(index.toInt()));
   }
 }
 
 void TContentsView::MergeMenu(QMenu* parent) {
-  if (!parent || FMenuItems.isEmpty()) return;
+  if (!parent || FMenuItems.isEmpty())
+    return;
   UnmergeMenu();
   parent->addActions(FMenuItems);
   FMergedMenu = parent;
@@ -64,12 +67,14 @@ void TContentsView::MergeMenu(QMenu* parent) {
 
 void TContentsView::UnmergeMenu() {
   if (FMergedMenu)
-    for (QAction* item : FMenuItems) FMergedMenu->removeAction(item);
+    for (QAction* item : FMenuItems)
+      FMergedMenu->removeAction(item);
   FMergedMenu = nullptr;
 }
 
 void TContentsView::MergeToolBar(QToolBar* bar) {
-  if (!bar || FToolButtons.isEmpty()) return;
+  if (!bar || FToolButtons.isEmpty())
+    return;
   UnmergeToolBar();
   // Appended in order, so they line up behind the main window's own buttons.
   bar->addActions(FToolButtons);
@@ -78,6 +83,7 @@ void TContentsView::MergeToolBar(QToolBar* bar) {
 
 void TContentsView::UnmergeToolBar() {
   if (FMergedBar)
-    for (QAction* button : FToolButtons) FMergedBar->removeAction(button);
+    for (QAction* button : FToolButtons)
+      FMergedBar->removeAction(button);
   FMergedBar = nullptr;
 }

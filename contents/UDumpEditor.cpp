@@ -54,7 +54,8 @@ TFDumpEditor::TFDumpEditor(QWidget* owner, QLabel* statusPanel)
   const QStringList captions = {QStringLiteral("検索(&F)..."), QStringLiteral("次を検索(&N)"),
                                 QStringLiteral("アドレスを検索(&A)..."), QStringLiteral("-"),
                                 QStringLiteral("フォントの設定(&S)...")};
-  for (int tag = 0; tag < captions.size(); ++tag) AddMenuItem(captions[tag], tag);
+  for (int tag = 0; tag < captions.size(); ++tag)
+    AddMenuItem(captions[tag], tag);
   AddToolButton(QStringLiteral("検索"), QStringLiteral("検索"), 11, 0);
   AddToolButton(QStringLiteral("次を検索"), QStringLiteral("次を検索"), 12, 1);
   AddToolButton(QStringLiteral("アドレス"), QStringLiteral("アドレスを検索"), 19, 2);
@@ -62,9 +63,7 @@ TFDumpEditor::TFDumpEditor(QWidget* owner, QLabel* statusPanel)
   ReadSettings();
 }
 
-TFDumpEditor::~TFDumpEditor() {
-  CancelFind();
-}
+TFDumpEditor::~TFDumpEditor() { CancelFind(); }
 
 void TFDumpEditor::ReadSettings() {
   const ProfileFile ini(GetIniPath());
@@ -94,13 +93,13 @@ void TFDumpEditor::ReadSettings() {
 bool TFDumpEditor::LoadFile(const QString& path) {
   if (path == FCurrentFile) {
     // The pane clears the status panel before every request.
-    if (FLoaded) ShowState();
+    if (FLoaded)
+      ShowState();
     return FLoaded;
   }
   CancelFind();
-  if (HexEditor1->Modified() &&
-      Prompt::AskYesNo(QStringLiteral("ファイル ") + FileName::Display(FCurrentFile) +
-                       QStringLiteral(" の内容が変更されています。\n変更を保存しますか？")))
+  if (HexEditor1->Modified() && Prompt::AskYesNo(QStringLiteral("ファイル ") + FileName::Display(FCurrentFile) +
+                                                 QStringLiteral(" の内容が変更されています。\n変更を保存しますか？")))
     WriteFile(FCurrentFile);
   FCurrentFile = path;
   FLoaded = HexEditor1->LoadFromFile(path) && HexEditor1->DataSize() > 0;
@@ -130,12 +129,14 @@ bool TFDumpEditor::WriteFile(const QString& path) {
 }
 
 void TFDumpEditor::Save() {
-  if (Prompt::AskYesNo(QStringLiteral("上書き保存します。よろしいですか？"))) WriteFile(FCurrentFile);
+  if (Prompt::AskYesNo(QStringLiteral("上書き保存します。よろしいですか？")))
+    WriteFile(FCurrentFile);
 }
 
 void TFDumpEditor::SaveAs() {
   QString name = FCurrentFile;
-  if (SaveFileDialogAll(name, QStringLiteral("すべてのファイル (*.*)|*.*"))) WriteFile(name);
+  if (SaveFileDialogAll(name, QStringLiteral("すべてのファイル (*.*)|*.*")))
+    WriteFile(name);
 }
 
 void TFDumpEditor::SearchDialog() {
@@ -155,17 +156,20 @@ void TFDumpEditor::SearchDialog() {
   } else {
     QString digits;
     for (const QChar c : answer.toLower())
-      if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')) digits += c;
+      if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))
+        digits += c;
     if (digits.isEmpty()) {
       Prompt::ShowWarning(QStringLiteral("値が不正です。"));
       return;
     }
-    if (digits.size() % 2) digits.prepend(u'0');
+    if (digits.size() % 2)
+      digits.prepend(u'0');
     FPattern = QByteArray::fromHex(digits.toLatin1());
     FIgnoreCase = false;
     FSearchAnswer = QString::fromLatin1(FPattern.toHex().toUpper());
   }
-  if (!FPattern.isEmpty()) StartFind(HexEditor1->GetCursorPos(), FIgnoreCase);
+  if (!FPattern.isEmpty())
+    StartFind(HexEditor1->GetCursorPos(), FIgnoreCase);
 }
 
 void TFDumpEditor::FindNext() {
@@ -188,7 +192,8 @@ void TFDumpEditor::StartFind(qint64 from, bool ignoreCase) {
   search->thread.reset(QThread::create([this, search, snapshot, pattern, from, ignoreCase] {
     const qint64 hit = snapshot->Find(pattern, from, snapshot->Size() - 1, ignoreCase, &search->cancel,
                                       [&search](qint64 done) { search->done = done; });
-    QMetaObject::invokeMethod(this, [this, search, hit] { EndFind(search, hit); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, search, hit] { EndFind(search, hit); }, Qt::QueuedConnection);
   }));
   // A long search shows its progress and can be cancelled.
   search->timer = new QTimer(this);
@@ -212,7 +217,8 @@ void TFDumpEditor::EndFind(const std::shared_ptr<Search>& search, qint64 hit) {
   delete search->progress;
   search->timer = nullptr;
   search->progress = nullptr;
-  if (search != FSearch) return;
+  if (search != FSearch)
+    return;
   FSearch.reset();
   QApplication::restoreOverrideCursor();
   if (hit >= 0 && !search->cancel) {
@@ -222,7 +228,8 @@ void TFDumpEditor::EndFind(const std::shared_ptr<Search>& search, qint64 hit) {
 }
 
 void TFDumpEditor::CancelFind() {
-  if (!FSearch) return;
+  if (!FSearch)
+    return;
   const std::shared_ptr<Search> search = std::move(FSearch);
   search->cancel = true;
   search->thread->wait();
@@ -234,18 +241,21 @@ void TFDumpEditor::CancelFind() {
 }
 
 void TFDumpEditor::GoToOffset() {
-  QString answer = QStringLiteral("0x") + QStringLiteral("%1").arg(HexEditor1->GetCursorPos(), 4, 16, QLatin1Char('0')).toUpper();
-  if (!Prompt::InputBox(QStringLiteral("アドレスを検索"), QStringLiteral("\"0x\"または\"$\" 始まりで16進数指定になります。"),
-                        answer))
+  QString answer =
+      QStringLiteral("0x") + QStringLiteral("%1").arg(HexEditor1->GetCursorPos(), 4, 16, QLatin1Char('0')).toUpper();
+  if (!Prompt::InputBox(QStringLiteral("アドレスを検索"),
+                        QStringLiteral("\"0x\"または\"$\" 始まりで16進数指定になります。"), answer))
     return;
   answer = answer.trimmed();
-  if (answer.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) answer.replace(0, 2, QStringLiteral("$"));
+  if (answer.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+    answer.replace(0, 2, QStringLiteral("$"));
   HexEditor1->Seek(ParseOffset(answer), true);
 }
 
 void TFDumpEditor::ChooseFont() {
   QFont font = HexEditor1->font();
-  if (!Prompt::FontDialog(font, true, this)) return;
+  if (!Prompt::FontDialog(font, true, this))
+    return;
   HexEditor1->setFont(font);
   ProfileFile ini(GetIniPath());
   WriteSettingFont(ini, Section, font);
@@ -262,7 +272,8 @@ void TFDumpEditor::ActionClick(int tag) {
 }
 
 void TFDumpEditor::ShowState() {
-  if (!FStatusPanel || FCurrentFile.isEmpty()) return;
+  if (!FStatusPanel || FCurrentFile.isEmpty())
+    return;
   const qint64 offset = HexEditor1->GetCursorPos();
   FStatusPanel->setText(QStringLiteral("%1, %2").arg(QString::number(offset & 15, 16).toUpper()).arg(offset));
 }
@@ -276,7 +287,8 @@ bool TFDumpEditor::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (ctrlOnly && key->key() == Qt::Key_Z) {
-      if (HexEditor1->CanUndo()) HexEditor1->Undo();
+      if (HexEditor1->CanUndo())
+        HexEditor1->Undo();
       return true;
     }
     if (key->key() == Qt::Key_F3 && key->modifiers() == Qt::NoModifier) {

@@ -36,7 +36,10 @@ const QString TFImageView::SaveFilter = QStringLiteral(
     "PNG形式(*.png)|*.png|");
 
 TFImageView::TFImageView(QWidget* owner, QLabel* statusPanel, TPlugIn* plugIn)
-    : TContentsView(owner), ImageBox1(new TImageBox(this)), FStatusPanel(statusPanel), FPlugIn(plugIn),
+    : TContentsView(owner),
+      ImageBox1(new TImageBox(this)),
+      FStatusPanel(statusPanel),
+      FPlugIn(plugIn),
       FLoader(new PictureLoader(this)) {
   connect(FLoader, &PictureLoader::Loaded, this,
           [this](quint64 generation, QImage bitmap, QImage drawn, QSize fullSize, PictureOutcome outcome,
@@ -51,11 +54,18 @@ TFImageView::TFImageView(QWidget* owner, QLabel* statusPanel, TPlugIn* plugIn)
   ImageBox1->SetSusie(false);
 
   FZoomItems = new QActionGroup(this);
-  const QStringList captions = {
-      QStringLiteral("通常サイズ(&N)"), QStringLiteral("縦横比固定(&R)"), QStringLiteral("表示領域に合わせる(&W)"),
-      QStringLiteral("-"), QStringLiteral(" 90度回転(&9)"), QStringLiteral("180度回転(&1)"),
-      QStringLiteral("270度回転(&2)"), QStringLiteral("水平反転(&F)"), QStringLiteral("垂直反転(&V)"),
-      QStringLiteral("-"), QStringLiteral("クリップボードにコピー(&B)"), QStringLiteral("壁紙に設定(&L)")};
+  const QStringList captions = {QStringLiteral("通常サイズ(&N)"),
+                                QStringLiteral("縦横比固定(&R)"),
+                                QStringLiteral("表示領域に合わせる(&W)"),
+                                QStringLiteral("-"),
+                                QStringLiteral(" 90度回転(&9)"),
+                                QStringLiteral("180度回転(&1)"),
+                                QStringLiteral("270度回転(&2)"),
+                                QStringLiteral("水平反転(&F)"),
+                                QStringLiteral("垂直反転(&V)"),
+                                QStringLiteral("-"),
+                                QStringLiteral("クリップボードにコピー(&B)"),
+                                QStringLiteral("壁紙に設定(&L)")};
   for (int tag = 0; tag < captions.size(); ++tag) {
     QAction* item = AddMenuItem(captions[tag], tag);
     if (tag <= 2) {
@@ -69,11 +79,12 @@ TFImageView::TFImageView(QWidget* owner, QLabel* statusPanel, TPlugIn* plugIn)
     const char* caption;
     const char* hint;
     int image;
-  } zoom[] = {{"通常", "通常サイズで表示", 7}, {"固定", "縦横比を固定して領域内に表示", 8},
+  } zoom[] = {{"通常", "通常サイズで表示", 7},
+              {"固定", "縦横比を固定して領域内に表示", 8},
               {"表示領域", "表示領域に合わせる", 9}};
   for (int tag = 0; tag < 3; ++tag) {
-    QAction* button = AddToolButton(QString::fromUtf8(zoom[tag].caption), QString::fromUtf8(zoom[tag].hint),
-                                    zoom[tag].image, tag);
+    QAction* button =
+        AddToolButton(QString::fromUtf8(zoom[tag].caption), QString::fromUtf8(zoom[tag].hint), zoom[tag].image, tag);
     button->setCheckable(true);
     FZoomButtons->addAction(button);
   }
@@ -110,7 +121,8 @@ namespace {
 
 QString SizeText(QSize size, PictureOutcome outcome) {
   QString text = QString::asprintf("X:%4d / Y:%4d", size.width(), size.height());
-  if (outcome == PictureStatus::CutOff) text += QStringLiteral("（途中で切れています）");
+  if (outcome == PictureStatus::CutOff)
+    text += QStringLiteral("（途中で切れています）");
   return text;
 }
 
@@ -120,7 +132,8 @@ bool TFImageView::LoadFile(const QString& path) {
   if (path == FCurrentFile) {
     // The pane clears the status panel before every request; a picture
     // still shown keeps its size there, one not shown its reason.
-    if (FStatusPanel) FStatusPanel->setText(FStatusText);
+    if (FStatusPanel)
+      FStatusPanel->setText(FStatusText);
     return FLoaded;
   }
   FCurrentFile = path;
@@ -132,7 +145,8 @@ bool TFImageView::LoadFile(const QString& path) {
   ImageBox1->Image()->SetBitmap(QImage());
   FStatusText.clear();
   FLoaded = false;
-  if (!FPlugIn || path.isEmpty()) return false;
+  if (!FPlugIn || path.isEmpty())
+    return false;
 
   const QFileInfo info(path);
   if (info.isFile() && info.size() > SyncBytes) {
@@ -165,7 +179,8 @@ PictureLoader::Request TFImageView::Request(const QString& path, QSize fitBox) c
 }
 
 QSize TFImageView::FitBox() const {
-  if (ImageBox1->Stretch() == soNone) return {};
+  if (ImageBox1->Stretch() == soNone)
+    return {};
   return ImageBox1->viewport()->size() * ImageBox1->devicePixelRatioF();
 }
 
@@ -178,18 +193,22 @@ void TFImageView::ShowOutcome(const QImage& bitmap, const QImage& drawn, QSize f
     ImageBox1->Image()->SetBitmap(QImage());
     FStatusText = (outcome ? PictureOutcome(PictureStatus::Broken) : outcome).Reason();
   }
-  if (FStatusPanel) FStatusPanel->setText(FStatusText);
+  if (FStatusPanel)
+    FStatusPanel->setText(FStatusText);
 }
 
 void TFImageView::Loaded(quint64 generation, const QImage& bitmap, const QImage& drawn, QSize fullSize,
                          PictureOutcome outcome, bool reduced) {
-  if (generation != FGeneration) return;
+  if (generation != FGeneration)
+    return;
   if (!FLoading) {
     // The whole picture after a reduced one: swap it in silently, turned
     // as the user turned the reduced one.
-    if (!FReduced || !outcome) return;
+    if (!FReduced || !outcome)
+      return;
     QImage whole = bitmap;
-    for (int type : FTurns) Rotate(whole, type);
+    for (int type : FTurns)
+      Rotate(whole, type);
     ImageBox1->Image()->SetBitmap(whole, FTurns.empty() ? drawn : QImage());
     FReduced = false;
     FTurns.clear();
@@ -212,10 +231,13 @@ void TFImageView::Loaded(quint64 generation, const QImage& bitmap, const QImage&
 }
 
 void TFImageView::EnsureWhole() {
-  if (!FReduced) return;
+  if (!FReduced)
+    return;
   QImage whole;
-  if (!FPlugIn->Load(FCurrentFile, whole)) return;
-  for (int type : FTurns) Rotate(whole, type);
+  if (!FPlugIn->Load(FCurrentFile, whole))
+    return;
+  for (int type : FTurns)
+    Rotate(whole, type);
   FReduced = false;
   FTurns.clear();
   ImageBox1->Image()->SetBitmap(whole);
@@ -239,9 +261,7 @@ void TFImageView::ActionClick(int tag) {
         SetZoom(tag);
         break;
       case 1:
-      case 2:
-        SetZoom(tag);
-        break;
+      case 2: SetZoom(tag); break;
       case 4:
       case 5:
       case 6:
@@ -250,7 +270,8 @@ void TFImageView::ActionClick(int tag) {
         static const int types[] = {rt90, rt180, rt270, rtMirror, rtFlip};
         const int type = types[tag - 4];
         image->ChangeBitmap([type](QImage& bitmap) { Rotate(bitmap, type); });
-        if (FReduced) FTurns.push_back(type);
+        if (FReduced)
+          FTurns.push_back(type);
         break;
       }
       case 10:
@@ -261,8 +282,7 @@ void TFImageView::ActionClick(int tag) {
         EnsureWhole();
         SetWallpaper(image->Bitmap(), QStringLiteral("Kivo.bmp"));
         break;
-      default:
-        break;
+      default: break;
     }
   } catch (const KvError& error) {
     qWarning("Image view command %d on %s: %s", tag, qPrintable(FCurrentFile), qPrintable(error.message()));
@@ -272,25 +292,21 @@ void TFImageView::ActionClick(int tag) {
 
 int TFImageView::SaveTypeFor(const QString& fileName) {
   const QString ext = LowerExtension(fileName);
-  if (ext == QLatin1String(".bmp")) return 1;
-  if (ext == QLatin1String(".png") || ext == QLatin1String(".gif")) return 5;
+  if (ext == QLatin1String(".bmp"))
+    return 1;
+  if (ext == QLatin1String(".png") || ext == QLatin1String(".gif"))
+    return 5;
   return 2;
 }
 
 bool TFImageView::SaveAsType(const QImage& bitmap, const QString& path, int type) {
   switch (type) {
-    case 1:
-      return SaveBmp(bitmap, path);
-    case 2:
-      return SaveJpeg(bitmap, path, HighQuality);
-    case 3:
-      return SaveJpeg(bitmap, path, MediumQuality);
-    case 4:
-      return SaveJpeg(bitmap, path, LowQuality);
-    case 5:
-      return SavePng(bitmap, path);
-    default:
-      return false;
+    case 1: return SaveBmp(bitmap, path);
+    case 2: return SaveJpeg(bitmap, path, HighQuality);
+    case 3: return SaveJpeg(bitmap, path, MediumQuality);
+    case 4: return SaveJpeg(bitmap, path, LowQuality);
+    case 5: return SavePng(bitmap, path);
+    default: return false;
   }
 }
 
@@ -298,16 +314,19 @@ void TFImageView::SaveAs() {
   EnsureWhole();
   QString fileName = FCurrentFile;
   int type = SaveTypeFor(FCurrentFile);
-  if (!SaveFileDialog(fileName, SaveFilter, type)) return;
+  if (!SaveFileDialog(fileName, SaveFilter, type))
+    return;
   if (!SaveAsType(ImageBox1->Image()->Bitmap(), fileName, type))
     ShowWarning(QStringLiteral("保存に失敗しました。"));
 }
 
 void TFImageView::Print() {
-  if (!PrinterSetup(this)) return;
+  if (!PrinterSetup(this))
+    return;
   EnsureWhole();
   QImage bitmap = ImageBox1->Image()->Bitmap();
-  if (!PrintLayoutDialog(bitmap, PrintFill, this)) return;
+  if (!PrintLayoutDialog(bitmap, PrintFill, this))
+    return;
   PrintBitmap(bitmap, QFileInfo(FCurrentFile).fileName(), PrintFill);
 }
 

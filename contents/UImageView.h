@@ -92,7 +92,7 @@ private:
   QString FStatusText;
   bool FLoaded = false;
   bool FLoading = false;
-  bool FReduced = false;       // the shown bitmap is a reduced decode
-  std::vector<int> FTurns;     // rotations applied to a reduced bitmap
+  bool FReduced = false;    // the shown bitmap is a reduced decode
+  std::vector<int> FTurns;  // rotations applied to a reduced bitmap
   quint64 FGeneration = 0;
 };

@@ -90,8 +90,8 @@ void TFMoviePlayer::BuildTagEditor() {
   grid->setVerticalSpacing(1);
   grid->setHorizontalSpacing(0);
   // The edits start where "アーティスト:" ends, plus a small gap.
-  grid->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("アーティスト:")) + 12 -
-                                     grid->contentsMargins().left());
+  grid->setColumnMinimumWidth(
+      0, fontMetrics().horizontalAdvance(QStringLiteral("アーティスト:")) + 12 - grid->contentsMargins().left());
 
   auto edit = [inner](int limit) {
     auto* field = new QLineEdit(inner);
@@ -164,8 +164,8 @@ void TFMoviePlayer::BuildPlayerPanel() {
   controls->addWidget(FPosition, 1);
   controls->addWidget(FTime);
   column->addLayout(controls);
-  for (QWidget* w : {static_cast<QWidget*>(PlayButton), static_cast<QWidget*>(StopButton),
-                     static_cast<QWidget*>(FPosition)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(PlayButton), static_cast<QWidget*>(StopButton), static_cast<QWidget*>(FPosition)})
     w->setFocusPolicy(Qt::NoFocus);
 
   FPlayer = new QMediaPlayer(this);
@@ -179,18 +179,20 @@ void TFMoviePlayer::BuildPlayerPanel() {
     if (FPlayer->playbackState() == QMediaPlayer::PlayingState) {
       FPlayer->pause();
     } else if (FPlayer->source().isEmpty()) {
-      if (!FTagFile.isEmpty() || !FCurrentFile.isEmpty()) Play(FCurrentFile.isEmpty() ? FTagFile : FCurrentFile);
+      if (!FTagFile.isEmpty() || !FCurrentFile.isEmpty())
+        Play(FCurrentFile.isEmpty() ? FTagFile : FCurrentFile);
     } else {
       FPlayer->play();
     }
   });
   connect(StopButton, &QToolButton::clicked, this, &TFMoviePlayer::Release);
   connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::EndOfMedia) Release();
+    if (status == QMediaPlayer::EndOfMedia)
+      Release();
   });
   connect(FPlayer, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-    PlayButton->setIcon(style()->standardIcon(state == QMediaPlayer::PlayingState ? QStyle::SP_MediaPause
-                                                                                   : QStyle::SP_MediaPlay));
+    PlayButton->setIcon(
+        style()->standardIcon(state == QMediaPlayer::PlayingState ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
   });
   connect(FPlayer, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
     FPosition->setRange(0, static_cast<int>(duration / 100));
@@ -199,7 +201,8 @@ void TFMoviePlayer::BuildPlayerPanel() {
   connect(FPlayer, &QMediaPlayer::positionChanged, this, &TFMoviePlayer::UpdatePosition);
   connect(FPosition, &QSlider::sliderMoved, this, [this](int value) { FPlayer->setPosition(qint64(value) * 100); });
   connect(FPlayer, &QMediaPlayer::hasVideoChanged, this, [this](bool video) {
-    if (!video) FVideo->Clear();
+    if (!video)
+      FVideo->Clear();
   });
   // A file the framework cannot decode leaves an empty player.
   connect(FPlayer, &QMediaPlayer::errorOccurred, FVideo, &TVideoPicture::Clear);
@@ -219,7 +222,8 @@ void TFMoviePlayer::ReadSettings() {
 
 void TFMoviePlayer::UpdatePosition() {
   const qint64 at = FPlayer->position();
-  if (!FPosition->isSliderDown()) FPosition->setValue(static_cast<int>(at / 100));
+  if (!FPosition->isSliderDown())
+    FPosition->setValue(static_cast<int>(at / 100));
   FTime->setText(FPlayer->duration() > 0 ? TimeText(at) + QLatin1Char('/') + TimeText(FPlayer->duration())
                                          : TimeText(at));
 }
@@ -255,7 +259,8 @@ void TFMoviePlayer::ShowTag() {
 }
 
 bool TFMoviePlayer::LoadFile(const QString& path) {
-  if (!path.isEmpty() && path == FCurrentFile) return FLoaded;
+  if (!path.isEmpty() && path == FCurrentFile)
+    return FLoaded;
   Release();
   FCurrentFile = path;
   FTagFile.clear();
@@ -272,7 +277,8 @@ bool TFMoviePlayer::LoadFile(const QString& path) {
   } else {
     pnlMP3->hide();
   }
-  if (!IsRegularFile(path)) return false;
+  if (!IsRegularFile(path))
+    return false;
   Play(path);
   FLoaded = true;
   return true;
@@ -289,7 +295,8 @@ void TFMoviePlayer::Save() {
   if (!SaNumEdit1->text().isEmpty()) {
     bool number = false;
     track = SaNumEdit1->text().toInt(&number);
-    if (!number) track = NoTrack;
+    if (!number)
+      track = NoTrack;
     if (track > NoTrack - 1) {
       Prompt::ShowWarning(QStringLiteral("トラックNoは0～254で指定して下さい。"), this);
       return;
@@ -315,9 +322,11 @@ void TFMoviePlayer::Save() {
 void TFMoviePlayer::FinishSave(const TMP3Info& info) {
   if (info.Saved()) {
     MP3Info1 = info;
-    if (FTagFile == info.Filename()) Play(FTagFile);
+    if (FTagFile == info.Filename())
+      Play(FTagFile);
   } else {
-    if (!FTagFile.isEmpty() && FPlayer->source().isEmpty() && FCurrentFile == FTagFile) Play(FTagFile);
+    if (!FTagFile.isEmpty() && FPlayer->source().isEmpty() && FCurrentFile == FTagFile)
+      Play(FTagFile);
     Prompt::ShowWarning(QStringLiteral("MP3タグの保存に失敗しました。\r\nファイルが使用中の可能性があります。"), this);
   }
   Q_EMIT SaveFinished(info.Saved());

@@ -71,10 +71,11 @@ TFTextEditor::TFTextEditor(QWidget* owner, QLabel* statusPanel)
   FFeed->setInterval(0);
   connect(FFeed, &QTimer::timeout, this, &TFTextEditor::FeedSlice);
 
-  const QStringList captions = {QStringLiteral("検索(&F)..."),          QStringLiteral("次を検索(&N)"),
-                                QStringLiteral("-"),                    QStringLiteral("右端で折り返す(&W)"),
-                                QStringLiteral("-"),                    QStringLiteral("フォントの設定(&S)...")};
-  for (int tag = 0; tag < captions.size(); ++tag) AddMenuItem(captions[tag], tag);
+  const QStringList captions = {QStringLiteral("検索(&F)..."), QStringLiteral("次を検索(&N)"),
+                                QStringLiteral("-"),           QStringLiteral("右端で折り返す(&W)"),
+                                QStringLiteral("-"),           QStringLiteral("フォントの設定(&S)...")};
+  for (int tag = 0; tag < captions.size(); ++tag)
+    AddMenuItem(captions[tag], tag);
   MenuItems()[3]->setCheckable(true);
   AddToolButton(QStringLiteral("検索"), QStringLiteral("検索"), 11, 0);
   AddToolButton(QStringLiteral("次を検索"), QStringLiteral("次を検索"), 12, 1);
@@ -86,7 +87,8 @@ TFTextEditor::TFTextEditor(QWidget* owner, QLabel* statusPanel)
 
 TFTextEditor::~TFTextEditor() {
   for (const QPointer<QThread>& loader : FLoaders)
-    if (loader) loader->wait();
+    if (loader)
+      loader->wait();
   ProfileFile(GetIniPath()).WriteInteger(Section, QStringLiteral("WordWrap"), FWordWrap ? 1 : 0);
 }
 
@@ -104,7 +106,8 @@ void TFTextEditor::ReadSettings() {
   Memo1->setPalette(palette);
   Memo1->setFont(ReadSettingFont(ini, Section, QStringLiteral("ＭＳ ゴシック"), 10));
   SetTabStops();
-  if (ini.ReadInteger(Section, QStringLiteral("WordWrap"), 0) > 0) SetWordWrap(true);
+  if (ini.ReadInteger(Section, QStringLiteral("WordWrap"), 0) > 0)
+    SetWordWrap(true);
 }
 
 void TFTextEditor::SetTabStops() {
@@ -116,18 +119,15 @@ void TFTextEditor::showEvent(QShowEvent* event) {
   SetTabStops();
 }
 
-bool TFTextEditor::Modified() const {
-  return !Loading() && Memo1->document()->isModified();
-}
+bool TFTextEditor::Modified() const { return !Loading() && Memo1->document()->isModified(); }
 
-bool TFTextEditor::Loading() const {
-  return FWaiting || FFeed->isActive();
-}
+bool TFTextEditor::Loading() const { return FWaiting || FFeed->isActive(); }
 
 TFTextEditor::Loaded TFTextEditor::ReadText(const QString& path) {
   Loaded loaded;
   RegularFileRead read = ReadRegularFilePrefix(path, LoadLimit + 1);
-  if (read.result != RegularFileRead::Read) return loaded;
+  if (read.result != RegularFileRead::Read)
+    return loaded;
   QByteArray& data = read.data;
   loaded.readOnly = data.size() > LoadLimit;
   data.truncate(LoadLimit);
@@ -143,7 +143,8 @@ TFTextEditor::Loaded TFTextEditor::ReadText(const QString& path) {
     loaded.text.replace(QChar(0), QChar(1));
     loaded.readOnly = true;
   }
-  if (loaded.readOnly) loaded.text = BreakLongLines(loaded.text);
+  if (loaded.readOnly)
+    loaded.text = BreakLongLines(loaded.text);
   loaded.ok = true;
   return loaded;
 }
@@ -151,12 +152,12 @@ TFTextEditor::Loaded TFTextEditor::ReadText(const QString& path) {
 bool TFTextEditor::LoadFile(const QString& path) {
   if (path == FCurrentFile) {
     // The pane clears the status panel before every request.
-    if (FLoaded) ShowCaret();
+    if (FLoaded)
+      ShowCaret();
     return FLoaded;
   }
-  if (Modified() &&
-      Prompt::AskYesNo(QStringLiteral("ファイル ") + FileName::Display(FCurrentFile) +
-                       QStringLiteral(" の内容が変更されています。\n変更を保存しますか？")))
+  if (Modified() && Prompt::AskYesNo(QStringLiteral("ファイル ") + FileName::Display(FCurrentFile) +
+                                     QStringLiteral(" の内容が変更されています。\n変更を保存しますか？")))
     WriteFile(FCurrentFile);
 
   FCurrentFile = path;
@@ -194,7 +195,8 @@ bool TFTextEditor::LoadFile(const QString& path) {
 }
 
 void TFTextEditor::ShowLoaded(int generation, const Loaded& loaded) {
-  if (generation != FGeneration) return;
+  if (generation != FGeneration)
+    return;
   FWaiting = false;
   FLoaded = loaded.ok;
   FReadOnly = loaded.readOnly;
@@ -218,7 +220,8 @@ void TFTextEditor::ShowLoaded(int generation, const Loaded& loaded) {
     Memo1->setPlainText(loaded.text);
     FinishLoading();
   }
-  if (FLoaded) ShowCaret();
+  if (FLoaded)
+    ShowCaret();
 }
 
 void TFTextEditor::CompleteLoading() {
@@ -226,7 +229,8 @@ void TFTextEditor::CompleteLoading() {
     FLoader->wait();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   }
-  while (FFeed->isActive()) FeedSlice();
+  while (FFeed->isActive())
+    FeedSlice();
 }
 
 void TFTextEditor::FeedSlice() {
@@ -275,7 +279,8 @@ bool TFTextEditor::WriteFile(const QString& path) {
     return false;
   }
   // Names differing only in case are different files here.
-  if (path == FCurrentFile) Memo1->document()->setModified(false);
+  if (path == FCurrentFile)
+    Memo1->document()->setModified(false);
   return true;
 }
 
@@ -285,17 +290,20 @@ void TFTextEditor::Save() {
     Prompt::ShowWarning(QStringLiteral("このファイルは上書き保存出来ません。"));
     return;
   }
-  if (Prompt::AskYesNo(QStringLiteral("上書き保存します。よろしいですか？"))) WriteFile(FCurrentFile);
+  if (Prompt::AskYesNo(QStringLiteral("上書き保存します。よろしいですか？")))
+    WriteFile(FCurrentFile);
 }
 
 void TFTextEditor::SaveAs() {
   QString name = FCurrentFile;
-  if (SaveFileDialogAll(name, QStringLiteral("すべてのファイル (*.*)|*.*"))) WriteFile(name);
+  if (SaveFileDialogAll(name, QStringLiteral("すべてのファイル (*.*)|*.*")))
+    WriteFile(name);
 }
 
 void TFTextEditor::Print() {
   CompleteLoading();
-  if (!PrinterSetup(this)) return;
+  if (!PrinterSetup(this))
+    return;
   QPrinter& printer = Printer();
   printer.setDocName(QStringLiteral("Kivo - ") + FileName::Display(FCurrentFile));
   QFont font(Memo1->font().family());
@@ -340,7 +348,8 @@ void TFTextEditor::SetWordWrap(bool on) {
 
 void TFTextEditor::SearchDialog() {
   QString answer = FSearchText;
-  if (!Prompt::InputBox(QStringLiteral("検索"), QStringLiteral("検索する文字列を入力して下さい。"), answer)) return;
+  if (!Prompt::InputBox(QStringLiteral("検索"), QStringLiteral("検索する文字列を入力して下さい。"), answer))
+    return;
   FSearchText = answer;
   Memo1->setFocus();
   Memo1->moveCursor(QTextCursor::Start);
@@ -354,10 +363,12 @@ void TFTextEditor::FindNext() {
   }
   const QTextCursor current = Memo1->textCursor();
   int from = current.selectionStart();
-  if (current.hasSelection() && current.selectedText().compare(FSearchText, Qt::CaseInsensitive) == 0) ++from;
+  if (current.hasSelection() && current.selectedText().compare(FSearchText, Qt::CaseInsensitive) == 0)
+    ++from;
   // Without flags the document's search ignores case.
   const QTextCursor hit = Memo1->document()->find(FSearchText, from);
-  if (hit.isNull()) return;
+  if (hit.isNull())
+    return;
   QTextCursor selection(Memo1->document());
   selection.setPosition(hit.selectionStart());
   selection.setPosition(hit.selectionEnd(), QTextCursor::KeepAnchor);
@@ -367,7 +378,8 @@ void TFTextEditor::FindNext() {
 
 void TFTextEditor::ChooseFont() {
   QFont font = Memo1->font();
-  if (!Prompt::FontDialog(font, false, this)) return;
+  if (!Prompt::FontDialog(font, false, this))
+    return;
   Memo1->setFont(font);
   SetTabStops();
   ProfileFile ini(GetIniPath());
@@ -385,7 +397,8 @@ void TFTextEditor::ActionClick(int tag) {
 }
 
 void TFTextEditor::ShowCaret() {
-  if (!FStatusPanel) return;
+  if (!FStatusPanel)
+    return;
   const QTextCursor cursor = Memo1->textCursor();
   FStatusPanel->setText(QString::asprintf("%4d:%3d", cursor.blockNumber() + 1, cursor.positionInBlock() + 1) +
                         QStringLiteral("  ") + FFormat.Name());

@@ -13,9 +13,11 @@ bool CaptureVideoFrame(QImage& bitmap, const QString& fileName) {
   // A FIFO or a device would block the decoder.
   struct stat info {};
   QByteArray native = FileName::Encode(fileName);
-  if (native.isEmpty() || ::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (native.isEmpty() || ::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
   // A relative name could read as a protocol ("http:...") to the decoder.
-  if (!native.startsWith('/')) native.prepend("./");
+  if (!native.startsWith('/'))
+    native.prepend("./");
   try {
     ffmpegthumbnailer::VideoThumbnailer thumbnailer;
     // Size 0 keeps the film's own size.
@@ -25,8 +27,7 @@ bool CaptureVideoFrame(QImage& bitmap, const QString& fileName) {
     thumbnailer.setSmartFrameSelection(false);
     thumbnailer.setLogCallback([](ThumbnailerLogLevel, const std::string&) {});
     std::vector<uint8_t> pixels;
-    const ffmpegthumbnailer::VideoFrameInfo frame =
-        thumbnailer.generateThumbnail(native.toStdString(), Rgb, pixels);
+    const ffmpegthumbnailer::VideoFrameInfo frame = thumbnailer.generateThumbnail(native.toStdString(), Rgb, pixels);
     if (frame.width <= 0 || frame.height <= 0 ||
         pixels.size() < static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3)
       return false;

@@ -17,9 +17,11 @@ void TVideoPicture::Clear() {
 }
 
 void TVideoPicture::ShowFrame(const QVideoFrame& frame) {
-  if (!frame.isValid()) return;
+  if (!frame.isValid())
+    return;
   const QImage image = frame.toImage();
-  if (image.isNull()) return;
+  if (image.isNull())
+    return;
   const bool resized = image.size() != FFrame.size();
   FFrame = image;
   if (resized) {

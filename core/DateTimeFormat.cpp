@@ -20,8 +20,10 @@ void SetLongTimeFormat(const QString& format) {
 }
 
 QString DateTimeToStr(const QDateTime& value) {
-  if (!value.isValid()) return QString();
+  if (!value.isValid())
+    return QString();
   const QString date = value.date().toString(ShortDateFormat());
-  if (value.time() == QTime(0, 0)) return date;
+  if (value.time() == QTime(0, 0))
+    return date;
   return date + QLatin1Char(' ') + value.time().toString(LongTimeFormat());
 }

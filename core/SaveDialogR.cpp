@@ -19,7 +19,7 @@ QString TSaveDialogR::TypeExtension(const QString& filter, int index) {
     return QString();
   const QString ext = mask.mid(dot);
   return ext == QStringLiteral(".*") || ext.contains(QLatin1Char('*')) || ext.contains(QLatin1Char('?')) ? QString()
-                                                                                                          : ext;
+                                                                                                         : ext;
 }
 
 QString TSaveDialogR::NameForType(const QString& filter, int index, const QString& currentName) {

@@ -9,8 +9,16 @@
 
 class QWidget;
 
-enum class StartupRole { Main, Station, Startup, CreateControlPanelLinks, CreateHtmlTemplate, CreateSearchList,
-                         Viewer, Catalog };
+enum class StartupRole {
+  Main,
+  Station,
+  Startup,
+  CreateControlPanelLinks,
+  CreateHtmlTemplate,
+  CreateSearchList,
+  Viewer,
+  Catalog
+};
 
 struct StartupSwitch {
   int argumentCount;  // arguments after the program name

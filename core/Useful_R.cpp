@@ -55,8 +55,9 @@ QRegularExpression MaskPattern(const QString& mask) {
   // "*.*" matches names without a dot too, as it always has.
   if (mask.isEmpty() || mask == QStringLiteral("*.*") || mask == QStringLiteral("*"))
     return QRegularExpression(QStringLiteral(".*"), QRegularExpression::DotMatchesEverythingOption);
-  return QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion),
-                            QRegularExpression::CaseInsensitiveOption);
+  return QRegularExpression(
+      QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion),
+      QRegularExpression::CaseInsensitiveOption);
 }
 
 // Our own archiver modules answer their version through their export.
@@ -64,9 +65,9 @@ struct ModuleVersion {
   const char* stem;
   const char* prefix;
 };
-constexpr ModuleVersion kModuleVersions[] = {
-    {"libUnlha32", "Unlha"}, {"libcab32", "Cab"},     {"libTar32", "Tar"}, {"libUnarj32j", "Unarj"},
-    {"libunrar32", "Unrar"}, {"libUnzip32", "UnZip"}, {"libZip32j", "Zip"}, {"libIsh32", "Ish"}};
+constexpr ModuleVersion kModuleVersions[] = {{"libUnlha32", "Unlha"},  {"libcab32", "Cab"},     {"libTar32", "Tar"},
+                                             {"libUnarj32j", "Unarj"}, {"libunrar32", "Unrar"}, {"libUnzip32", "UnZip"},
+                                             {"libZip32j", "Zip"},     {"libIsh32", "Ish"}};
 
 QString VersionText(unsigned version) {
   return QStringLiteral("%1.%2").arg(version / 100).arg(version % 100, 2, 10, QLatin1Char('0'));
@@ -113,8 +114,10 @@ QString GetLongPath(const QString& path) {
   for (qsizetype i = 0; i < parts.size(); ++i) {
     const QString parent = result.isEmpty() ? QStringLiteral("/") : result;
     QString name = parts[i];
-    if (name != QStringLiteral(".") && name != QStringLiteral("..") && !QFileInfo::exists(parent + QLatin1Char('/') + name)) {
-      const QStringList entries = QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (name != QStringLiteral(".") && name != QStringLiteral("..") &&
+        !QFileInfo::exists(parent + QLatin1Char('/') + name)) {
+      const QStringList entries =
+          QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
       const auto match = std::find_if(entries.begin(), entries.end(), [&](const QString& entry) {
         return entry.compare(name, Qt::CaseInsensitive) == 0;
       });
@@ -229,9 +232,7 @@ int GetShellIconIndex(const QString& path, bool /*large*/, bool keepUnc) {
   return ShellIcons::Instance().IconIndex(name);
 }
 
-const QList<QPixmap>& GetSystemImageList(bool large) {
-  return ShellIcons::Instance().ImageList(large);
-}
+const QList<QPixmap>& GetSystemImageList(bool large) { return ShellIcons::Instance().ImageList(large); }
 
 QIcon GetShellIcon(const QString& path, bool large, bool keepUnc) {
   return QIcon(ShellIcons::Instance().Pixmap(GetShellIconIndex(path, large, keepUnc), large));
@@ -242,8 +243,14 @@ std::array<QString, 8> ReadVersionInfo(const QString& file) {
   const QFileInfo fileInfo(file);
   if (fileInfo.canonicalFilePath() == QFileInfo(ProgramPaths::ExecutablePath()).canonicalFilePath() &&
       fileInfo.exists()) {
-    info = {QString(), QStringLiteral("Kivo"), QStringLiteral(KIVO_VERSION_STRING), QStringLiteral("kivo"),
-            QString(), fileInfo.fileName(), QStringLiteral("Kivo"), QStringLiteral(KIVO_VERSION_STRING)};
+    info = {QString(),
+            QStringLiteral("Kivo"),
+            QStringLiteral(KIVO_VERSION_STRING),
+            QStringLiteral("kivo"),
+            QString(),
+            fileInfo.fileName(),
+            QStringLiteral("Kivo"),
+            QStringLiteral(KIVO_VERSION_STRING)};
     return info;
   }
   for (const ModuleVersion& module : kModuleVersions) {
@@ -255,8 +262,14 @@ std::array<QString, 8> ReadVersionInfo(const QString& file) {
     if (!call)
       break;
     const QString version = VersionText(call());
-    info = {QString(), QString(), version, QLatin1String(module.stem), QString(), fileInfo.fileName(),
-            QStringLiteral("Kivo"), version};
+    info = {QString(),
+            QString(),
+            version,
+            QLatin1String(module.stem),
+            QString(),
+            fileInfo.fileName(),
+            QStringLiteral("Kivo"),
+            version};
     break;
   }
   return info;

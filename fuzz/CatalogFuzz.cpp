@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // What was read before any damage is used as it is: decoded and saved again.
   QImage bitmap;
-  for (int i = 0; i < items.Count() && i < 4; ++i) items.Item(i).DecodeTo(bitmap);
+  for (int i = 0; i < items.Count() && i < 4; ++i)
+    items.Item(i).DecodeTo(bitmap);
   items.SaveToStream();
   return 0;
 }

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool commandWord : {false, true}) {
       arc::CommandLine parsed;
       parsed.Parse(line.c_str(), commandWord, marker);
-      for (const std::string& name : parsed.names()) arc::Unquote(name);
+      for (const std::string& name : parsed.names())
+        arc::Unquote(name);
     }
   }
   return 0;

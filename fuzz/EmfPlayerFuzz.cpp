@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QSize pictureSize;
   const bool sized = EmfPlayer::PictureSize(file, pictureSize);
   QImage bitmap;
-  if (EmfPlayer::Render(file, bitmap) && (!sized || bitmap.size() != pictureSize)) __builtin_trap();
+  if (EmfPlayer::Render(file, bitmap) && (!sized || bitmap.size() != pictureSize))
+    __builtin_trap();
   return 0;
 }

@@ -16,9 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QImage bitmap;
   IconReader::ReadIcon(file, bitmap);
   IconReader::ReadCursor(file, false, bitmap);
-  if (IconReader::ReadCursor(file, true, bitmap) && bitmap.size() != QSize(32, 32)) __builtin_trap();
+  if (IconReader::ReadCursor(file, true, bitmap) && bitmap.size() != QSize(32, 32))
+    __builtin_trap();
   const QByteArray frame = IconReader::FirstAniFrame(file);
   // The frame is a part of the file, never more.
-  if (frame.size() > file.size() - 20 && !frame.isEmpty()) __builtin_trap();
+  if (frame.size() > file.size() - 20 && !frame.isEmpty())
+    __builtin_trap();
   return 0;
 }

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool known = JpegCodec::ReadSize(file, full);
   for (int scale : {0, 3}) {
     QImage bitmap;
-    if (!JpegCodec::Decode(file, bitmap, scale)) continue;
+    if (!JpegCodec::Decode(file, bitmap, scale))
+      continue;
     // A picture that decodes has a header that the probe reads.
     if (!known || bitmap.isNull() || bitmap.width() > full.width() || bitmap.height() > full.height())
       __builtin_trap();

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TempInputFile input("input.tar");
   input.Write(data, size);
   // Each entry takes a 512-byte header of the stream.
-  if (arc::PaxNamesWithNul(input.Path()).size() > size / 512 + 1) __builtin_trap();
+  if (arc::PaxNamesWithNul(input.Path()).size() > size / 512 + 1)
+    __builtin_trap();
   return 0;
 }

@@ -23,13 +23,15 @@ TPlugIn* Loader() {
 extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
   // The loader reads its settings; keep them out of the user's home.
   static QTemporaryDir home;
-  if (!home.isValid()) std::abort();
+  if (!home.isValid())
+    std::abort();
   for (const char* name : {"KIVO_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
     setenv(name, home.path().toLocal8Bit().constData(), 1);
   StartOffscreenApp((*argv)[0]);
   Loader()->SetPluginPath(QStringLiteral(KIVO_FUZZ_PLUGIN_DIR));
   // Without a plug-in every input would test nothing.
-  if (Loader()->LoadPlugins() == 0) std::abort();
+  if (Loader()->LoadPlugins() == 0)
+    std::abort();
   return 0;
 }
 

@@ -17,12 +17,14 @@ namespace {
 class Block {
 public:
   Block(const uint8_t* data, size_t size) : handle_(LocalAlloc(LHND, size)) {
-    if (!handle_) return;
+    if (!handle_)
+      return;
     std::memcpy(LocalLock(handle_), data, size);
     LocalUnlock(handle_);
   }
   ~Block() {
-    if (handle_) LocalFree(handle_);
+    if (handle_)
+      LocalFree(handle_);
   }
   Block(const Block&) = delete;
   Block& operator=(const Block&) = delete;
@@ -35,18 +37,23 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 15) return 0;
+  if (size < 15)
+    return 0;
   uint32_t offset = uint32_t(data[10]) | uint32_t(data[11]) << 8 | uint32_t(data[12]) << 16 | uint32_t(data[13]) << 24;
-  if (offset < 15 || offset >= size) offset = static_cast<uint32_t>(14 + (size - 14) / 2);
+  if (offset < 15 || offset >= size)
+    offset = static_cast<uint32_t>(14 + (size - 14) / 2);
   Block info(data + 14, offset - 14);
   Block pixels(data + offset, size - offset);
-  if (!info.Handle() || !pixels.Handle()) return 0;
+  if (!info.Handle() || !pixels.Handle())
+    return 0;
   const QByteArray file = TPlugIn::AssembleBmp(info.Handle(), pixels.Handle());
-  if (file.isEmpty()) return 0;
+  if (file.isEmpty())
+    return 0;
   // What the check lets through is a file header, at most the header block,
   // and the whole pixel block.
   const QByteArrayView pixelBytes(reinterpret_cast<const char*>(data + offset), qsizetype(size - offset));
-  if (file.size() > qsizetype(size) || !file.startsWith("BM") || !file.endsWith(pixelBytes)) __builtin_trap();
+  if (file.size() > qsizetype(size) || !file.startsWith("BM") || !file.endsWith(pixelBytes))
+    __builtin_trap();
   QImage bitmap;
   BmpReader::Decode(file, bitmap);
   return 0;

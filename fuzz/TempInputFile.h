@@ -19,12 +19,14 @@ public:
   explicit TempInputFile(const std::string& name) {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/kivo-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
+    if (!mkdtemp(pattern.data()))
+      std::abort();
     folder_ = pattern;
     path_ = folder_ + "/" + name;
   }
   ~TempInputFile() {
-    for (const std::string& extra : extras_) unlink(extra.c_str());
+    for (const std::string& extra : extras_)
+      unlink(extra.c_str());
     unlink(path_.c_str());
     rmdir(folder_.c_str());
   }
@@ -47,10 +49,12 @@ public:
 
   static void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) std::abort();
+    if (fd < 0)
+      std::abort();
     while (size > 0) {
       const ssize_t n = write(fd, data, size);
-      if (n <= 0) std::abort();
+      if (n <= 0)
+        std::abort();
       data += n;
       size -= static_cast<size_t>(n);
     }

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextFormat format = TextCodec::Detect(bytes);
   const QString text = TextCodec::Decode(bytes, format);
   QByteArray back;
-  if (!TextCodec::Encode(text, format, back) || back != bytes) __builtin_trap();
+  if (!TextCodec::Encode(text, format, back) || back != bytes)
+    __builtin_trap();
   return 0;
 }

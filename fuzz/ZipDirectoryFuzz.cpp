@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TempInputFile input("input.zip");
   input.Write(data, size);
   arc::ZipDirectoryInfo info;
-  if (arc::FindZipDirectory(input.Path(), info) &&
-      info.endRecordOffset + 22 > size)
+  if (arc::FindZipDirectory(input.Path(), info) && info.endRecordOffset + 22 > size)
     __builtin_trap();
   arc::ReadZipDirectory(input.Path());
   return 0;

@@ -17,22 +17,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string merged = input.Sibling("merged.zip");
   input.Write(data, size);
   const arc::Listing before = arc::ReadZipDirectory(input.Path());
-  if (!before.complete) return 0;
+  if (!before.complete)
+    return 0;
   arc::ZipMergeSource source{input.Path(), {}};
   std::vector<std::string> kept;
   for (size_t i = 0; i < before.entries.size(); ++i) {
     source.keep.push_back(i % 3 != 1);
-    if (i % 3 != 1) kept.push_back(before.entries[i].path);
+    if (i % 3 != 1)
+      kept.push_back(before.entries[i].path);
   }
   const int fd = open(merged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
+  if (fd < 0)
+    std::abort();
   std::string error;
   const bool ok = arc::MergeZipArchives({source}, fd, error);
   close(fd);
-  if (!ok) return 0;
+  if (!ok)
+    return 0;
   const arc::Listing after = arc::ReadZipDirectory(merged);
-  if (!after.complete || after.entries.size() != kept.size()) __builtin_trap();
+  if (!after.complete || after.entries.size() != kept.size())
+    __builtin_trap();
   for (size_t i = 0; i < kept.size(); ++i)
-    if (after.entries[i].path != kept[i]) __builtin_trap();
+    if (after.entries[i].path != kept[i])
+      __builtin_trap();
   return 0;
 }

@@ -10,10 +10,8 @@ bool TCommandRules::KeepsFolders(ToolTag tag) {
     case ToolTag::CopyPath:
     case ToolTag::CaseChange:
     case ToolTag::AttrChange:
-    case ToolTag::DateChange:
-      return true;
-    default:
-      return false;
+    case ToolTag::DateChange: return true;
+    default: return false;
   }
 }
 
@@ -47,7 +45,9 @@ QStringList TCommandRules::GrepCommand(const QString& templ, const QString& fold
     for (qsizetype i = 0; i < argument.size(); ++i) {
       const QChar next = i + 1 < argument.size() ? argument[i + 1] : QChar();
       if (argument[i] == QLatin1Char('%') && next >= QLatin1Char('1') && next <= QLatin1Char('3')) {
-        value += next == QLatin1Char('1') ? folder : next == QLatin1Char('2') ? joinedNames : quoted.join(QLatin1Char(' '));
+        value += next == QLatin1Char('1')   ? folder
+                 : next == QLatin1Char('2') ? joinedNames
+                                            : quoted.join(QLatin1Char(' '));
         ++i;
       } else {
         value += argument[i];

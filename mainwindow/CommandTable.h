@@ -97,8 +97,8 @@ constexpr TCommandRow Separator(const char* parent, const char* name = nullptr) 
 }
 
 template <class TagT>
-constexpr TCommandRow Button(const char* name, const char* caption, const char* hint, TagT tag,
-                             TCommandHandler handler, int image) {
+constexpr TCommandRow Button(const char* name, const char* caption, const char* hint, TagT tag, TCommandHandler handler,
+                             int image) {
   TCommandRow row = Item("ToolBar1", name, caption, tag, handler);
   row.kind = TCommandRow::Button;
   row.hint = hint;

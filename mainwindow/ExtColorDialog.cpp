@@ -13,7 +13,8 @@ TExtColorDialog::TExtColorDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("拡張子別カラー設定"));
   setFixedSize(281, 141);
   auto* column = new QVBoxLayout(this);
-  for (const char* line : {"複数の拡張子を同じ色に指定したい場合は、", "; で区切って入力して下さい。", "（例） .txt;.ini;.inf;.bak"})
+  for (const char* line :
+       {"複数の拡張子を同じ色に指定したい場合は、", "; で区切って入力して下さい。", "（例） .txt;.ini;.inf;.bak"})
     column->addWidget(new QLabel(QString::fromUtf8(line), this));
   auto* row = new QHBoxLayout;
   Shape1 = new TColorSwatch(this);

@@ -32,7 +32,7 @@ const QString kLancher = QStringLiteral("Lancher");
 const QString kColorsDefault = QStringLiteral("ListColors.Default");
 const QString kColorsExts = QStringLiteral("ListColors.Exts");
 
-constexpr const char* kListLabels[6] = {"イメージ(&I)：", "テキスト(&T)：", "ムービー(&M)：",
+constexpr const char* kListLabels[6] = {"イメージ(&I)：", "テキスト(&T)：",   "ムービー(&M)：",
                                         "ブラウザ(&B)：", "16進ダンプ(&D)：", "アーカイブ(&A)："};
 // The swatches in the order they are shown, with their keys and standard colours.
 struct SwatchKey {
@@ -148,7 +148,8 @@ QWidget* TSetupDialog::ThumbnailPage() {
     kinds->addWidget(box);
   kinds->addStretch();
   column->addLayout(kinds);
-  lblAutoThumb = new QLabel(QStringLiteral("（表示スタイルが ”サムネイル” や ”カタログ” の時は意味を持ちません）"), page);
+  lblAutoThumb =
+      new QLabel(QStringLiteral("（表示スタイルが ”サムネイル” や ”カタログ” の時は意味を持ちません）"), page);
   column->addWidget(lblAutoThumb);
   rgTextFont = new QGroupBox(QStringLiteral("テキスト画像のフォントサイズ"), page);
   auto* fonts = new QHBoxLayout(rgTextFont);
@@ -302,7 +303,8 @@ void TSetupDialog::FormCreate() {
     ListBoxes[size_t(i)]->addItems(ini.ReadSection(TKvExamine::ListSection(static_cast<ContentKind>(i + 1))));
 
   for (int i = 0; i < 5; ++i)
-    Shapes[size_t(i)]->SetColor(ini.ReadColor(kColorsDefault, QString::fromLatin1(kSwatches[i].key), kSwatches[i].standard));
+    Shapes[size_t(i)]->SetColor(
+        ini.ReadColor(kColorsDefault, QString::fromLatin1(kSwatches[i].key), kSwatches[i].standard));
   for (const auto& [key, text] : ini.ReadSectionValues(kColorsExts)) {
     int value = 0;
     SetColorRow(-1, ProfileFile::ParseInteger(QLatin1Char('$') + key, &value) ? quint32(value) : 0, text);
@@ -313,7 +315,7 @@ void TSetupDialog::FormCreate() {
 void TSetupDialog::UpdateEnabling() {
   const bool automatic = chkAutoThumb->isChecked();
   for (QWidget* control : std::initializer_list<QWidget*>{cbAutoViewStyle, chkAutoImage, chkAutoText, chkAutoMovie,
-                                                         chkAutoHtml, lblAutoThumb})
+                                                          chkAutoHtml, lblAutoThumb})
     control->setEnabled(automatic);
   const bool chosen = rbFirstFolder2->isChecked();
   edtFirstFolder->setEnabled(chosen);
@@ -358,9 +360,10 @@ void TSetupDialog::btnOKClick() {
     ini.EraseSection(kColorsExts);
     for (int row = 0; row < lvExtColor->topLevelItemCount(); ++row) {
       const QTreeWidgetItem* item = lvExtColor->topLevelItem(row);
-      ini.WriteString(kColorsExts,
-                      QString::number(item->data(0, kColorRole).toUInt(), 16).toUpper().rightJustified(6, QLatin1Char('0')),
-                      item->text(0));
+      ini.WriteString(
+          kColorsExts,
+          QString::number(item->data(0, kColorRole).toUInt(), 16).toUpper().rightJustified(6, QLatin1Char('0')),
+          item->text(0));
     }
   }
   if (!ini.EndUpdate()) {
@@ -403,7 +406,8 @@ QString TSetupDialog::NormalizeExtension(const QString& typed) {
 
 void TSetupDialog::AddExtension(QListWidget* list) {
   QString typed;
-  if (!Prompt::InputBox(QStringLiteral("拡張子追加"), QStringLiteral("追加したい拡張子を入力して下さい。"), typed, this))
+  if (!Prompt::InputBox(QStringLiteral("拡張子追加"), QStringLiteral("追加したい拡張子を入力して下さい。"), typed,
+                        this))
     return;
   const QString extension = NormalizeExtension(typed);
   if (extension.isEmpty())
@@ -444,7 +448,7 @@ void TSetupDialog::SetColorRow(int index, quint32 color, const QString& text) {
   if (text.trimmed().isEmpty())
     return;
   QTreeWidgetItem* row = index >= 0 && index < lvExtColor->topLevelItemCount() ? lvExtColor->topLevelItem(index)
-                                                                                : new QTreeWidgetItem(lvExtColor);
+                                                                               : new QTreeWidgetItem(lvExtColor);
   row->setText(0, text);
   row->setIcon(0, SwatchIcon(color));
   row->setData(0, kColorRole, color);

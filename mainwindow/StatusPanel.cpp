@@ -36,13 +36,9 @@ QSize TStatusPanel::minimumSizeHint() const {
   return {width, QLabel::minimumSizeHint().height()};
 }
 
-QRect TStatusPanel::TextArea() const {
-  return contentsRect().adjusted(2 + margin(), 0, -2 - margin(), 0);
-}
+QRect TStatusPanel::TextArea() const { return contentsRect().adjusted(2 + margin(), 0, -2 - margin(), 0); }
 
-QString TStatusPanel::ShownText() const {
-  return fontMetrics().elidedText(text(), Qt::ElideRight, TextArea().width());
-}
+QString TStatusPanel::ShownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, TextArea().width()); }
 
 bool TStatusPanel::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {

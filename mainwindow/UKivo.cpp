@@ -51,8 +51,8 @@ TFKivo::TFKivo(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
   setWindowTitle(QStringLiteral("Kivo"));
   setAttribute(Qt::WA_DeleteOnClose);
   FSlideShow = std::make_unique<TSlideShow>([this] { return SlideStep(); });
-  FEndpoint = new BusEndpoint(kMainWindowClass, [this](const BusMessage& message) { return HandleBusMessage(message); },
-                              this);
+  FEndpoint = new BusEndpoint(
+      kMainWindowClass, [this](const BusMessage& message) { return HandleBusMessage(message); }, this);
   FormCreate(arguments);
 }
 
@@ -354,36 +354,23 @@ bool TFKivo::OtherMainWindowVisible() const {
 
 qint64 TFKivo::HandleBusMessage(const BusMessage& message) {
   switch (message.message) {
-    case WM_KVCOMMAND:
-      WMKvCommand(static_cast<int>(message.wParam));
-      break;
-    case kBusCopyData:
-      WMCopyData(message);
-      break;
+    case WM_KVCOMMAND: WMKvCommand(static_cast<int>(message.wParam)); break;
+    case kBusCopyData: WMCopyData(message); break;
     case kBusActivate:
       raise();
       activateWindow();
       break;
-    case kBusClose:
-      close();
-      break;
-    default:
-      break;
+    case kBusClose: close(); break;
+    default: break;
   }
   return 0;
 }
 
 void TFKivo::WMKvCommand(int code) {
   switch (code) {
-    case KVC_RELOAD_THUMBDISABLE:
-      FThumbDisable.Reload(GetIniPath());
-      break;
-    case KVC_RELOAD_OFTENDIR:
-      FOftenDir->Reload(GetIniPath());
-      break;
-    case KVC_RELOAD_SETTINGS:
-      LoadSettings();
-      break;
+    case KVC_RELOAD_THUMBDISABLE: FThumbDisable.Reload(GetIniPath()); break;
+    case KVC_RELOAD_OFTENDIR: FOftenDir->Reload(GetIniPath()); break;
+    case KVC_RELOAD_SETTINGS: LoadSettings(); break;
     case KVC_SHOW:
       show();
       raise();
@@ -393,8 +380,7 @@ void TFKivo::WMKvCommand(int code) {
       NavigateTo(FPendingPath);
       FPendingPath.clear();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -405,7 +391,8 @@ void TFKivo::WMCopyData(const BusMessage& message) {
   try {
     if (message.copyKind == KVCD_OPEN_DEFERRED) {
       FPendingPath = path;
-      QMetaObject::invokeMethod(this, [this] { WMKvCommand(KVC_OPEN_PENDING); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { WMKvCommand(KVC_OPEN_PENDING); }, Qt::QueuedConnection);
     } else if (message.copyKind == KVCD_OPEN_NOW) {
       NavigateTo(path);
     }
@@ -470,8 +457,7 @@ void TFKivo::closeEvent(QCloseEvent* event) {
 }
 
 bool TFKivo::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
-      static_cast<QWidget*>(watched)->window() != this)
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
     return QMainWindow::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (FormKeyDown(key, static_cast<QWidget*>(watched)))

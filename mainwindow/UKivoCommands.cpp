@@ -45,21 +45,21 @@ std::span<const TCommandRow> TFKivo::CommandTable() {
   using M = MoveTag;
   using T = ToolTag;
   using H = HelpTag;
-  constexpr TCommandHandler file = &TFKivo::MenuFileClick, show = &TFKivo::MenuShowClick,
-                            move = &TFKivo::MenuMoveClick, tool = &TFKivo::MenuToolClick,
-                            contents = &TFKivo::MenuContentsClick, help = &TFKivo::MenuHelpClick;
+  constexpr TCommandHandler file = &TFKivo::MenuFileClick, show = &TFKivo::MenuShowClick, move = &TFKivo::MenuMoveClick,
+                            tool = &TFKivo::MenuToolClick, contents = &TFKivo::MenuContentsClick,
+                            help = &TFKivo::MenuHelpClick;
   constexpr auto later = TCommandRow::Later, checkable = TCommandRow::Checkable, modal = TCommandRow::Modal,
                  hidden = TCommandRow::Hidden;
   // The four view styles, as the main menu, the list's popup and the style button's drop-down list them.
-#define KIVO_STYLES(parent, prefix, group)                                                            \
-  Item(parent, prefix "0", "大きいアイコン(&G)", S::StyleLargeIcons, show).Radio(group),             \
-      Item(parent, prefix "1", "サムネイル(&T)", S::StyleThumbnails, show).Radio(group),             \
-      Item(parent, prefix "2", "カタログ(&C)", S::StyleCatalog, show).Radio(group),                  \
+#define KIVO_STYLES(parent, prefix, group)                                               \
+  Item(parent, prefix "0", "大きいアイコン(&G)", S::StyleLargeIcons, show).Radio(group), \
+      Item(parent, prefix "1", "サムネイル(&T)", S::StyleThumbnails, show).Radio(group), \
+      Item(parent, prefix "2", "カタログ(&C)", S::StyleCatalog, show).Radio(group),      \
       Item(parent, prefix "3", "詳細(&D)", S::StyleDetails, show).Radio(group)
-#define KIVO_SORTS(parent, prefix)                                         \
-  Item(parent, prefix "0", "名前順(&N)", S::SortByName, show),             \
-      Item(parent, prefix "1", "種類順(&T)", S::SortByType, show),         \
-      Item(parent, prefix "2", "サイズ順(&Z)", S::SortBySize, show),       \
+#define KIVO_SORTS(parent, prefix)                                   \
+  Item(parent, prefix "0", "名前順(&N)", S::SortByName, show),       \
+      Item(parent, prefix "1", "種類順(&T)", S::SortByType, show),   \
+      Item(parent, prefix "2", "サイズ順(&Z)", S::SortBySize, show), \
       Item(parent, prefix "3", "日付順(&D)", S::SortByDate, show)
   static constexpr TCommandRow kRows[] = {
       SubMenu("MenuBar1", "mnFile", "ファイル(&F)"),
@@ -131,10 +131,10 @@ std::span<const TCommandRow> TFKivo::CommandTable() {
       SubMenu("MenuBar1", "mnLancher", "ランチャー(&L)"),
 
       SubMenu("MenuBar1", "mnContents", "コンテンツ(&C)"),
-      Item("mnContents", "mnContMode0", "拡張子で判別(&C)", ContentChoice::ByExtension, contents).Radio(kContentChoices),
-      Item("mnContents", "mnContMode1", "テキストで表示(&T)", ContentChoice::AsText, contents).Radio(kContentChoices),
-      Item("mnContents", "mnContMode2", "16進ダンプで表示(&D)", ContentChoice::AsDump, contents)
+      Item("mnContents", "mnContMode0", "拡張子で判別(&C)", ContentChoice::ByExtension, contents)
           .Radio(kContentChoices),
+      Item("mnContents", "mnContMode1", "テキストで表示(&T)", ContentChoice::AsText, contents).Radio(kContentChoices),
+      Item("mnContents", "mnContMode2", "16進ダンプで表示(&D)", ContentChoice::AsDump, contents).Radio(kContentChoices),
       Separator("mnContents"),
 
       SubMenu("MenuBar1", "mnTool", "ツール(&T)"),
@@ -279,7 +279,8 @@ void TFKivo::AddCommand(const TCommandRow& row) {
         const TCommandHandler handler = row.handler;
         if (row.Has(TCommandRow::Modal))
           connect(item, &QAction::triggered, this, [this, handler, item] {
-            QMetaObject::invokeMethod(this, [this, handler, item] { (this->*handler)(item); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, handler, item] { (this->*handler)(item); }, Qt::QueuedConnection);
           });
         else
           ConnectCommand(item, this, handler);
@@ -363,28 +364,16 @@ void TFKivo::BuildMoveMenu() {
   }
 }
 
-void TFKivo::OpenNewWindow(const QString& location) {
-  Launch::StartProgram(ProgramFile(), {location}, FCurrentFolder);
-}
+void TFKivo::OpenNewWindow(const QString& location) { Launch::StartProgram(ProgramFile(), {location}, FCurrentFolder); }
 
 void TFKivo::MenuFileClick(QAction* item) {
   StopSlideShow();
   switch (FileTag(MenuTag(item))) {
-    case FileTag::NewFolder:
-      CreateNewItem(0);
-      break;
-    case FileTag::NewFile:
-      CreateNewItem(1);
-      break;
-    case FileTag::NewWindow:
-      OpenNewWindow(FolderMoniker(ShellTreeView1->Selected()));
-      break;
-    case FileTag::Find:
-      ShowFindFiles();
-      break;
-    case FileTag::Grep:
-      RunGrep(FGrepExe);
-      break;
+    case FileTag::NewFolder: CreateNewItem(0); break;
+    case FileTag::NewFile: CreateNewItem(1); break;
+    case FileTag::NewWindow: OpenNewWindow(FolderMoniker(ShellTreeView1->Selected())); break;
+    case FileTag::Find: ShowFindFiles(); break;
+    case FileTag::Grep: RunGrep(FGrepExe); break;
     case FileTag::AddOftenDir:
       if (QFileInfo(FCurrentFolder).isDir()) {
         FOftenDir->Add(FCurrentFolder);
@@ -392,19 +381,13 @@ void TFKivo::MenuFileClick(QAction* item) {
         NotifyHiddenInstance(KVC_RELOAD_OFTENDIR);
       }
       break;
-    case FileTag::Setup:
-      ShowSetupDialog();
-      break;
-    case FileTag::Exit:
-      close();
-      break;
+    case FileTag::Setup: ShowSetupDialog(); break;
+    case FileTag::Exit: close(); break;
     case FileTag::Paste:
       if (ShellListView1->CanPaste())
         ShellListView1->PasteFromClipboard();
       break;
-    case FileTag::SelectAll:
-      ShellListView1->SelectAll();
-      break;
+    case FileTag::SelectAll: ShellListView1->SelectAll(); break;
     case FileTag::ThumbDisable: {
       if (FCurrentFolder.isEmpty())
         break;
@@ -420,11 +403,8 @@ void TFKivo::MenuFileClick(QAction* item) {
       NotifyHiddenInstance(KVC_RELOAD_THUMBDISABLE);
       break;
     }
-    case FileTag::SelectChange:
-      ShellListView1->InvertSelection();
-      break;
-    default:
-      break;
+    case FileTag::SelectChange: ShellListView1->InvertSelection(); break;
+    default: break;
   }
 }
 
@@ -448,9 +428,7 @@ void TFKivo::MenuShowClick(QAction* item) {
     case ShowTag::ModeHorizontal:
     case ShowTag::ModeVertical:
     case ShowTag::ModeListAndContents:
-    case ShowTag::ModeContentsOnly:
-      SetWindowMode(ModeOf(tag));
-      break;
+    case ShowTag::ModeContentsOnly: SetWindowMode(ModeOf(tag)); break;
     case ShowTag::ToolBar: SetToolBarVisible(on); break;
     case ShowTag::AddressBar: SetAddressBarVisible(on); break;
     case ShowTag::ISearchBar: SetISearchBarVisible(on); break;
@@ -467,14 +445,9 @@ void TFKivo::MenuShowClick(QAction* item) {
     case ShowTag::StyleLargeIcons:
     case ShowTag::StyleThumbnails:
     case ShowTag::StyleCatalog:
-    case ShowTag::StyleDetails:
-      SetViewStyle(StyleOf(tag), shift);
-      break;
-    case ShowTag::NextStyle:
-      SetViewStyle(ViewStyle::Next, shift);
-      break;
-    default:
-      break;
+    case ShowTag::StyleDetails: SetViewStyle(StyleOf(tag), shift); break;
+    case ShowTag::NextStyle: SetViewStyle(ViewStyle::Next, shift); break;
+    default: break;
   }
 }
 
@@ -496,26 +469,16 @@ void TFKivo::MenuMoveClick(QAction* item) {
   StopSlideShow();
   const int previous = FHistory.Index;
   switch (MoveTag(MenuTag(item))) {
-    case MoveTag::Back:
-      SelectHistory(FHistory.Back(), previous);
-      break;
-    case MoveTag::Forward:
-      SelectHistory(FHistory.Forward(), previous);
-      break;
+    case MoveTag::Back: SelectHistory(FHistory.Back(), previous); break;
+    case MoveTag::Forward: SelectHistory(FHistory.Forward(), previous); break;
     case MoveTag::Up:
       if (QTreeWidgetItem* node = ShellTreeView1->Selected(); node && node != ShellTreeView1->FirstNode())
         if (QTreeWidgetItem* parent = ShellTreeView::NodeParent(node))
           ShellTreeView1->SelectNode(parent);
       break;
-    case MoveTag::Desktop:
-      ShellTreeView1->SelectNode(ShellTreeView1->FirstNode());
-      break;
-    case MoveTag::MyDocuments:
-      ShellTreeView1->NavigateTo(QString::fromLatin1(ShellMoniker::MyDocuments));
-      break;
-    case MoveTag::Network:
-      ShellTreeView1->NavigateTo(QString::fromLatin1(ShellMoniker::Network));
-      break;
+    case MoveTag::Desktop: ShellTreeView1->SelectNode(ShellTreeView1->FirstNode()); break;
+    case MoveTag::MyDocuments: ShellTreeView1->NavigateTo(QString::fromLatin1(ShellMoniker::MyDocuments)); break;
+    case MoveTag::Network: ShellTreeView1->NavigateTo(QString::fromLatin1(ShellMoniker::Network)); break;
     case MoveTag::Windows:
       ForceDirs(GetWindowsDir());
       ShellTreeView1->NavigateTo(GetWindowsDir());
@@ -524,8 +487,7 @@ void TFKivo::MenuMoveClick(QAction* item) {
       if (auto* drive = qobject_cast<TMenuItemEx*>(item))
         ShellTreeView1->NavigateTo(drive->Path);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -578,11 +540,8 @@ void TFKivo::MenuToolClick(QAction* item) {
   switch (tag) {
     case ToolTag::CopyName:
     case ToolTag::CopyPath:
-    case ToolTag::CopyLink:
-      CopyToClipboard(tag, entries);
-      break;
-    default:
-      break;
+    case ToolTag::CopyLink: CopyToClipboard(tag, entries); break;
+    default: break;
   }
 }
 

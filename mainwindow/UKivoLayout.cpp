@@ -31,9 +31,17 @@ namespace {
 constexpr int kStatusWidths[] = {190, 140, 70, 140, 100, 90, 50};
 // The toolbar's image list as theme icons: the window's own buttons, then
 // those of the picture viewer (normal size, keep ratio, fit, wallpaper).
-const char* const kToolImages[] = {"go-previous",     "go-next",       "go-up",          "folder-new",
-                                   "view-list-icons", "view-preview",  "archive-extract", "zoom-original",
-                                   "zoom-fit-best",   "view-fullscreen", "preferences-desktop-wallpaper"};
+const char* const kToolImages[] = {"go-previous",
+                                   "go-next",
+                                   "go-up",
+                                   "folder-new",
+                                   "view-list-icons",
+                                   "view-preview",
+                                   "archive-extract",
+                                   "zoom-original",
+                                   "zoom-fit-best",
+                                   "view-fullscreen",
+                                   "preferences-desktop-wallpaper"};
 }  // namespace
 
 QIcon TFKivo::ToolImage(int image) {

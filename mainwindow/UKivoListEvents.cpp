@@ -92,7 +92,8 @@ void TFKivo::ShellListView1ShSelChange(quint32 size) {
   const QStringList sub = focused >= 0 ? ShellListView1->SubItems(focused) : QStringList();
   if (focused >= 0 && sub.size() >= 3 && ShellListView1->ColumnCount() > 3) {
     SetPanel(StatusBar1, 1, ShellListView1->ItemName(focused));
-    SetPanel(StatusBar1, 2, TStatusText::SizeText(ShellListView1->ItemIsFolder(focused) ? -1 : ShellListView1->ItemSize(focused)));
+    SetPanel(StatusBar1, 2,
+             TStatusText::SizeText(ShellListView1->ItemIsFolder(focused) ? -1 : ShellListView1->ItemSize(focused)));
     SetPanel(StatusBar1, 3, sub[1]);
     SetPanel(StatusBar1, 4, sub[2]);
   } else {
@@ -118,7 +119,8 @@ void TFKivo::ShellListView1ShExecute(int index, bool* defaultAction) {
       *defaultAction = true;
     } else if (!resolved.isEmpty() && QFileInfo(resolved).isDir()) {
       if (i == index)
-        QMetaObject::invokeMethod(this, [this, resolved] { NavigateTo(resolved); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, resolved] { NavigateTo(resolved); }, Qt::QueuedConnection);
       else
         Launch::StartProgram(ProgramPaths::ExecutablePath(), {resolved}, FCurrentFolder);
     } else if (useViewer && FExamine->Classify(item) == ckImage) {
@@ -160,18 +162,11 @@ bool TFKivo::ShellListView1KeyDown(QKeyEvent* event) {
     return false;
   int target = i;
   switch (event->key()) {
-    case Qt::Key_Left:
-      target = i > 0 ? i - 1 : i;
-      break;
-    case Qt::Key_Right:
-      target = i < c - 1 ? i + 1 : i;
-      break;
-    case Qt::Key_Up:
-      return i <= 0;
-    case Qt::Key_Down:
-      return i >= c - 1;
-    default:
-      return false;
+    case Qt::Key_Left: target = i > 0 ? i - 1 : i; break;
+    case Qt::Key_Right: target = i < c - 1 ? i + 1 : i; break;
+    case Qt::Key_Up: return i <= 0;
+    case Qt::Key_Down: return i >= c - 1;
+    default: return false;
   }
   if (target != i) {
     ShellListView1->SetFocused(target);
@@ -250,13 +245,15 @@ void TFKivo::ShellPopupMenu1ShBeforPopup(const QStringList& paths) {
       // Navigates once the menu has closed.
       connect(item, &QAction::triggered, this, [this, item] {
         FPendingPath = item->Path;
-        QMetaObject::invokeMethod(this, [this] { WMKvCommand(KVC_OPEN_PENDING); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { WMKvCommand(KVC_OPEN_PENDING); }, Qt::QueuedConnection);
       });
       mnRecentSub->addAction(item);
     }
     mnRecentFolders->setVisible(!rests.isEmpty());
   }
-  const bool thumbs = listFocused && !FCurrentFolder.isEmpty() && (FViewStyle == ViewStyle::Thumbnails || FViewStyle == ViewStyle::Catalog);
+  const bool thumbs = listFocused && !FCurrentFolder.isEmpty() &&
+                      (FViewStyle == ViewStyle::Thumbnails || FViewStyle == ViewStyle::Catalog);
   Command(QStringLiteral("spThumbUpdate"))->setVisible(thumbs);
   Command(QStringLiteral("spSeparator"))->setVisible(thumbs);
   QAction* selectChange = Command(QStringLiteral("spSelectChange"));
@@ -288,9 +285,8 @@ void TFKivo::OftenDirClick(QAction* item) {
     FOftenDir->Store(GetIniPath());
     NotifyHiddenInstance(KVC_RELOAD_OFTENDIR);
   } else if (ctrl) {
-    QTimer::singleShot(300, this, [this, folder] {
-      Launch::StartProgram(ProgramPaths::ExecutablePath(), {folder}, FCurrentFolder);
-    });
+    QTimer::singleShot(
+        300, this, [this, folder] { Launch::StartProgram(ProgramPaths::ExecutablePath(), {folder}, FCurrentFolder); });
   } else {
     NavigateTo(folder);
   }

@@ -19,17 +19,10 @@ void TWindowModes::KeepListExtent(WindowMode m, int listExtent) {
   if (listExtent < 0)
     return;
   switch (m) {
-    case WindowMode::Horizontal:
-      Height0 = listExtent;
-      break;
-    case WindowMode::Vertical:
-      Width0 = listExtent;
-      break;
-    case WindowMode::ListAndContents:
-      Width1 = listExtent;
-      break;
-    default:
-      break;
+    case WindowMode::Horizontal: Height0 = listExtent; break;
+    case WindowMode::Vertical: Width0 = listExtent; break;
+    case WindowMode::ListAndContents: Width1 = listExtent; break;
+    default: break;
   }
 }
 

@@ -27,7 +27,8 @@ TISearchBar::TISearchBar(QWidget* parent) : QFrame(parent) {
   Button->setObjectName(QStringLiteral("btnISearch"));
   Button->setAutoRaise(true);
   Button->setFixedSize(22, 20);
-  Button->setIcon(QIcon::fromTheme(QStringLiteral("system-search"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+  Button->setIcon(
+      QIcon::fromTheme(QStringLiteral("system-search"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
   Button->setToolTip(QStringLiteral("検索サイトの指定"));
   Menu = new QMenu(this);
   FGroup = new QActionGroup(this);
@@ -39,7 +40,8 @@ TISearchBar::TISearchBar(QWidget* parent) : QFrame(parent) {
   row->addWidget(Button);
   row->addWidget(Edit);
   setFocusProxy(Edit);
-  connect(Button, &QToolButton::clicked, this, [this] { Menu->popup(Button->mapToGlobal(Button->rect().bottomLeft())); });
+  connect(Button, &QToolButton::clicked, this,
+          [this] { Menu->popup(Button->mapToGlobal(Button->rect().bottomLeft())); });
 
   LoadSites();
   const int index = ProfileFile(GetIniPath()).ReadInteger(QStringLiteral("ISearch"), QStringLiteral("Index"), 0);

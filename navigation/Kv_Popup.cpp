@@ -70,7 +70,8 @@ void TLanchMenu::Build(const TLanchTree& tree) {
   }
   if (!FMenu->isEmpty()) {
     FMenu->addSeparator();
-    for (const auto& [tag, caption] : {std::pair{int(TagOpenFolder), "フォルダを開く(&O)"}, {int(TagRebuild), "更新(&R)"}}) {
+    for (const auto& [tag, caption] :
+         {std::pair{int(TagOpenFolder), "フォルダを開く(&O)"}, {int(TagRebuild), "更新(&R)"}}) {
       QAction* item = FMenu->addAction(QString::fromUtf8(caption));
       SetMenuTag(item, tag);
       ConnectCommand(item, this, &TLanchMenu::MenuClick);
@@ -115,11 +116,8 @@ void TLanchMenu::MenuClick(QAction* item) {
       if (FileName::IsFolder(Folder))
         Launch::StartProgram(ProgramPaths::ExecutablePath(), {Folder});
       break;
-    case TagRebuild:
-      Rebuild();
-      break;
-    default:
-      break;
+    case TagRebuild: Rebuild(); break;
+    default: break;
   }
 }
 

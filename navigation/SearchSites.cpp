@@ -26,7 +26,8 @@ constexpr BuiltInSite kBuiltIn[] = {
      "+", "+"},
     {"Yahoo!Japan", "https://search.yahoo.co.jp/search?p=", "https://search.yahoo.co.jp/search?vo=", "&ei=UTF-8",
      "&ei=UTF-8", "+", "+"},
-    {"Infoseek", "https://websearch.rakuten.co.jp/Web?qt=", "https://websearch.rakuten.co.jp/Web?qt=", "", "", "+", "+"},
+    {"Infoseek", "https://websearch.rakuten.co.jp/Web?qt=", "https://websearch.rakuten.co.jp/Web?qt=", "", "", "+",
+     "+"},
     {"Excite", "https://websearch.excite.co.jp/?q=", "https://websearch.excite.co.jp/?q=", "", "", "+AND+", "+OR+"},
     {"LYCOS", "https://search.lycos.com/web/?q=", "https://search.lycos.com/web/?q=", "", "", "+", "+"},
     {"フレッシュアイ", "https://search.fresheye.com/?kw=", "https://search.fresheye.com/?kw=", "&ie=UTF-8", "&ie=UTF-8",
@@ -44,8 +45,8 @@ bool Unreserved(char c) {
 QByteArray TSearchSites::BuiltInData() {
   QByteArray data;
   for (const BuiltInSite& site : kBuiltIn)
-    for (const char* line : {site.name, site.prefix, site.shiftPrefix, site.suffix, site.shiftSuffix, site.joiner,
-                             site.shiftJoiner, ""})
+    for (const char* line :
+         {site.name, site.prefix, site.shiftPrefix, site.suffix, site.shiftSuffix, site.joiner, site.shiftJoiner, ""})
       data += QByteArray(line) + "\r\n";
   return data;
 }

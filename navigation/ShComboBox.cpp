@@ -29,13 +29,9 @@ TShComboBox::TShComboBox(QWidget* parent)
   connect(FCandidates, qOverload<const QString&>(&QCompleter::activated), this, &TShComboBox::TakeCandidate);
 }
 
-QAbstractItemView* TShComboBox::CandidateList() const {
-  return FCandidates->popup();
-}
+QAbstractItemView* TShComboBox::CandidateList() const { return FCandidates->popup(); }
 
-bool TShComboBox::CandidatesShown() const {
-  return FCandidates->popup()->isVisible();
-}
+bool TShComboBox::CandidatesShown() const { return FCandidates->popup()->isVisible(); }
 
 bool TShComboBox::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view() && event->type() == QEvent::KeyPress) {
@@ -62,9 +58,7 @@ void TShComboBox::ShowCandidates() {
   FCandidates->complete();
 }
 
-void TShComboBox::HideCandidates() {
-  FCandidates->popup()->hide();
-}
+void TShComboBox::HideCandidates() { FCandidates->popup()->hide(); }
 
 QString TShComboBox::PickedCandidate() const {
   if (!CandidatesShown())
@@ -208,8 +202,7 @@ void TShComboBox::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     }
-    default:
-      break;
+    default: break;
   }
   ShellComboBox::keyPressEvent(event);
 }

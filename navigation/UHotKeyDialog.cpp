@@ -67,7 +67,8 @@ TFHotKeyDialog::TFHotKeyDialog(QWidget* parent) : QDialog(parent) {
   RunProgram({QStringLiteral("/SILENT")});
   FHotKey = quint32(ProfileFile(GetIniPath()).ReadInteger(QStringLiteral("System"), QStringLiteral("HotKey"), 0));
   if (!HotKey::Available() && QSystemTrayIcon::supportsMessages())
-    TrayIcon1->showMessage(QStringLiteral("Kivo"), QStringLiteral("この環境ではホットキーを使えません。トレイのアイコンから開いて下さい。"));
+    TrayIcon1->showMessage(QStringLiteral("Kivo"),
+                           QStringLiteral("この環境ではホットキーを使えません。トレイのアイコンから開いて下さい。"));
 }
 
 TFHotKeyDialog::~TFHotKeyDialog() { RunProgram({QStringLiteral("/CLOSE")}); }

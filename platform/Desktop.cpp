@@ -11,7 +11,8 @@ constexpr int ToolTimeoutMs = 5000;
 
 bool Run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
   const QString tool = QStandardPaths::findExecutable(program);
-  if (tool.isEmpty()) return false;
+  if (tool.isEmpty())
+    return false;
   QProcess process;
   process.start(tool, arguments);
   if (!process.waitForFinished(ToolTimeoutMs)) {
@@ -19,7 +20,8 @@ bool Run(const QString& program, const QStringList& arguments, QByteArray* outpu
     process.waitForFinished(ToolTimeoutMs);
     return false;
   }
-  if (output) *output = process.readAllStandardOutput();
+  if (output)
+    *output = process.readAllStandardOutput();
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -29,15 +31,17 @@ bool ViaGSettings(const QString& schema, const QString& key, const QString& valu
 
 bool ViaXfconf(const QString& path) {
   QByteArray list;
-  if (!Run(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),
-                                             QStringLiteral("-l")}, &list))
+  if (!Run(QStringLiteral("xfconf-query"),
+           {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-l")}, &list))
     return false;
   bool any = false;
   for (const QByteArray& line : list.split('\n')) {
-    if (!line.endsWith("/last-image")) continue;
-    any = Run(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),
-                                              QStringLiteral("-p"), QString::fromUtf8(line),
-                                              QStringLiteral("-s"), path}) || any;
+    if (!line.endsWith("/last-image"))
+      continue;
+    any = Run(QStringLiteral("xfconf-query"),
+              {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"), QString::fromUtf8(line),
+               QStringLiteral("-s"), path}) ||
+          any;
   }
   return any;
 }
@@ -51,7 +55,8 @@ bool Desktop::SetWallpaper(const QString& imagePath) {
 
   if (desktop.contains(QLatin1String("KDE")))
     return Run(QStringLiteral("plasma-apply-wallpaperimage"), {path});
-  if (desktop.contains(QLatin1String("XFCE"))) return ViaXfconf(path);
+  if (desktop.contains(QLatin1String("XFCE")))
+    return ViaXfconf(path);
   if (desktop.contains(QLatin1String("CINNAMON")))
     return ViaGSettings(QStringLiteral("org.cinnamon.desktop.background"), QStringLiteral("picture-uri"), uri);
   if (desktop.contains(QLatin1String("MATE")))

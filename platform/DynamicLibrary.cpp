@@ -13,9 +13,8 @@ DynamicLibrary::DynamicLibrary(const QString& path) {
 }
 
 DynamicLibrary::~DynamicLibrary() {
-  if (FHandle) ::dlclose(FHandle);
+  if (FHandle)
+    ::dlclose(FHandle);
 }
 
-void* DynamicLibrary::Resolve(const char* symbol) const {
-  return FHandle ? ::dlsym(FHandle, symbol) : nullptr;
-}
+void* DynamicLibrary::Resolve(const char* symbol) const { return FHandle ? ::dlsym(FHandle, symbol) : nullptr; }

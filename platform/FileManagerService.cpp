@@ -22,8 +22,9 @@ bool FileManagerService::Register(const QDBusConnection& connection) {
   if (!connection_.registerObject(QLatin1String(kObjectPath), this, QDBusConnection::ExportScriptableSlots))
     return false;
   registered_ = true;
-  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection_.interface()->registerService(
-      QLatin1String(kServiceName), QDBusConnectionInterface::QueueService, QDBusConnectionInterface::DontAllowReplacement);
+  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+      connection_.interface()->registerService(QLatin1String(kServiceName), QDBusConnectionInterface::QueueService,
+                                               QDBusConnectionInterface::DontAllowReplacement);
   return reply.isValid();
 }
 

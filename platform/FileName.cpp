@@ -130,6 +130,4 @@ bool FileName::IsFolder(QStringView path) {
   return ::stat(Encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QByteArray FileName::FileUrl(QStringView path) {
-  return "file://" + Encode(path).toPercentEncoding("/");
-}
+QByteArray FileName::FileUrl(QStringView path) { return "file://" + Encode(path).toPercentEncoding("/"); }

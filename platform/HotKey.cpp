@@ -15,14 +15,22 @@ struct Named {
 };
 // Keys other than letters, digits and function keys.
 constexpr Named kKeys[] = {
-    {0x08, 0xFF08, Qt::Key_Backspace, "BackSpace"}, {0x09, 0xFF09, Qt::Key_Tab, "Tab"},
-    {0x0D, 0xFF0D, Qt::Key_Return, "Enter"},        {0x13, 0xFF13, Qt::Key_Pause, "Pause"},
-    {0x1B, 0xFF1B, Qt::Key_Escape, "Esc"},          {0x20, 0x0020, Qt::Key_Space, "Space"},
-    {0x21, 0xFF55, Qt::Key_PageUp, "PageUp"},       {0x22, 0xFF56, Qt::Key_PageDown, "PageDown"},
-    {0x23, 0xFF57, Qt::Key_End, "End"},             {0x24, 0xFF50, Qt::Key_Home, "Home"},
-    {0x25, 0xFF51, Qt::Key_Left, "Left"},           {0x26, 0xFF52, Qt::Key_Up, "Up"},
-    {0x27, 0xFF53, Qt::Key_Right, "Right"},         {0x28, 0xFF54, Qt::Key_Down, "Down"},
-    {0x2D, 0xFF63, Qt::Key_Insert, "Ins"},          {0x2E, 0xFFFF, Qt::Key_Delete, "Del"},
+    {0x08, 0xFF08, Qt::Key_Backspace, "BackSpace"},
+    {0x09, 0xFF09, Qt::Key_Tab, "Tab"},
+    {0x0D, 0xFF0D, Qt::Key_Return, "Enter"},
+    {0x13, 0xFF13, Qt::Key_Pause, "Pause"},
+    {0x1B, 0xFF1B, Qt::Key_Escape, "Esc"},
+    {0x20, 0x0020, Qt::Key_Space, "Space"},
+    {0x21, 0xFF55, Qt::Key_PageUp, "PageUp"},
+    {0x22, 0xFF56, Qt::Key_PageDown, "PageDown"},
+    {0x23, 0xFF57, Qt::Key_End, "End"},
+    {0x24, 0xFF50, Qt::Key_Home, "Home"},
+    {0x25, 0xFF51, Qt::Key_Left, "Left"},
+    {0x26, 0xFF52, Qt::Key_Up, "Up"},
+    {0x27, 0xFF53, Qt::Key_Right, "Right"},
+    {0x28, 0xFF54, Qt::Key_Down, "Down"},
+    {0x2D, 0xFF63, Qt::Key_Insert, "Ins"},
+    {0x2E, 0xFFFF, Qt::Key_Delete, "Del"},
 };
 
 xcb_connection_t* Connection() {
@@ -136,12 +144,13 @@ bool HotKey::Register(quint32 value) {
   if (keycode == 0 || root == 0)
     return false;
   const quint32 flags = value >> 16;
-  const quint16 modifiers = quint16((flags & ModAlt ? XCB_MOD_MASK_1 : 0) | (flags & ModCtrl ? XCB_MOD_MASK_CONTROL : 0) |
-                                    (flags & ModShift ? XCB_MOD_MASK_SHIFT : 0));
+  const quint16 modifiers =
+      quint16((flags & ModAlt ? XCB_MOD_MASK_1 : 0) | (flags & ModCtrl ? XCB_MOD_MASK_CONTROL : 0) |
+              (flags & ModShift ? XCB_MOD_MASK_SHIFT : 0));
   bool grabbed = true;
   for (const quint16 lock : kLockMasks) {
-    const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection, 1, root, modifiers | lock, keycode,
-                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    const xcb_void_cookie_t cookie =
+        xcb_grab_key_checked(connection, 1, root, modifiers | lock, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
       std::free(error);
       grabbed = false;

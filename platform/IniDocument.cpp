@@ -1,9 +1,7 @@
 #include "IniDocument.h"
 
 namespace {
-bool SameName(const QByteArray& a, const QByteArray& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QByteArray Unquote(QByteArray value) {
   value = value.trimmed();

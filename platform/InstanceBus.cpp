@@ -47,9 +47,7 @@ qint64 NowNs() {
   return static_cast<qint64>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-bool ProcessAlive(qint64 pid) {
-  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
+bool ProcessAlive(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 // Endpoints of this process, so a send to our own window is delivered
 // directly instead of deadlocking on our own socket.
@@ -91,7 +89,7 @@ bool PeerIsSameUser(int fd) {
 // A listening socket at path (replacing a stale one); -1 on failure.
 int ListenAt(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
-  sockaddr_un address {};
+  sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (native.size() >= qsizetype(sizeof address.sun_path))
     return -1;
@@ -268,7 +266,8 @@ bool InstanceBus::Send(const BusWindow& window, const BusMessage& message, qint6
 
 bool InstanceBus::Post(const BusWindow& window, const BusMessage& message) {
   if (BusEndpoint* local = LocalEndpoint(window.id)) {
-    QMetaObject::invokeMethod(local, [local, message] { local->Deliver(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        local, [local, message] { local->Deliver(message); }, Qt::QueuedConnection);
     return true;
   }
   return Transmit(window, message, false, nullptr, kInteractiveTimeoutMs);

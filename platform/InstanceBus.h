@@ -34,8 +34,8 @@ struct BusMessage {
   quint64 wParam = 0;
   qint64 lParam = 0;
   bool hasCopyData = false;
-  quint64 copyKind = 0;   // the record's dwData
-  QByteArray copyBytes;   // the record's cbData bytes
+  quint64 copyKind = 0;  // the record's dwData
+  QByteArray copyBytes;  // the record's cbData bytes
 
   // A copy-data record with kind and text, NUL-terminated.
   static BusMessage CopyData(quint64 kind, const QString& text);

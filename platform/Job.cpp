@@ -35,13 +35,9 @@ private:
   Job* owner_;
 };
 
-bool Job::Context::Cancelled() const {
-  return run_->cancel.load(std::memory_order_relaxed);
-}
+bool Job::Context::Cancelled() const { return run_->cancel.load(std::memory_order_relaxed); }
 
-const std::atomic<bool>* Job::Context::CancelFlag() const {
-  return &run_->cancel;
-}
+const std::atomic<bool>* Job::Context::CancelFlag() const { return &run_->cancel; }
 
 void Job::Context::Post(std::function<void()> deliver) const {
   Job* job = job_;
@@ -89,9 +85,7 @@ Job::~Job() {
   }
 }
 
-bool Job::IsCurrent(const std::shared_ptr<Run>& run) const {
-  return run == current_ && !run->abandoned;
-}
+bool Job::IsCurrent(const std::shared_ptr<Run>& run) const { return run == current_ && !run->abandoned; }
 
 quint64 Job::Start(Work work) {
   Abandon();
@@ -115,9 +109,8 @@ quint64 Job::Start(Work work) {
 }
 
 void Job::Reap(QThread* thread) {
-  const auto at = std::find_if(threads_.begin(), threads_.end(), [thread](const auto& entry) {
-    return entry.first == thread;
-  });
+  const auto at =
+      std::find_if(threads_.begin(), threads_.end(), [thread](const auto& entry) { return entry.first == thread; });
   if (at == threads_.end())
     return;
   threads_.erase(at);
@@ -138,10 +131,6 @@ void Job::Abandon() {
   current_.reset();
 }
 
-bool Job::IsRunning() const {
-  return current_ && !current_->finished;
-}
+bool Job::IsRunning() const { return current_ && !current_->finished; }
 
-bool Job::IsCancelled() const {
-  return current_ && current_->cancel.load();
-}
+bool Job::IsCancelled() const { return current_ && current_->cancel.load(); }

@@ -7,8 +7,7 @@
 
 class KvError : public std::runtime_error {
 public:
-  explicit KvError(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
+  explicit KvError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
   QString message() const { return message_; }
 
 private:

@@ -109,10 +109,12 @@ bool Launch::Dispatch(const LaunchRequest& request) {
     return QProcess::startDetached(request.target, request.arguments, request.workingDir);
   // The desktop's opener gets such a name as a URL that keeps its bytes.
   if (FileName::HasRawBytes(request.target))
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(FileName::FileUrl(request.target))});
-  const QUrl url = request.target.contains(QStringLiteral("://")) || request.target.startsWith(QStringLiteral("mailto:"))
-                       ? QUrl(request.target)
-                       : QUrl::fromLocalFile(request.target);
+    return QProcess::startDetached(QStringLiteral("xdg-open"),
+                                   {QString::fromLatin1(FileName::FileUrl(request.target))});
+  const QUrl url =
+      request.target.contains(QStringLiteral("://")) || request.target.startsWith(QStringLiteral("mailto:"))
+          ? QUrl(request.target)
+          : QUrl::fromLocalFile(request.target);
   return QDesktopServices::openUrl(url);
 }
 
@@ -154,10 +156,10 @@ bool Launch::InSystemFolders(const QString& path, bool desktopEntry) {
   const QString folder = QFileInfo(real).absolutePath();
   if (desktopEntry)
     return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation).contains(folder);
-  static const QStringList programFolders = {
-      QStringLiteral("/bin"),           QStringLiteral("/sbin"),           QStringLiteral("/usr/bin"),
-      QStringLiteral("/usr/sbin"),      QStringLiteral("/usr/local/bin"),  QStringLiteral("/usr/local/sbin"),
-      QStringLiteral("/usr/games"),     QStringLiteral("/usr/local/games")};
+  static const QStringList programFolders = {QStringLiteral("/bin"),           QStringLiteral("/sbin"),
+                                             QStringLiteral("/usr/bin"),       QStringLiteral("/usr/sbin"),
+                                             QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/local/sbin"),
+                                             QStringLiteral("/usr/games"),     QStringLiteral("/usr/local/games")};
   return programFolders.contains(folder);
 }
 
@@ -166,7 +168,10 @@ bool Launch::IsProgramFile(const QString& path) {
     return false;
   // The execute bit alone says nothing: archives keep it on text files and pictures.
   const QByteArray head = ReadRegularFilePrefix(path, 4).data;
-  return head.startsWith("\x7f" "ELF") || head.startsWith("#!");
+  return head.startsWith(
+             "\x7f"
+             "ELF") ||
+         head.startsWith("#!");
 }
 
 bool Launch::IsExecutableFile(const QString& path) {
@@ -201,7 +206,8 @@ bool Launch::Open(const QString& path, const QString& parameters, const QString&
   }
   if (IsProgramFile(path)) {
     const QStringList args = QProcess::splitCommand(parameters);
-    if (!InSystemFolders(path, false) && !Prompt::AskYesNo(RunQuestion(info.fileName(), QStringList(info.absoluteFilePath()) + args)))
+    if (!InSystemFolders(path, false) &&
+        !Prompt::AskYesNo(RunQuestion(info.fileName(), QStringList(info.absoluteFilePath()) + args)))
       return false;
     return StartProgram(info.absoluteFilePath(), args, dir);
   }
@@ -212,5 +218,6 @@ QString Launch::RunQuestion(const QString& name, const QStringList& command) {
   QStringList shown;
   for (const QString& word : command)
     shown.append(word.contains(QLatin1Char(' ')) ? QLatin1Char('"') + word + QLatin1Char('"') : word);
-  return QStringLiteral("「%1」を実行しますか？\n\n%2").arg(FileName::Display(name), FileName::Display(shown.join(QLatin1Char(' '))));
+  return QStringLiteral("「%1」を実行しますか？\n\n%2")
+      .arg(FileName::Display(name), FileName::Display(shown.join(QLatin1Char(' '))));
 }

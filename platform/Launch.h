@@ -14,8 +14,8 @@
 struct LaunchRequest {
   enum Kind { Program, Document };
   Kind kind = Program;
-  QString target;        // program path, document path or URL
-  QStringList arguments; // programs only
+  QString target;         // program path, document path or URL
+  QStringList arguments;  // programs only
   QString workingDir;
 };
 

@@ -30,9 +30,10 @@ QByteArray Unescape(const QByteArray& field) {
 
 bool IsPseudoType(const QByteArray& type) {
   static const QList<QByteArray> pseudo = {
-      "proc",    "sysfs",     "tmpfs",  "devtmpfs",    "devpts",  "cgroup",   "cgroup2", "securityfs", "pstore",
-      "debugfs", "tracefs",   "mqueue", "hugetlbfs",   "configfs", "fusectl", "bpf",     "autofs",     "overlay",
-      "squashfs", "binfmt_misc", "efivarfs", "nsfs", "ramfs",   "rpc_pipefs", "fuse.portal", "fuse.gvfsd-fuse"};
+      "proc",       "sysfs",  "tmpfs",      "devtmpfs",    "devpts",         "cgroup",      "cgroup2",
+      "securityfs", "pstore", "debugfs",    "tracefs",     "mqueue",         "hugetlbfs",   "configfs",
+      "fusectl",    "bpf",    "autofs",     "overlay",     "squashfs",       "binfmt_misc", "efivarfs",
+      "nsfs",       "ramfs",  "rpc_pipefs", "fuse.portal", "fuse.gvfsd-fuse"};
   return pseudo.contains(type);
 }
 
@@ -98,9 +99,9 @@ QString Volume::displayName() const {
 }
 
 bool MountTable::IsNetworkType(const QByteArray& type) {
-  static const QList<QByteArray> network = {"nfs",          "nfs4", "cifs", "smb3",  "smbfs",     "sshfs",
-                                            "fuse.sshfs",   "davfs", "fuse.davfs2", "afs", "ncpfs", "glusterfs",
-                                            "fuse.glusterfs", "ceph", "9p"};
+  static const QList<QByteArray> network = {"nfs",   "nfs4",       "cifs",           "smb3",        "smbfs",
+                                            "sshfs", "fuse.sshfs", "davfs",          "fuse.davfs2", "afs",
+                                            "ncpfs", "glusterfs",  "fuse.glusterfs", "ceph",        "9p"};
   return network.contains(type);
 }
 

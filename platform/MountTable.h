@@ -10,10 +10,10 @@
 #include <QString>
 
 struct Volume {
-  QString rootPath;     // the mount point
-  QByteArray device;    // "/dev/sdb1", "server:/export", ...
-  QByteArray type;      // the file system type the kernel reports
-  QString label;        // the file system label, else empty
+  QString rootPath;   // the mount point
+  QByteArray device;  // "/dev/sdb1", "server:/export", ...
+  QByteArray type;    // the file system type the kernel reports
+  QString label;      // the file system label, else empty
   bool removable = false;
   bool network = false;
   bool optical = false;

@@ -41,9 +41,7 @@ FileIdentity Identify(const QByteArray& path) {
 // Far beyond any settings file; a settings file swapped for something endless reads as empty.
 constexpr qint64 kMaxProfileBytes = qint64(256) << 20;
 
-QByteArray ReadWhole(const QString& path) {
-  return ReadRegularFile(path, kMaxProfileBytes).data;
-}
+QByteArray ReadWhole(const QString& path) { return ReadRegularFile(path, kMaxProfileBytes).data; }
 
 QByteArray Bytes(const QString& text) { return SystemCodec::Encode(text); }
 QString Text(const QByteArray& bytes) { return SystemCodec::Decode(bytes); }
@@ -134,8 +132,8 @@ bool ProfileFile::EndUpdate() {
     // A file without write bits is read-only even for root, as the attribute is.
     struct stat st {};
     const bool exists = ::stat(native.constData(), &st) == 0;
-    const bool blocked = exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
-                                    ::access(native.constData(), W_OK) != 0);
+    const bool blocked =
+        exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0);
     ok = cache_->lockFd >= 0 && !blocked;
     if (ok)
       ok = CheckedFileWriter::Save(path_, cache_->pending->Serialize());
@@ -248,9 +246,7 @@ QStringList ProfileFile::ReadSections() const {
   return sections;
 }
 
-bool ProfileFile::SectionExists(const QString& section) const {
-  return Document()->HasSection(Bytes(section));
-}
+bool ProfileFile::SectionExists(const QString& section) const { return Document()->HasSection(Bytes(section)); }
 
 bool ProfileFile::ValueExists(const QString& section, const QString& key) const {
   QByteArray value;

@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 namespace {
-QString WithSlash(const QString& path) {
-  return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
+QString WithSlash(const QString& path) { return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'); }
 
 QString ExecutableDir() {
   QString dir = QCoreApplication::applicationDirPath();
@@ -39,9 +37,7 @@ QString ProgramPaths::LibDir() {
   return QDir::cleanPath(ExecutableDir() + QLatin1Char('/') + QStringLiteral(KIVO_LIB_RELATIVE));
 }
 
-QString ProgramPaths::ModuleDir(const QString& kind) {
-  return LibDir() + QLatin1Char('/') + kind;
-}
+QString ProgramPaths::ModuleDir(const QString& kind) { return LibDir() + QLatin1Char('/') + kind; }
 
 QString ProgramPaths::DataDir() {
   return QDir::cleanPath(ExecutableDir() + QLatin1Char('/') + QStringLiteral(KIVO_DATA_RELATIVE));

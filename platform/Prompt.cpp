@@ -10,9 +10,7 @@ namespace {
 PromptResponder* g_responder = nullptr;
 QString g_title = QStringLiteral("Kivo");
 
-QWidget* Owner(QWidget* parent) {
-  return parent ? parent : QApplication::activeWindow();
-}
+QWidget* Owner(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
 
 QString Title() { return g_title; }
 }  // namespace
@@ -32,8 +30,7 @@ void Prompt::ShowWarning(const QString& text, QWidget* parent) {
 bool Prompt::AskYesNo(const QString& text, QWidget* parent) {
   if (g_responder)
     return g_responder->AskYesNo(text);
-  return QMessageBox::question(Owner(parent), Title(), text, QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+  return QMessageBox::question(Owner(parent), Title(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool Prompt::InputBox(const QString& caption, const QString& prompt, QString& value, QWidget* parent) {
@@ -50,9 +47,9 @@ bool Prompt::FontDialog(QFont& font, bool fixedPitchOnly, QWidget* parent) {
   if (g_responder)
     return g_responder->FontDialog(font, fixedPitchOnly);
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(
-      &ok, font, Owner(parent), QString(),
-      fixedPitchOnly ? QFontDialog::MonospacedFonts : QFontDialog::FontDialogOptions());
+  const QFont chosen =
+      QFontDialog::getFont(&ok, font, Owner(parent), QString(),
+                           fixedPitchOnly ? QFontDialog::MonospacedFonts : QFontDialog::FontDialogOptions());
   if (ok)
     font = chosen;
   return ok;

@@ -19,6 +19,4 @@ int Registry::ReadInteger(const QString& keyPath, const QString& valueName, int 
   return ProfileFile(FilePath()).ReadInteger(keyPath, valueName, def);
 }
 
-bool Registry::KeyExists(const QString& keyPath) {
-  return ProfileFile(FilePath()).SectionExists(keyPath);
-}
+bool Registry::KeyExists(const QString& keyPath) { return ProfileFile(FilePath()).SectionExists(keyPath); }

@@ -15,7 +15,8 @@ namespace {
 struct Descriptor {
   int fd;
   ~Descriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+      ::close(fd);
   }
 };
 
@@ -23,7 +24,8 @@ RegularFileRead ReadBounded(const QString& path, qint64 maxBytes, bool prefix) {
   RegularFileRead read;
   const Descriptor file{::open(FileName::Encode(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   struct stat info {};
-  if (file.fd < 0 || ::fstat(file.fd, &info) != 0) return read;
+  if (file.fd < 0 || ::fstat(file.fd, &info) != 0)
+    return read;
   if (!S_ISREG(info.st_mode)) {
     read.result = RegularFileRead::NotRegular;
     return read;
@@ -36,9 +38,12 @@ RegularFileRead ReadBounded(const QString& path, qint64 maxBytes, bool prefix) {
   qsizetype at = 0;
   while (at < data.size()) {
     const ssize_t n = ::read(file.fd, data.data() + at, static_cast<size_t>(data.size() - at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return read;
-    if (n == 0) break;  // the file shrank while being read
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return read;
+    if (n == 0)
+      break;  // the file shrank while being read
     at += n;
   }
   data.truncate(at);

@@ -32,7 +32,7 @@ QIcon ShellIcons::ThemeIcon(const QMimeType& type) const {
   if (icon.isNull()) {
     static const QFileIconProvider provider;
     icon = provider.icon(type.name() == QStringLiteral("inode/directory") ? QFileIconProvider::Folder
-                                                                           : QFileIconProvider::File);
+                                                                          : QFileIconProvider::File);
   }
   return icon;
 }
@@ -51,15 +51,11 @@ int ShellIcons::IconIndexForType(const QString& mimeType) {
   return index;
 }
 
-int ShellIcons::IconIndex(const QString& path) {
-  return IconIndexForType(TypeOf(path).name());
-}
+int ShellIcons::IconIndex(const QString& path) { return IconIndexForType(TypeOf(path).name()); }
 
 QPixmap ShellIcons::Pixmap(int index, bool large) const {
   const QList<QPixmap>& list = large ? large_ : small_;
   return index >= 0 && index < list.size() ? list[index] : QPixmap();
 }
 
-QIcon ShellIcons::Icon(int index) const {
-  return index >= 0 && index < icons_.size() ? icons_[index] : QIcon();
-}
+QIcon ShellIcons::Icon(int index) const { return index >= 0 && index < icons_.size() ? icons_[index] : QIcon(); }

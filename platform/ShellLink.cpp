@@ -126,11 +126,11 @@ QString LinkInfoPath(const Reader& in, qsizetype at) {
   const quint32 networkLink = in.U32(at + 20);
   const quint32 suffixOffset = in.U32(at + 24);
   const bool unicodeOffsets = headerSize >= 0x24;
-  QString suffix = unicodeOffsets && in.U32(at + 32) ? in.Utf16(at + in.U32(at + 32), end)
-                                                      : in.Ansi(at + suffixOffset, end);
+  QString suffix =
+      unicodeOffsets && in.U32(at + 32) ? in.Utf16(at + in.U32(at + 32), end) : in.Ansi(at + suffixOffset, end);
   if (flags & 0x1) {
-    const QString base = unicodeOffsets && in.U32(at + 28) ? in.Utf16(at + in.U32(at + 28), end)
-                                                            : in.Ansi(at + localBase, end);
+    const QString base =
+        unicodeOffsets && in.U32(at + 28) ? in.Utf16(at + in.U32(at + 28), end) : in.Ansi(at + localBase, end);
     if (!base.isEmpty())
       return JoinWindowsPath(base, suffix);
   }
@@ -263,10 +263,10 @@ std::optional<ShellLinkInfo> ShellLink::ParseWindowsShortcut(const QByteArray& d
     return true;
   };
   const std::pair<quint32, QString*> strings[] = {{kHasName, &info.name},
-                                                   {kHasRelativePath, &info.relativePath},
-                                                   {kHasWorkingDir, &info.workingDir},
-                                                   {kHasArguments, &info.arguments},
-                                                   {kHasIconLocation, &info.iconLocation}};
+                                                  {kHasRelativePath, &info.relativePath},
+                                                  {kHasWorkingDir, &info.workingDir},
+                                                  {kHasArguments, &info.arguments},
+                                                  {kHasIconLocation, &info.iconLocation}};
   for (const auto& [flag, field] : strings)
     if ((flags & flag) && !nextString(field))
       break;  // a truncated string block leaves what was read

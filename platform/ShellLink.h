@@ -17,7 +17,7 @@ struct ShellLinkInfo {
   // virtual folders as "::{CLSID}" monikers.
   QString idListPath;
   QString url;
-  QString name;        // description or the entry's Name
+  QString name;  // description or the entry's Name
   QString arguments;
   QString workingDir;
   QString relativePath;
@@ -25,7 +25,7 @@ struct ShellLinkInfo {
   int iconIndex = 0;
   int showCommand = 1;
   quint32 fileAttributes = 0;
-  QString exec;        // .desktop Application entries
+  QString exec;  // .desktop Application entries
 };
 
 class ShellLink {

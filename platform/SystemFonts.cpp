@@ -12,10 +12,10 @@ void SystemFonts::InstallJapaneseSubstitutions() {
         return name;
     return QString();
   };
-  const QString mono = firstInstalled({QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("IPAGothic"),
-                                       QStringLiteral("Noto Sans CJK JP")});
-  const QString proportional = firstInstalled({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic"),
-                                               QStringLiteral("Noto Sans Mono CJK JP")});
+  const QString mono = firstInstalled(
+      {QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
+  const QString proportional = firstInstalled(
+      {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
   if (!mono.isEmpty()) {
     QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), mono);
     QFont::insertSubstitution(QStringLiteral("MS Gothic"), mono);

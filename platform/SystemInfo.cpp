@@ -48,7 +48,6 @@ QString SystemInfo::OsName() {
   return KernelRelease();
 }
 
-
 bool SystemInfo::DiskSpace(const QString& path, quint64* freeBytes, quint64* totalBytes) {
   const QStorageInfo volume(path);
   if (!volume.isValid() || !volume.isReady())

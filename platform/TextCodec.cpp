@@ -19,7 +19,8 @@ struct IconvHandle {
   iconv_t cd;
   IconvHandle(const char* to, const char* from) : cd(iconv_open(to, from)) {}
   ~IconvHandle() {
-    if (ok()) iconv_close(cd);
+    if (ok())
+      iconv_close(cd);
   }
   bool ok() const { return cd != iconv_t(-1); }
   IconvHandle(const IconvHandle&) = delete;
@@ -60,11 +61,13 @@ bool EncodeRun(const char* encoding, const QChar* text, qsizetype length, QByteA
 void AppendDecoded(QString& out, const QChar* text, qsizetype length, const char* encoding) {
   qsizetype start = 0;
   for (qsizetype i = 0; i + 1 < length; ++i) {
-    if (text[i].unicode() != 0xDBFF || text[i + 1].unicode() < 0xDE00 || text[i + 1].unicode() > 0xDEFF) continue;
+    if (text[i].unicode() != 0xDBFF || text[i + 1].unicode() < 0xDE00 || text[i + 1].unicode() > 0xDEFF)
+      continue;
     out.append(text + start, i - start);
     QByteArray bytes;
     EncodeRun(encoding, text + i, 2, bytes);
-    for (char byte : bytes) AppendEscape(out, quint8(byte));
+    for (char byte : bytes)
+      AppendEscape(out, quint8(byte));
     start = ++i + 1;
   }
   out.append(text + start, length - start);
@@ -101,9 +104,11 @@ bool IsValidUtf8(const QByteArray& data) {
     } else {
       return false;
     }
-    if (end - p <= extra) return false;
+    if (end - p <= extra)
+      return false;
     for (int k = 1; k <= extra; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
+      if ((p[k] & 0xC0) != 0x80)
+        return false;
       code = (code << 6) | (p[k] & 0x3F);
     }
     if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
@@ -118,7 +123,8 @@ bool IsValidUtf8(const QByteArray& data) {
 QString DecodeBulk(const char* encoding, const QByteArray& data) {
   IconvHandle cd("UTF-16LE", encoding);
   QString out;
-  if (!cd.ok()) return out;
+  if (!cd.ok())
+    return out;
   std::u16string buffer(size_t(data.size()) + 16, u'\0');
   char* in = const_cast<char*>(data.constData());
   size_t inLeft = size_t(data.size());
@@ -128,8 +134,10 @@ QString DecodeBulk(const char* encoding, const QByteArray& data) {
     const size_t result = iconv(cd.cd, &in, &inLeft, &outPtr, &outLeft);
     AppendDecoded(out, reinterpret_cast<const QChar*>(buffer.data()),
                   qsizetype((reinterpret_cast<char16_t*>(outPtr) - buffer.data())), encoding);
-    if (result != size_t(-1)) break;
-    if (errno == E2BIG) continue;
+    if (result != size_t(-1))
+      break;
+    if (errno == E2BIG)
+      continue;
     // EILSEQ or EINVAL (cut short at the end): keep the byte and go on.
     AppendEscape(out, quint8(*in));
     ++in;
@@ -145,7 +153,8 @@ QString DecodeExact(const char* encoding, const QByteArray& data) {
   IconvHandle decoder("UTF-32LE", encoding);
   IconvHandle encoder(encoding, "UTF-32LE");
   QString out;
-  if (!decoder.ok() || !encoder.ok()) return out;
+  if (!decoder.ok() || !encoder.ok())
+    return out;
   char* in = const_cast<char*>(data.constData());
   size_t inLeft = size_t(data.size());
   while (inLeft > 0) {
@@ -167,11 +176,13 @@ QString DecodeExact(const char* encoding, const QByteArray& data) {
         const QString decoded = QString::fromUcs4(&code, 1);
         AppendDecoded(out, decoded.constData(), decoded.size(), encoding);
       } else {
-        for (size_t k = 0; k < used; ++k) AppendEscape(out, quint8(start[k]));
+        for (size_t k = 0; k < used; ++k)
+          AppendEscape(out, quint8(start[k]));
       }
       continue;
     }
-    if (result != size_t(-1) || in != start) continue;
+    if (result != size_t(-1) || in != start)
+      continue;
     AppendEscape(out, quint8(*in));
     ++in;
     --inLeft;
@@ -181,9 +192,11 @@ QString DecodeExact(const char* encoding, const QByteArray& data) {
 }
 
 bool EncodeRun(const char* encoding, const QChar* text, qsizetype length, QByteArray& out) {
-  if (length == 0) return true;
+  if (length == 0)
+    return true;
   IconvHandle cd(encoding, "UTF-16LE");
-  if (!cd.ok()) return false;
+  if (!cd.ok())
+    return false;
   char* in = reinterpret_cast<char*>(const_cast<QChar*>(text));
   size_t inLeft = size_t(length) * 2;
   QByteArray buffer(qsizetype(inLeft * 2 + 16), Qt::Uninitialized);
@@ -192,8 +205,10 @@ bool EncodeRun(const char* encoding, const QChar* text, qsizetype length, QByteA
     size_t outLeft = size_t(buffer.size());
     const size_t result = iconv(cd.cd, &in, &inLeft, &outPtr, &outLeft);
     out.append(buffer.constData(), qsizetype(outPtr - buffer.data()));
-    if (result != size_t(-1)) break;
-    if (errno != E2BIG) return false;
+    if (result != size_t(-1))
+      break;
+    if (errno != E2BIG)
+      return false;
   }
   return true;
 }
@@ -215,7 +230,8 @@ QString TextFormat::Name() const {
     case ShiftJis: name = QStringLiteral("Shift_JIS"); break;
     case EucJp: name = QStringLiteral("EUC-JP"); break;
   }
-  if (bom) name += QStringLiteral(" (BOM)");
+  if (bom)
+    name += QStringLiteral(" (BOM)");
   return name + (crlf ? QStringLiteral(" CRLF") : QStringLiteral(" LF"));
 }
 
@@ -258,20 +274,25 @@ QString TextCodec::Decode(const QByteArray& data, TextFormat& format, bool exact
     text = DecodeBulk(name, body);
     QByteArray back;
     TextFormat plain{format.encoding, false, false};
-    if (exact && (!Encode(text, plain, back) || back != body)) text = DecodeExact(name, body);
+    if (exact && (!Encode(text, plain, back) || back != body))
+      text = DecodeExact(name, body);
   }
 
   qsizetype crlfCount = 0, lfCount = 0;
   for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1)) {
     ++lfCount;
-    if (i > 0 && text[i - 1] == u'\r') ++crlfCount;
+    if (i > 0 && text[i - 1] == u'\r')
+      ++crlfCount;
   }
   format.crlf = crlfCount > 0 && crlfCount == lfCount;
-  if (format.crlf) text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (format.crlf)
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
   qsizetype i = 0;
-  while (i < text.size() && !NeedsProtection(text[i])) ++i;
-  if (i == text.size()) return text;
+  while (i < text.size() && !NeedsProtection(text[i]))
+    ++i;
+  if (i == text.size())
+    return text;
   QString out = text.left(i);
   for (; i < text.size(); ++i) {
     if (!NeedsProtection(text[i])) {
@@ -280,7 +301,8 @@ QString TextCodec::Decode(const QByteArray& data, TextFormat& format, bool exact
     }
     QByteArray bytes;
     EncodeRun(name, text.constData() + i, 1, bytes);
-    for (char byte : bytes) AppendEscape(out, quint8(byte));
+    for (char byte : bytes)
+      AppendEscape(out, quint8(byte));
   }
   return out;
 }
@@ -300,7 +322,8 @@ bool TextCodec::Encode(const QString& text, const TextFormat& format, QByteArray
   qsizetype runStart = 0;
   for (qsizetype i = 0; i <= lines.size(); ++i) {
     const bool escape = i < lines.size() && IsEscapeAt(lines, i);
-    if (!escape && i < lines.size()) continue;
+    if (!escape && i < lines.size())
+      continue;
     const QChar* run = lines.constData() + runStart;
     const qsizetype length = i - runStart;
     if (format.encoding == TextFormat::Utf8) {

@@ -53,7 +53,7 @@ private:
   int FStretch = 0;
   quint64 FGeneration = 0;
   quint64 FAheadGeneration = 0;
-  QString FShowPath;       // the Show waiting for a picture
+  QString FShowPath;  // the Show waiting for a picture
   bool FShowFromAhead = false;
   QString FAheadPath;
   bool FAheadDone = false;

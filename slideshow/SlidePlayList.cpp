@@ -48,8 +48,7 @@ bool TSlidePlayList::BuildList(const QStringList& sources, const Supported& supp
   return true;
 }
 
-void TSlidePlayList::AddFiles(const QString& group, const QStringList& paths, int depth,
-                              const Supported& supported) {
+void TSlidePlayList::AddFiles(const QString& group, const QStringList& paths, int depth, const Supported& supported) {
   QStringList files, folders;
   for (const QString& path : paths)
     (FileName::IsFolder(path) ? folders : files).append(path);

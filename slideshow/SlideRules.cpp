@@ -51,7 +51,8 @@ QRect KeepInWorkArea(QRect wanted, const QRect& work, const std::function<int(in
 }
 
 QRect FitBounds(QPoint position, QSize frame, QSize picture, int panel, bool stretch, const QRect& work) {
-  const QRect wanted(position, QSize(frame.width() + picture.width() + 4, frame.height() + picture.height() + panel + 4));
+  const QRect wanted(position,
+                     QSize(frame.width() + picture.width() + 4, frame.height() + picture.height() + panel + 4));
   return KeepInWorkArea(wanted, work, [&](int heightWanted, int heightGiven) {
     if (!stretch || picture.height() <= 0)
       return wanted.width() + kScrollBar;
@@ -88,15 +89,24 @@ Hit HitTest(const QRect& s, QPoint p) {
   const int l = s.left() + kTolerance, r = s.right() - kTolerance;
   const int t = s.top() + kTolerance, b = s.bottom() - kTolerance;
   const int mx = s.left() + s.width() / 2, my = s.top() + s.height() / 2;
-  if (Near(p, {l, t})) return Hit::TopLeft;
-  if (Near(p, {r, t})) return Hit::TopRight;
-  if (Near(p, {l, b})) return Hit::BottomLeft;
-  if (Near(p, {r, b})) return Hit::BottomRight;
-  if (Near(p, {s.left(), my})) return Hit::Left;
-  if (Near(p, {s.right(), my})) return Hit::Right;
-  if (Near(p, {mx, s.top()})) return Hit::Top;
-  if (Near(p, {mx, s.bottom()})) return Hit::Bottom;
-  if (s.contains(p)) return Hit::Inside;
+  if (Near(p, {l, t}))
+    return Hit::TopLeft;
+  if (Near(p, {r, t}))
+    return Hit::TopRight;
+  if (Near(p, {l, b}))
+    return Hit::BottomLeft;
+  if (Near(p, {r, b}))
+    return Hit::BottomRight;
+  if (Near(p, {s.left(), my}))
+    return Hit::Left;
+  if (Near(p, {s.right(), my}))
+    return Hit::Right;
+  if (Near(p, {mx, s.top()}))
+    return Hit::Top;
+  if (Near(p, {mx, s.bottom()}))
+    return Hit::Bottom;
+  if (s.contains(p))
+    return Hit::Inside;
   return Hit::None;
 }
 
@@ -110,10 +120,22 @@ QRect Dragged(const QRect& start, Hit hit, QPoint d, const QRect& drawn) {
       moved.moveTop(qBound(drawn.top(), moved.top(), std::max(drawn.top(), drawn.bottom() - moved.height() + 1)));
       return moved.intersected(drawn);
     }
-    case Hit::TopLeft: l += d.x(); t += d.y(); break;
-    case Hit::TopRight: r += d.x(); t += d.y(); break;
-    case Hit::BottomLeft: l += d.x(); b += d.y(); break;
-    case Hit::BottomRight: r += d.x(); b += d.y(); break;
+    case Hit::TopLeft:
+      l += d.x();
+      t += d.y();
+      break;
+    case Hit::TopRight:
+      r += d.x();
+      t += d.y();
+      break;
+    case Hit::BottomLeft:
+      l += d.x();
+      b += d.y();
+      break;
+    case Hit::BottomRight:
+      r += d.x();
+      b += d.y();
+      break;
     case Hit::Left: l += d.x(); break;
     case Hit::Right: r += d.x(); break;
     case Hit::Top: t += d.y(); break;

@@ -40,10 +40,14 @@ Qt::CursorShape CursorFor(SlideRules::Hit hit) {
   using H = SlideRules::Hit;
   switch (hit) {
     case H::Inside: return Qt::SizeAllCursor;
-    case H::Left: case H::Right: return Qt::SizeHorCursor;
-    case H::Top: case H::Bottom: return Qt::SizeVerCursor;
-    case H::TopLeft: case H::BottomRight: return Qt::SizeFDiagCursor;
-    case H::TopRight: case H::BottomLeft: return Qt::SizeBDiagCursor;
+    case H::Left:
+    case H::Right: return Qt::SizeHorCursor;
+    case H::Top:
+    case H::Bottom: return Qt::SizeVerCursor;
+    case H::TopLeft:
+    case H::BottomRight: return Qt::SizeFDiagCursor;
+    case H::TopRight:
+    case H::BottomLeft: return Qt::SizeBDiagCursor;
     case H::None: break;
   }
   return Qt::ArrowCursor;
@@ -158,7 +162,8 @@ TFSlideWindow::TFSlideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(PopupMenu1, &QMenu::aboutToHide, this, [this] {
     // The pause taken when the menu opened ends once its command has run.
     QTimer::singleShot(0, this, [this] {
-      if (FPauseDepth > 0 && --FPauseDepth == 0 && FTimerMs > 0) Timer1->start(FTimerMs);
+      if (FPauseDepth > 0 && --FPauseDepth == 0 && FTimerMs > 0)
+        Timer1->start(FTimerMs);
     });
   });
   const auto option = [this](int tag) { MenuOptionClick(tag); };
@@ -206,7 +211,9 @@ TFSlideWindow::TFSlideWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   for (int tag = 1; tag <= 7; ++tag) {
     const QSize size = SlideRules::SizeChoice(tag);
     const QString caption = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-    Item(mnSize, "", caption, tag, [this](int t) { MenuSizeClick(t); })->setObjectName(QStringLiteral("mnSize%1").arg(tag));
+    Item(mnSize, "", caption, tag, [this](int t) {
+      MenuSizeClick(t);
+    })->setObjectName(QStringLiteral("mnSize%1").arg(tag));
   }
   PopupMenu1->addSeparator();
   mnClipbrd = Item(PopupMenu1, "mnClipbrd", QStringLiteral("クリップボードにコピー(&B)"), 6, option);
@@ -317,18 +324,21 @@ void TFSlideWindow::ReceiveFile(const QString& path) {
 void TFSlideWindow::ShowIndex(int index, int direction, Done done) {
   const int count = FList.Count();
   if (count == 0) {
-    if (done) done(false);
+    if (done)
+      done(false);
     Q_EMIT StepDone(false);
     return;
   }
   index = qBound(0, index, count - 1);
   if (FPending && index == FPendingIndex) {
     // Already on its way; the newer caller hears when it arrives.
-    if (done) FPendingDone = std::move(done);
+    if (done)
+      FPendingDone = std::move(done);
     return;
   }
   if (!FPending && index == FList.Current) {
-    if (done) done(false);
+    if (done)
+      done(false);
     Q_EMIT StepDone(false);
     return;
   }
@@ -369,7 +379,8 @@ void TFSlideWindow::OnDecoded(const QString& path, const QImage& bitmap, const Q
     const int count = FList.Count();
     if (count > 1)
       FDecoder->Ahead(FList.Path(FPendingDirection < 0 ? (index + count - 1) % count : (index + 1) % count));
-    if (done) done(true);
+    if (done)
+      done(true);
     Q_EMIT StepDone(true);
     return;
   }
@@ -392,7 +403,8 @@ void TFSlideWindow::UpdateButtons() {
 void TFSlideWindow::UpdateCaption() {
   if (FList.Current < 0 || FList.Current >= FList.Count())
     return;
-  setWindowTitle(SlideRules::Caption(FList.Current, FList.Count(), FileName::Display(TSlidePlayList::NameOf(FList.Path(FList.Current))),
+  setWindowTitle(SlideRules::Caption(FList.Current, FList.Count(),
+                                     FileName::Display(TSlidePlayList::NameOf(FList.Path(FList.Current))),
                                      BaseImage.size(), SlideRules::ZoomPercent(Zoom)));
 }
 
@@ -481,26 +493,13 @@ void TFSlideWindow::Execute(int tag) {
       if (!Playing())
         Timer1Timer();
       break;
-    case 2:
-      PressStop();
-      break;
-    case 4:
-      ShowIndex(0, 1);
-      break;
-    case 5:
-      ShowIndex(FList.Current - 1, -1);
-      break;
-    case 6:
-      ShowIndex(FList.Current + 1, 1);
-      break;
-    case 7:
-      ShowIndex(FList.Count() - 1, -1);
-      break;
-    case 8:
-      OpenMenuUnderToolBar();
-      break;
-    default:
-      break;
+    case 2: PressStop(); break;
+    case 4: ShowIndex(0, 1); break;
+    case 5: ShowIndex(FList.Current - 1, -1); break;
+    case 6: ShowIndex(FList.Current + 1, 1); break;
+    case 7: ShowIndex(FList.Count() - 1, -1); break;
+    case 8: OpenMenuUnderToolBar(); break;
+    default: break;
   }
 }
 
@@ -560,16 +559,14 @@ bool TFSlideWindow::eventFilter(QObject* watched, QEvent* event) {
             ShowPanelFor(ImageBox1->mapFromGlobal(mouse->globalPosition().toPoint()).y());
           else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton)
             PopupAt(mouse->globalPosition().toPoint());
-          else if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton &&
-                   !FTrimming)
+          else if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton && !FTrimming)
             close();
           return false;
         }
         ImageMouse(mouse, event->type());
         return FTrimming;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return QWidget::eventFilter(watched, event);
@@ -632,7 +629,8 @@ void TFSlideWindow::ImageMouse(QMouseEvent* event, QEvent::Type type) {
         image->setCursor(CursorFor(FHasSelection ? SlideRules::HitTest(FSelection, at) : Hit::None));
         break;
       }
-      if (!FDragging && (std::abs(at.x() - FDragStart.x()) > kDragSlop || std::abs(at.y() - FDragStart.y()) > kDragSlop))
+      if (!FDragging &&
+          (std::abs(at.x() - FDragStart.x()) > kDragSlop || std::abs(at.y() - FDragStart.y()) > kDragSlop))
         FDragging = true;
       if (FDragging) {
         FDragRect = SlideRules::Dragged(FDragFrom, FGrabbed, at - FDragStart, image->DestRect());
@@ -657,8 +655,7 @@ void TFSlideWindow::ImageMouse(QMouseEvent* event, QEvent::Type type) {
       FDragging = false;
       image->update();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -703,14 +700,14 @@ void TFSlideWindow::MenuOptionClick(int tag) {
   const bool hasImage = FList.Current >= 0 && !BaseImage.isNull();
   switch (tag) {
     case 1:
-      if (hasImage) SaveAs();
+      if (hasImage)
+        SaveAs();
       break;
     case 2:
-      if (hasImage) Print();
+      if (hasImage)
+        Print();
       break;
-    case 3:
-      SetFullScreen(mnFullScreen->isChecked());
-      break;
+    case 3: SetFullScreen(mnFullScreen->isChecked()); break;
     case 4:
       SetStretch(mnStretch->isChecked());
       FitWindow();
@@ -720,7 +717,8 @@ void TFSlideWindow::MenuOptionClick(int tag) {
       FitWindow();
       break;
     case 6:
-      if (hasImage) CopyToClipboard(Displayed());
+      if (hasImage)
+        CopyToClipboard(Displayed());
       break;
     case 7:
       if (hasImage) {
@@ -731,14 +729,9 @@ void TFSlideWindow::MenuOptionClick(int tag) {
         }
       }
       break;
-    case 8:
-      Setup();
-      break;
-    case 9:
-      close();
-      break;
-    default:
-      break;
+    case 8: Setup(); break;
+    case 9: close(); break;
+    default: break;
   }
 }
 
@@ -878,7 +871,8 @@ void TFSlideWindow::MenuEditClick(int tag) {
         const int zoom = SlideRules::ZoomStep(Zoom, tag == 3);
         const qint64 percent = SlideRules::ZoomPercent(zoom);
         // A zoom whose picture would not fit in memory stays where it is.
-        if (qint64(BaseImage.width()) * percent / 100 * (qint64(BaseImage.height()) * percent / 100) <= kMaxDisplayPixels)
+        if (qint64(BaseImage.width()) * percent / 100 * (qint64(BaseImage.height()) * percent / 100) <=
+            kMaxDisplayPixels)
           Zoom = zoom;
         break;
       }
@@ -951,8 +945,8 @@ void TFSlideWindow::resizeEvent(QResizeEvent* event) {
 
 TFSlideWindowEx::TFSlideWindowEx(QWidget* parent) : TFSlideWindow(parent) {
   setObjectName(QStringLiteral("FSlideWindowEx"));
-  FEndpoint = new BusEndpoint(kViewerWindowClass, [this](const BusMessage& message) { return HandleBusMessage(message); },
-                              this);
+  FEndpoint = new BusEndpoint(
+      kViewerWindowClass, [this](const BusMessage& message) { return HandleBusMessage(message); }, this);
 }
 
 TFSlideWindowEx::~TFSlideWindowEx() {
@@ -962,17 +956,13 @@ TFSlideWindowEx::~TFSlideWindowEx() {
 
 qint64 TFSlideWindowEx::HandleBusMessage(const BusMessage& message) {
   switch (message.message) {
-    case kBusCopyData:
-      return WMCopyData(message);
+    case kBusCopyData: return WMCopyData(message);
     case kBusActivate:
       raise();
       activateWindow();
       break;
-    case kBusClose:
-      close();
-      break;
-    default:
-      break;
+    case kBusClose: close(); break;
+    default: break;
   }
   return 0;
 }

@@ -158,7 +158,8 @@ private:
   void TrimPaint(TImageR* sender, QPainter& canvas);
   void Crop();
   void ShowPanelFor(int y);
-  QAction* Item(QMenu* menu, const char* name, const QString& caption, int tag, const std::function<void(int)>& handler);
+  QAction* Item(QMenu* menu, const char* name, const QString& caption, int tag,
+                const std::function<void(int)>& handler);
 
   QString FSettingsFile;
   TSlidePlayList FList;

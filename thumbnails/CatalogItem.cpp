@@ -7,7 +7,8 @@ TCatalogItem::TCatalogItem(TCatalogItems* owner) : Owner(owner), Added(TCatalogI
 
 bool TCatalogItem::DecodeTo(QImage& bitmap) const {
   QImage decoded;
-  if (JpegCodec::Decode(Jpeg, decoded) != PictureStatus::Shown) return false;
+  if (JpegCodec::Decode(Jpeg, decoded) != PictureStatus::Shown)
+    return false;
   bitmap = std::move(decoded);
   return true;
 }

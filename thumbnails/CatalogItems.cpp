@@ -32,9 +32,11 @@ struct FileFacts {
 
 bool LookUp(const QString& path, FileFacts& facts) {
   struct stat st;
-  if (::stat(FileName::Encode(path).constData(), &st) != 0) return false;
+  if (::stat(FileName::Encode(path).constData(), &st) != 0)
+    return false;
   QString name = path;
-  while (name.size() > 1 && name.endsWith(QLatin1Char('/'))) name.chop(1);
+  while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+    name.chop(1);
   facts.name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
   facts.size = qint32(st.st_size);
   facts.lastWrite = TCatalogItems::FromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
@@ -71,16 +73,19 @@ public:
   // those of "end where a tag is expected", "too short for tag and length"
   // and "payload past the end".
   bool Next(quint8& tag, QByteArrayView& payload, int endCode, int shortCode, int pastCode) {
-    if (AtEnd()) LoadError(endCode);
+    if (AtEnd())
+      LoadError(endCode);
     if (quint8(data_[at_]) == 0) {
       ++at_;
       return false;
     }
-    if (Left() < 5) LoadError(shortCode);
+    if (Left() < 5)
+      LoadError(shortCode);
     tag = Byte();
     const qint32 length = qFromLittleEndian<qint32>(data_.constData() + at_);
     at_ += 4;
-    if (length < 0 || length > Left()) LoadError(pastCode);
+    if (length < 0 || length > Left())
+      LoadError(pastCode);
     payload = QByteArrayView(data_.constData() + at_, length);
     at_ += length;
     return true;
@@ -123,7 +128,8 @@ quint64 TCatalogItems::FromUnix(qint64 seconds, qint64 nanoseconds) {
 
 int TCatalogItems::Add(const QString& path, int sourceWidth, int sourceHeight, const QImage& bitmap) {
   FileFacts facts;
-  if (!LookUp(path, facts)) throw KvError(QStringLiteral("Error of file: ") + path);
+  if (!LookUp(path, facts))
+    throw KvError(QStringLiteral("Error of file: ") + path);
   auto item = std::make_unique<TCatalogItem>(this);
   item->Name = facts.name;
   item->Size = facts.size;
@@ -148,7 +154,8 @@ void TCatalogItems::Append(std::unique_ptr<TCatalogItem> item) {
 
 int TCatalogItems::Find(const QString& path, int width, int height) const {
   FileFacts facts;
-  if (FList.empty() || !LookUp(path, facts)) return -1;
+  if (FList.empty() || !LookUp(path, facts))
+    return -1;
   // Names are compared exactly: two names that differ in case are two files here.
   for (int i = 0; i < Count(); ++i) {
     const TCatalogItem& item = *FList[i];
@@ -165,7 +172,8 @@ bool TCatalogItems::Unchanged(const QString& path, const TCatalogItem& item) {
 }
 
 TCatalogItem& TCatalogItems::Item(int index) const {
-  if (index < 0 || index >= Count()) throw KvError(QStringLiteral("Error of Index(%1)").arg(index));
+  if (index < 0 || index >= Count())
+    throw KvError(QStringLiteral("Error of Index(%1)").arg(index));
   return *FList[index];
 }
 
@@ -196,8 +204,10 @@ void TCatalogItems::LoadFromFile(const QString& name) {
 
 void TCatalogItems::LoadFromStream(const QByteArray& stream) {
   Clear();
-  if (stream.size() < 7) LoadError(10);
-  if (!stream.startsWith(Signature)) LoadError(11);
+  if (stream.size() < 7)
+    LoadError(10);
+  if (!stream.startsWith(Signature))
+    LoadError(11);
   FieldReader reader(stream);
   reader.Skip(6);
   quint8 tag = 0;
@@ -206,10 +216,12 @@ void TCatalogItems::LoadFromStream(const QByteArray& stream) {
     switch (tag) {
       case TagFolder:
         Folder = NameOf(payload);
-        if (!Folder.endsWith(QLatin1Char('/'))) Folder.append(QLatin1Char('/'));
+        if (!Folder.endsWith(QLatin1Char('/')))
+          Folder.append(QLatin1Char('/'));
         break;
       case TagSavedAt:
-        if (payload.size() >= 8) SavedAt = Get<quint64>(payload, 0);
+        if (payload.size() >= 8)
+          SavedAt = Get<quint64>(payload, 0);
         break;
       case TagVersion: Version = TextOf(payload); break;
       case TagNotice: Notice = TextOf(payload); break;
@@ -218,24 +230,29 @@ void TCatalogItems::LoadFromStream(const QByteArray& stream) {
     }
   }
   while (!reader.AtEnd()) {
-    if (reader.Left() == 1) LoadError(20);
+    if (reader.Left() == 1)
+      LoadError(20);
     const bool known = reader.Word() == EntryMarker;
     auto item = std::make_unique<TCatalogItem>(this);
     while (reader.Next(tag, payload, 22, 23, 24)) {
-      if (!known) continue;
+      if (!known)
+        continue;
       switch (tag) {
         case TagName: item->Name = NameOf(payload); break;
         case TagFile:
-          if (payload.size() < 12) LoadError(24);
+          if (payload.size() < 12)
+            LoadError(24);
           item->Size = Get<qint32>(payload, 0);
           item->LastWrite = Get<quint64>(payload, 4);
           break;
         case TagAdded:
-          if (payload.size() < 16) LoadError(24);
+          if (payload.size() < 16)
+            LoadError(24);
           item->Added = Get<quint64>(payload, 0);
           break;
         case TagSizes:
-          if (payload.size() < 12) LoadError(24);
+          if (payload.size() < 12)
+            LoadError(24);
           item->ThumbW = Get<qint16>(payload, 0);
           item->ThumbH = Get<qint16>(payload, 2);
           item->Code = Get<qint16>(payload, 4);
@@ -248,7 +265,8 @@ void TCatalogItems::LoadFromStream(const QByteArray& stream) {
         default: break;
       }
     }
-    if (known) FList.push_back(std::move(item));
+    if (known)
+      FList.push_back(std::move(item));
   }
   Modified = false;
 }
@@ -266,7 +284,8 @@ void TCatalogItems::SaveToFile(const QString& name) {
 
 QByteArray TCatalogItems::SaveToStream() {
   SavedAt = Now();
-  if (OnGetHeader) OnGetHeader(*this);
+  if (OnGetHeader)
+    OnGetHeader(*this);
   QByteArray out(Signature);
   if (!Folder.isEmpty()) {
     const QString folder = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
@@ -275,9 +294,12 @@ QByteArray TCatalogItems::SaveToStream() {
   QByteArray saved;
   Put<quint64>(saved, SavedAt);
   PutField(out, TagSavedAt, saved);
-  if (!Version.isEmpty()) PutText(out, TagVersion, SystemCodec::Encode(Version));
-  if (!Notice.isEmpty()) PutText(out, TagNotice, SystemCodec::Encode(Notice));
-  if (!Comment.isEmpty()) PutText(out, TagComment, SystemCodec::Encode(Comment));
+  if (!Version.isEmpty())
+    PutText(out, TagVersion, SystemCodec::Encode(Version));
+  if (!Notice.isEmpty())
+    PutText(out, TagNotice, SystemCodec::Encode(Notice));
+  if (!Comment.isEmpty())
+    PutText(out, TagComment, SystemCodec::Encode(Comment));
   out.append('\0');
   for (const auto& item : FList) {
     Put<quint16>(out, EntryMarker);

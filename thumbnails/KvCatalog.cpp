@@ -29,10 +29,12 @@ class CatalogLock {
 public:
   explicit CatalogLock(const QString& dir) {
     fd_ = ::open(FileName::Encode(dir + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    if (fd_ >= 0)
+      ::flock(fd_, LOCK_EX);
   }
   ~CatalogLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+      ::close(fd_);
   }
   CatalogLock(const CatalogLock&) = delete;
   CatalogLock& operator=(const CatalogLock&) = delete;
@@ -73,14 +75,16 @@ quint16 TKvCatalog::Crc16(const QByteArray& bytes) {
   quint16 crc = 0xFFFF;
   for (char c : bytes) {
     crc ^= quint8(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0x8408 : crc >> 1;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? (crc >> 1) ^ 0x8408 : crc >> 1;
   }
   return crc;
 }
 
 QString TKvCatalog::CatalogName(const QString& folder) const {
   QString trimmed = folder;
-  if (trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);
+  if (trimmed.endsWith(QLatin1Char('/')))
+    trimmed.chop(1);
   const QByteArray last = FileName::Encode(trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1));
   const QString part = FileName::Decode(SystemCodec::CutToBytes(last, MaxFolderPartBytes));
   const QString crc = QStringLiteral("%1").arg(Crc16(FileName::Encode(folder)), 4, 16, QLatin1Char('0')).toUpper();
@@ -88,11 +92,17 @@ QString TKvCatalog::CatalogName(const QString& folder) const {
 }
 
 QString TKvCatalog::KeyOf(const TCatalogItem& item) {
-  return QStringLiteral("%1/%2/%3/%4x%5").arg(item.Name).arg(item.Size).arg(item.LastWrite).arg(item.ThumbW).arg(item.ThumbH);
+  return QStringLiteral("%1/%2/%3/%4x%5")
+      .arg(item.Name)
+      .arg(item.Size)
+      .arg(item.LastWrite)
+      .arg(item.ThumbW)
+      .arg(item.ThumbH);
 }
 
 void TKvCatalog::Save() {
-  if (FileName.isEmpty()) return;
+  if (FileName.isEmpty())
+    return;
   CatalogLock lock(Dir);
   // Another window may have stored thumbnails here since we loaded.
   TCatalogItems onDisk;
@@ -101,11 +111,13 @@ void TKvCatalog::Save() {
   } catch (const KvError&) {
   }
   QSet<QString> ours;
-  for (int i = 0; i < Items.Count(); ++i) ours.insert(KeyOf(Items.Item(i)));
+  for (int i = 0; i < Items.Count(); ++i)
+    ours.insert(KeyOf(Items.Item(i)));
   for (int i = 0; i < onDisk.Count(); ++i) {
     const TCatalogItem& theirs = onDisk.Item(i);
     const QString key = KeyOf(theirs);
-    if (ours.contains(key) || FDeleted.contains(key)) continue;
+    if (ours.contains(key) || FDeleted.contains(key))
+      continue;
     auto copy = std::make_unique<TCatalogItem>(theirs);
     Items.Append(std::move(copy));
     ours.insert(key);
@@ -115,7 +127,8 @@ void TKvCatalog::Save() {
 }
 
 void TKvCatalog::SetFolder(const QString& path) {
-  if (path == Folder) return;
+  if (path == Folder)
+    return;
   if (Enabled && Items.Modified && !FileName.isEmpty()) {
     try {
       Save();
@@ -145,7 +158,8 @@ void TKvCatalog::Prune() {
     // Web pages change behind their shortcuts: their snapshots are made anew.
     if (!stale && item.Name.toLower().endsWith(QLatin1String(".url")))
       stale = FromFileTime(item.Added).toLocalTime().daysTo(now) > 30;
-    if (stale) DeleteEntry(i);
+    if (stale)
+      DeleteEntry(i);
   }
 }
 
@@ -166,7 +180,8 @@ bool TKvCatalog::LoadEntry(QImage& dest, int index, QSize& size) {
   try {
     const TCatalogItem& item = Items.Item(index);
     QImage decoded;
-    if (!item.DecodeTo(decoded) || decoded.width() < ThumbBoxWidth || decoded.height() < ThumbBoxHeight) return false;
+    if (!item.DecodeTo(decoded) || decoded.width() < ThumbBoxWidth || decoded.height() < ThumbBoxHeight)
+      return false;
     Box = decoded;
     CopyWithFrame(dest, Box);
     size = QSize(item.SourceWidth, item.SourceHeight);
@@ -177,16 +192,21 @@ bool TKvCatalog::LoadEntry(QImage& dest, int index, QSize& size) {
 }
 
 bool TKvCatalog::GetThumbnail(QImage& dest, const QString& path, QSize& size) {
-  if (!Maker) return false;
+  if (!Maker)
+    return false;
   const int found = Items.Find(path, ThumbBoxWidth, ThumbBoxHeight);
-  if (found >= 0 && LoadEntry(dest, found, size)) return true;
+  if (found >= 0 && LoadEntry(dest, found, size))
+    return true;
   Maker->BoxWidth = ThumbBoxWidth;
   Maker->BoxHeight = ThumbBoxHeight;
-  if (Box.size() != QSize(ThumbBoxWidth, ThumbBoxHeight)) ResizeBox();
-  if (!Maker->MakeThumbnail(Box, path)) return false;
+  if (Box.size() != QSize(ThumbBoxWidth, ThumbBoxHeight))
+    ResizeBox();
+  if (!Maker->MakeThumbnail(Box, path))
+    return false;
   CopyWithFrame(dest, Box);
   size = QSize(Maker->SourceWidth, Maker->SourceHeight);
-  if (!Enabled || !Maker->Examine) return true;
+  if (!Enabled || !Maker->Examine)
+    return true;
   bool keep = false;
   switch (Maker->Examine->Classify(path)) {
     case ckImage: keep = Maker->SourceWidth > ThumbBoxWidth || Maker->SourceHeight > ThumbBoxHeight; break;
@@ -196,7 +216,8 @@ bool TKvCatalog::GetThumbnail(QImage& dest, const QString& path, QSize& size) {
   }
   // A file gone since it was made still shows; there is just nothing to keep.
   try {
-    if (keep) Items.Add(path, Maker->SourceWidth, Maker->SourceHeight, Box);
+    if (keep)
+      Items.Add(path, Maker->SourceWidth, Maker->SourceHeight, Box);
   } catch (const KvError&) {
   }
   return true;
@@ -204,8 +225,11 @@ bool TKvCatalog::GetThumbnail(QImage& dest, const QString& path, QSize& size) {
 
 void TKvCatalog::CopyWithFrame(QImage& dest, const QImage& src) const {
   const int w = ThumbBoxWidth, h = ThumbBoxHeight;
-  if (dest.format() != QImage::Format_BGR888) dest = dest.convertToFormat(QImage::Format_BGR888);
+  if (dest.format() != QImage::Format_BGR888)
+    dest = dest.convertToFormat(QImage::Format_BGR888);
   const QImage source = src.format() == QImage::Format_BGR888 ? src : src.convertToFormat(QImage::Format_BGR888);
-  if (dest.width() < w + 1 || dest.height() < h + 1 || source.width() < w || source.height() < h) return;
-  for (int r = 0; r < h; ++r) std::memcpy(dest.scanLine(r + 1) + 3, source.constScanLine(r), size_t(3) * w);
+  if (dest.width() < w + 1 || dest.height() < h + 1 || source.width() < w || source.height() < h)
+    return;
+  for (int r = 0; r < h; ++r)
+    std::memcpy(dest.scanLine(r + 1) + 3, source.constScanLine(r), size_t(3) * w);
 }

@@ -26,14 +26,17 @@ QColor FrameColour() { return QApplication::palette().color(QPalette::Button); }
 }  // namespace
 
 TKvShellIcon::TKvShellIcon(TKvCatalog* catalog, QObject* parent)
-    : QObject(parent), FCatalog(catalog), FCache(GetTempDir()),
+    : QObject(parent),
+      FCatalog(catalog),
+      FCache(GetTempDir()),
       FJob(QStringLiteral("Thumbnails"), this, QThread::IdlePriority) {
   connect(&FJob, &Job::Finished, this, [this] {
     // Items queued while the run was ending are made by a new run.
     QMutexLocker lock(&FQueue->lock);
     const bool more = !FQueue->paths.empty();
     lock.unlock();
-    if (more) StartWorker();
+    if (more)
+      StartWorker();
   });
 }
 
@@ -43,9 +46,11 @@ TKvShellIcon::~TKvShellIcon() {
 }
 
 void TKvShellIcon::Attach(ShellListView* view) {
-  if (FView && FView->TileDrawer() == this) FView->SetTileDrawer(nullptr);
+  if (FView && FView->TileDrawer() == this)
+    FView->SetTileDrawer(nullptr);
   FView = view;
-  if (FView) FView->SetTileDrawer(this);
+  if (FView)
+    FView->SetTileDrawer(this);
 }
 
 void TKvShellIcon::ReadSettings(ProfileFile& ini) {
@@ -63,9 +68,11 @@ QSize TKvShellIcon::TileSize() const {
 }
 
 void TKvShellIcon::SetMode(int mode) {
-  if (mode == FMode) return;
+  if (mode == FMode)
+    return;
   FMode = mode;
-  if (FView && (mode == mdThumbnails || mode == mdCatalog)) FView->SetTileSize(TileSize());
+  if (FView && (mode == mdThumbnails || mode == mdCatalog))
+    FView->SetTileSize(TileSize());
   Reload();
 }
 
@@ -74,19 +81,24 @@ void TKvShellIcon::Reload() {
   // The abandoned run keeps its own queue; the new one starts empty.
   FQueue = std::make_shared<Queue>();
   FCache.Clear();
-  if (!FView) return;
-  if (FMode == mdThumbnails || FMode == mdCatalog) FView->SetTileSize(TileSize());
+  if (!FView)
+    return;
+  if (FMode == mdThumbnails || FMode == mdCatalog)
+    FView->SetTileSize(TileSize());
   const int count = FView->Count();
-  for (int i = 0; i < count; ++i) FView->SetItemThumbPos(i, NoTile);
+  for (int i = 0; i < count; ++i)
+    FView->SetItemThumbPos(i, NoTile);
   if (FMode == mdThumbnails || FMode == mdCatalog) {
     QMutexLocker lock(&FQueue->lock);
-    for (int i = 0; i < count; ++i) FQueue->paths.push_back(FView->ItemPath(i));
+    for (int i = 0; i < count; ++i)
+      FQueue->paths.push_back(FView->ItemPath(i));
   }
   StartWorker();
 }
 
 void TKvShellIcon::RefreshSelected() {
-  if (!FView || (FMode != mdThumbnails && FMode != mdCatalog)) return;
+  if (!FView || (FMode != mdThumbnails && FMode != mdCatalog))
+    return;
   const QList<int> selected = FView->SelectedIndexes();
   {
     QMutexLocker lock(&FQueue->lock);
@@ -102,23 +114,27 @@ void TKvShellIcon::RefreshSelected() {
     FView->SetItemThumbPos(index, NoTile);
     FView->RedrawItem(index);
   }
-  if (!FJob.IsRunning()) StartWorker();
+  if (!FJob.IsRunning())
+    StartWorker();
 }
 
 void TKvShellIcon::Enqueue(int index) {
   const QString path = FView->ItemPath(index);
   QMutexLocker lock(&FQueue->lock);
   // Painted again before its result arrived: it is being made already.
-  if (FQueue->taken.contains(path)) return;
+  if (FQueue->taken.contains(path))
+    return;
   auto& paths = FQueue->paths;
   const auto at = std::find(paths.begin(), paths.end(), path);
   // What is on screen is made first.
   if (at != paths.begin()) {
-    if (at != paths.end()) paths.erase(at);
+    if (at != paths.end())
+      paths.erase(at);
     paths.push_front(path);
   }
   lock.unlock();
-  if (!FJob.IsRunning()) StartWorker();
+  if (!FJob.IsRunning())
+    StartWorker();
 }
 
 void TKvShellIcon::StartWorker() {
@@ -127,7 +143,8 @@ void TKvShellIcon::StartWorker() {
   TKvCatalog* catalog = FCatalog;
   QMutex* guard = &FGuard;
   FJob.Start([this, folder, queue, catalog, guard](const Job::Context& context) {
-    if (!catalog) return;
+    if (!catalog)
+      return;
     {
       // Loading and saving catalogs is file work: it is done here, not
       // on the UI thread.
@@ -139,7 +156,8 @@ void TKvShellIcon::StartWorker() {
       bool refresh = false;
       {
         QMutexLocker lock(&queue->lock);
-        if (queue->paths.empty()) break;
+        if (queue->paths.empty())
+          break;
         result.path = queue->paths.front();
         queue->paths.pop_front();
         refresh = queue->refresh.remove(result.path);
@@ -151,7 +169,8 @@ void TKvShellIcon::StartWorker() {
         if (!resolved.isEmpty()) {
           QMutexLocker lock(guard);
           const int entry = catalog->FindEntry(resolved);
-          if (entry >= 0 && refresh) catalog->DeleteEntry(entry);
+          if (entry >= 0 && refresh)
+            catalog->DeleteEntry(entry);
           result.made = (entry >= 0 && !refresh && catalog->LoadEntry(tile, entry, result.size)) ||
                         catalog->GetThumbnail(tile, resolved, result.size);
         }
@@ -159,7 +178,8 @@ void TKvShellIcon::StartWorker() {
         // A file gone or unreadable meanwhile: no thumbnail, and the worker goes on.
         result.made = false;
       }
-      if (context.Cancelled()) break;
+      if (context.Cancelled())
+        break;
       result.thumb = tile.copy(1, 1, ThumbBoxWidth, ThumbBoxHeight);
       context.Post([this, result] { Deliver(result); });
     }
@@ -167,9 +187,11 @@ void TKvShellIcon::StartWorker() {
 }
 
 void TKvShellIcon::Deliver(const Result& result) {
-  if (!FView) return;
+  if (!FView)
+    return;
   const int index = FView->IndexOfPath(result.path);
-  if (index < 0) return;
+  if (index < 0)
+    return;
   const int was = FView->ItemThumbPos(index);
   if (result.made) {
     QImage tile = PaintTile(index);
@@ -178,11 +200,11 @@ void TKvShellIcon::Deliver(const Result& result) {
       painter.drawImage(1, 1, result.thumb);
       if (FMode == mdThumbnails && !FView->ItemIsFolder(index)) {
         ShellIcons& icons = ShellIcons::Instance();
-        painter.drawPixmap(ThumbBoxWidth - 18, ThumbBoxHeight - 18,
-                           icons.Pixmap(icons.IconIndex(result.path), false));
+        painter.drawPixmap(ThumbBoxWidth - 18, ThumbBoxHeight - 18, icons.Pixmap(icons.IconIndex(result.path), false));
       }
     }
-    if (FMode == mdCatalog) DrawSizeLabel(tile, result.size);
+    if (FMode == mdCatalog)
+      DrawSizeLabel(tile, result.size);
     const int position = FCache.Append(tile);
     FView->SetItemThumbPos(index, position >= 0 ? position : NoThumbnail);
   } else if (FMode == mdCatalog || was == NoTile) {
@@ -198,7 +220,8 @@ QImage TKvShellIcon::PaintTile(int index) const {
   QPainter painter(&tile);
   painter.setPen(FrameColour());
   painter.drawRect(0, 0, tile.width() - 1, tile.height() - 1);
-  if (FMode != mdCatalog || !FView) return tile;
+  if (FMode != mdCatalog || !FView)
+    return tile;
   const int w = ThumbBoxWidth, h = ThumbBoxHeight, line = LineHeight();
   painter.drawLine(1, h + 1, w + 1, h + 1);
   QFont font = IconFont ? FView->font() : QApplication::font();
@@ -228,7 +251,8 @@ QImage TKvShellIcon::PaintTile(int index) const {
 }
 
 bool TKvShellIcon::FromCatalog(int index, QImage& tile, bool withSize) {
-  if (!FCatalog || !FGuard.tryLock()) return false;
+  if (!FCatalog || !FGuard.tryLock())
+    return false;
   bool found = false;
   QSize size;
   try {
@@ -238,7 +262,8 @@ bool TKvShellIcon::FromCatalog(int index, QImage& tile, bool withSize) {
     found = false;
   }
   FGuard.unlock();
-  if (!found) return false;
+  if (!found)
+    return false;
   if (withSize) {
     DrawSizeLabel(tile, size);
   } else {
@@ -253,7 +278,8 @@ bool TKvShellIcon::FromCatalog(int index, QImage& tile, bool withSize) {
 }
 
 void TKvShellIcon::DrawSizeLabel(QImage& tile, QSize size) const {
-  if (size.width() <= 0 || size.height() <= 0) return;
+  if (size.width() <= 0 || size.height() <= 0)
+    return;
   const QString text = QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
   QPainter painter(&tile);
   const QFontMetrics metrics = painter.fontMetrics();
@@ -283,7 +309,8 @@ std::optional<QColor> TKvShellIcon::TextColor(ShellListView* view, int index) {
 
 bool TKvShellIcon::DrawItem(ShellListView* view, QPainter* painter, const QRect& rect, int index, bool selected,
                             bool focused) {
-  if (FMode != mdThumbnails && FMode != mdCatalog) return false;
+  if (FMode != mdThumbnails && FMode != mdCatalog)
+    return false;
   int position = view->ItemThumbPos(index);
   QImage fresh;
   if (position < 0) {
@@ -301,7 +328,8 @@ bool TKvShellIcon::DrawItem(ShellListView* view, QPainter* painter, const QRect&
         Enqueue(index);
     }
     const int appended = FCache.Append(fresh);
-    if (appended >= 0 || position == NoTile) view->SetItemThumbPos(index, appended >= 0 ? appended : NoThumbnail);
+    if (appended >= 0 || position == NoTile)
+      view->SetItemThumbPos(index, appended >= 0 ? appended : NoThumbnail);
     position = appended;
   }
   const int slot = FCache.SlotFor(position);

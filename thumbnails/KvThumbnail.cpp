@@ -10,7 +10,8 @@ TKvThumbnail::TKvThumbnail(QObject* owner) : TThumbnail(owner) {}
 TKvThumbnail::~TKvThumbnail() = default;
 
 bool TKvThumbnail::MakeThumbnail(QImage& dest, const QString& path) {
-  if (!Examine) return false;
+  if (!Examine)
+    return false;
   switch (Examine->Classify(path)) {
     case ckImage: return MakeImage(dest, path);
     case ckText: return MakeText(dest, path);
@@ -19,7 +20,8 @@ bool TKvThumbnail::MakeThumbnail(QImage& dest, const QString& path) {
     default: break;
   }
   // The root of the file system gets no folder card.
-  if (path.size() > 1 && path != QLatin1String("//") && FileName::IsFolder(path)) return MakeFolder(dest, path);
+  if (path.size() > 1 && path != QLatin1String("//") && FileName::IsFolder(path))
+    return MakeFolder(dest, path);
   return false;
 }
 
@@ -29,13 +31,16 @@ void TKvThumbnail::ReadSettings(ProfileFile& ini) {
 }
 
 bool TKvThumbnail::LoadPicture(QImage& bitmap, const QString& path) {
-  if (!Examine || !Examine->PlugIn()) return false;
+  if (!Examine || !Examine->PlugIn())
+    return false;
   if (!FPlugIn) {
     FPlugIn = std::make_unique<TPlugIn>();
     FPlugIn->AutoSusie = Examine->PlugIn()->AutoSusie;
     FPlugIn->SetPluginPath(Examine->PlugIn()->PluginPath());
   }
-  if (!FPlugIn->LoadFromFile(path, bitmap)) return false;
-  if (bitmap.format() != QImage::Format_BGR888) bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
+  if (!FPlugIn->LoadFromFile(path, bitmap))
+    return false;
+  if (bitmap.format() != QImage::Format_BGR888)
+    bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
   return !bitmap.isNull();
 }

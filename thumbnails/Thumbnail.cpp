@@ -145,7 +145,8 @@ bool TThumbnail::MakeImage(QImage& dest, const QString& path) {
     const QString ext = LowerExtension(path);
     if (ext == QLatin1String(".bmp")) {
       const RegularFileRead file = ReadRegularFile(path, MaxSourceBytes);
-      if (file.result != RegularFileRead::Read || !BmpReader::Decode(file.data, Work)) return false;
+      if (file.result != RegularFileRead::Read || !BmpReader::Decode(file.data, Work))
+        return false;
     } else if (IsJpegExtension(ext)) {
       return DecodeJpeg(path);
     } else if (!LoadPicture(Work, path)) {
@@ -160,16 +161,19 @@ bool TThumbnail::MakeImage(QImage& dest, const QString& path) {
 bool TThumbnail::DecodeJpeg(const QString& path) {
   const RegularFileRead file = ReadRegularFile(path, MaxSourceBytes);
   QSize full;
-  if (file.result != RegularFileRead::Read || !JpegCodec::ReadSize(file.data, full)) return false;
+  if (file.result != RegularFileRead::Read || !JpegCodec::ReadSize(file.data, full))
+    return false;
   const int orientation = JpegCodec::ReadOrientation(file.data);
   const bool turned = orientation >= 5;
   // A turned photograph is stored on its side: its stored width becomes the
   // shown height, so the box is turned with it when choosing the reduction.
   const int scale = turned ? JpegCodec::ChooseScale(full.width(), full.height(), BoxHeight, BoxWidth)
                            : JpegCodec::ChooseScale(full.width(), full.height(), BoxWidth, BoxHeight);
-  if (!JpegCodec::Decode(file.data, Work, scale)) return false;
+  if (!JpegCodec::Decode(file.data, Work, scale))
+    return false;
   Orient(Work, orientation);
-  if (turned) full.transpose();
+  if (turned)
+    full.transpose();
   SourceWidth = full.width();
   SourceHeight = full.height();
   return true;
@@ -178,7 +182,8 @@ bool TThumbnail::DecodeJpeg(const QString& path) {
 bool TThumbnail::FitBitmap(QImage& dest, int x, int y, int w, int h, const QImage& src) {
   w = std::min(w, dest.width() - x);
   h = std::min(h, dest.height() - y);
-  if (w <= 0 || h <= 0 || src.width() <= 0 || src.height() <= 0) return false;
+  if (w <= 0 || h <= 0 || src.width() <= 0 || src.height() <= 0)
+    return false;
   int tw = src.width(), th = src.height();
   if (Enlarge || src.width() > w || src.height() > h) {
     const float f = std::min(float(w) / float(src.width()), float(h) / float(src.height()));
@@ -186,8 +191,10 @@ bool TThumbnail::FitBitmap(QImage& dest, int x, int y, int w, int h, const QImag
     th = int(float(src.height()) * f + 0.5f);
   }
   try {
-    if (dest.format() != QImage::Format_BGR888) dest = dest.convertToFormat(QImage::Format_BGR888);
-    for (int row = y; row < y + h; ++row) std::fill_n(dest.scanLine(row) + 3 * x, 3 * w, uchar(255));
+    if (dest.format() != QImage::Format_BGR888)
+      dest = dest.convertToFormat(QImage::Format_BGR888);
+    for (int row = y; row < y + h; ++row)
+      std::fill_n(dest.scanLine(row) + 3 * x, 3 * w, uchar(255));
     Resample(dest, x + (w - tw) / 2, y + (h - th) / 2, tw, th, src, 0, 0, src.width(), src.height());
   } catch (...) {
     return false;
@@ -196,12 +203,14 @@ bool TThumbnail::FitBitmap(QImage& dest, int x, int y, int w, int h, const QImag
 }
 
 bool TThumbnail::DrawFolder(QImage& bitmap, const QString& path) {
-  if (!FileName::IsFolder(path)) return false;
+  if (!FileName::IsFolder(path))
+    return false;
   bitmap = FolderPicture().copy();
   // Sub-folders first, then files, each without regard to case.
   const FolderLister::Result listing = FolderLister::ReadFolder(path);
   QStringList folders, files;
-  for (const FolderEntry& entry : listing.entries) (entry.isDir ? folders : files).append(entry.name);
+  for (const FolderEntry& entry : listing.entries)
+    (entry.isDir ? folders : files).append(entry.name);
   const auto byName = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
   std::sort(folders.begin(), folders.end(), byName);
   std::sort(files.begin(), files.end(), byName);
@@ -214,7 +223,8 @@ bool TThumbnail::DrawFolder(QImage& bitmap, const QString& path) {
   const int count = std::min<int>(int(names.size()), 10);
   int left = 12, top = 26;
   for (int i = 0; i < count; ++i) {
-    if (i == 5) left = 81, top = 26;
+    if (i == 5)
+      left = 81, top = 26;
     const int right = i < 5 && i + 5 < names.size() ? 79 : 148;
     const QRect rect = Edges(left, top, right, top + 17);
     DrawEllipsisText(canvas, rect, left + 17, FileName::Display(names[i]), top + 2);
@@ -232,10 +242,12 @@ bool TThumbnail::DrawHtml(QImage& bitmap, const QString& path) { return HtmlThum
 bool TThumbnail::DrawVideo(QImage& bitmap, const QString& path) { return VideoThumbnail(bitmap, path); }
 
 bool TThumbnail::DrawMp3Tag(QImage& bitmap, const QString& path) {
-  if (LowerExtension(path) != QLatin1String(".mp3")) return false;
+  if (LowerExtension(path) != QLatin1String(".mp3"))
+    return false;
   TMP3Info tag;
   tag.SetFilename(path);
-  if (!tag.Valid()) return false;
+  if (!tag.Valid())
+    return false;
   const QStringList& genres = TMP3Info::Genres();
   const std::array<std::pair<QString, QString>, 7> rows{{
       {QStringLiteral("ﾀｲﾄﾙ名:"), tag.Title},
@@ -247,14 +259,16 @@ bool TThumbnail::DrawMp3Tag(QImage& bitmap, const QString& path) {
       {QStringLiteral("ｺﾒﾝﾄ:"), tag.Comment},
   }};
   bitmap = QImage(BoxWidth, BoxHeight, QImage::Format_BGR888);
-  if (bitmap.isNull()) return false;
+  if (bitmap.isNull())
+    return false;
   bitmap.fill(Qt::white);
   QPainter canvas(&bitmap);
   canvas.setFont(CardFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
   canvas.setPen(CardGray);
   const int width = bitmap.width();
   for (int i = 0; i < 7; ++i) {
-    if (bitmap.height() < 13 * i + 16) break;
+    if (bitmap.height() < 13 * i + 16)
+      break;
     const int top = 13 * i + 2;
     DrawEllipsisText(canvas, Edges(2, top, width - 2, top + 12), 2, rows[i].first, top);
     DrawEllipsisText(canvas, Edges(56, top, width - 2, top + 12), 56, rows[i].second, top);
@@ -264,9 +278,11 @@ bool TThumbnail::DrawMp3Tag(QImage& bitmap, const QString& path) {
 
 bool TThumbnail::LoadPicture(QImage& bitmap, const QString& path) {
   const RegularFileRead file = ReadRegularFile(path, MaxSourceBytes);
-  if (file.result != RegularFileRead::Read) return false;
+  if (file.result != RegularFileRead::Read)
+    return false;
   QImage picture;
-  if (!picture.loadFromData(file.data)) return false;
+  if (!picture.loadFromData(file.data))
+    return false;
   bitmap = picture.convertToFormat(QImage::Format_BGR888);
   return !bitmap.isNull();
 }
@@ -278,7 +294,8 @@ bool TThumbnail::DrawTextFile(QImage& bitmap, const QString& path) {
   const int lines = height / look.lineHeight;
   const int columns = width / look.charWidth + 2;
   const RegularFileRead file = ReadRegularFilePrefix(path, MaxTextBytes);
-  if (file.result != RegularFileRead::Read || width <= 0 || height <= 0) return false;
+  if (file.result != RegularFileRead::Read || width <= 0 || height <= 0)
+    return false;
 
   TextFormat format = TextCodec::Detect(file.data);
   const QString text = TextCodec::Decode(file.data, format, false);
@@ -286,7 +303,8 @@ bool TThumbnail::DrawTextFile(QImage& bitmap, const QString& path) {
   qsizetype at = 0;
   while (page.size() < lines && at < text.size()) {
     qsizetype end = text.indexOf(QLatin1Char('\n'), at);
-    if (end < 0) end = text.size();
+    if (end < 0)
+      end = text.size();
     QString line = text.mid(at, std::min<qsizetype>(end - at, columns));
     at = end + 1;
     // Tabs stop every four columns, counted on the line as cut.
@@ -301,7 +319,8 @@ bool TThumbnail::DrawTextFile(QImage& bitmap, const QString& path) {
   }
 
   bitmap = QImage(width, height, QImage::Format_BGR888);
-  if (bitmap.isNull()) return false;
+  if (bitmap.isNull())
+    return false;
   bitmap.fill(Qt::white);
   QPainter canvas(&bitmap);
   canvas.setFont(CardFont(QStringLiteral("ＭＳ ゴシック"), look.points));

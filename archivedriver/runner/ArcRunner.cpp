@@ -23,7 +23,8 @@ bool WriteAll(const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
     const ssize_t w = write(gOut, p, n);
-    if (w <= 0) return false;
+    if (w <= 0)
+      return false;
     p += w;
     n -= size_t(w);
   }
@@ -34,7 +35,8 @@ bool ReadAll(void* data, size_t n) {
   char* p = static_cast<char*>(data);
   while (n > 0) {
     const ssize_t r = read(0, p, n);
-    if (r <= 0) return false;
+    if (r <= 0)
+      return false;
     p += r;
     n -= size_t(r);
   }
@@ -42,7 +44,8 @@ bool ReadAll(void* data, size_t n) {
 }
 
 void PutU32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i)
+    out.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
 uint32_t GetU32(const unsigned char* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24); }
@@ -53,34 +56,42 @@ int Relay(HWND, unsigned, unsigned state, void* info) {
   message.append(static_cast<const char*>(info), sizeof(TArcProgressInfo));
   char answer = 0;
   // A parent that went away cancels the command.
-  if (!WriteAll(message.data(), message.size()) || !ReadAll(&answer, 1)) return 0;
+  if (!WriteAll(message.data(), message.size()) || !ReadAll(&answer, 1))
+    return 0;
   return answer;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) return 2;
+  if (argc != 6)
+    return 2;
   // The protocol gets its own descriptor; whatever a module prints goes to stderr.
   gOut = dup(1);
-  if (gOut < 0 || dup2(2, 1) < 0) return 2;
+  if (gOut < 0 || dup2(2, 1) < 0)
+    return 2;
 
   void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-  if (!module) return 3;
+  if (!module)
+    return 3;
   const std::string prefix = argv[2];
   auto command = reinterpret_cast<int (*)(HWND, const char*, char*, uint32_t)>(dlsym(module, prefix.c_str()));
-  if (!command) return 3;
+  if (!command)
+    return 3;
   HWND window = reinterpret_cast<HWND>(std::strtoull(argv[3], nullptr, 10));
   const uint32_t outputSize = uint32_t(std::strtoul(argv[4], nullptr, 10));
   if (argv[5][0] == '1') {
     auto setOwner = reinterpret_cast<int (*)(HWND, TArcCallback)>(dlsym(module, (prefix + "SetOwnerWindowEx").c_str()));
-    if (setOwner) setOwner(window, Relay);
+    if (setOwner)
+      setOwner(window, Relay);
   }
 
   unsigned char length[4];
-  if (!ReadAll(length, 4)) return 4;
+  if (!ReadAll(length, 4))
+    return 4;
   std::string line(GetU32(length), '\0');
-  if (!ReadAll(line.data(), line.size())) return 4;
+  if (!ReadAll(line.data(), line.size()))
+    return 4;
 
   std::vector<char> output(outputSize ? outputSize : 1, '\0');
   const int result = command(window, line.c_str(), outputSize ? output.data() : nullptr, outputSize);

@@ -13,7 +13,8 @@
 int main(int argc, char** argv) {
   // -q: read every field but print nothing, to time the listing alone.
   const bool quiet = argc == 4 && std::strcmp(argv[1], "-q") == 0;
-  if (quiet) ++argv, --argc;
+  if (quiet)
+    ++argv, --argc;
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s [-q] <module folder> <archive>\n", argv[0]);
     return 2;
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
   auto attribute = reinterpret_cast<int (*)(HARC)>(dlsym(handle, "UnZipGetAttribute"));
   auto close = reinterpret_cast<int (*)(HARC)>(dlsym(handle, "UnZipCloseArchive"));
   const HARC archive = open(nullptr, argv[2], 2);
-  if (!archive) return 1;
+  if (!archive)
+    return 1;
   unsigned char buffer[560];
   TArcEntryInfo info;
   long count = 0;
@@ -40,7 +42,8 @@ int main(int argc, char** argv) {
     if (quiet)
       sum += info.dwOriginalSize + info.wDate + info.wTime + attribute(archive) + std::strlen(info.szFileName);
     else
-      std::printf("%10u %04x %04x %d %s\n", info.dwOriginalSize, info.wDate, info.wTime, attribute(archive), info.szFileName);
+      std::printf("%10u %04x %04x %d %s\n", info.dwOriginalSize, info.wDate, info.wTime, attribute(archive),
+                  info.szFileName);
     ++count;
   }
   close(archive);

@@ -28,7 +28,8 @@ QImage Photo(int w, int h) {
   QRandomGenerator rng(7);
   for (int y = 0; y < h; ++y) {
     uchar* row = image.scanLine(y);
-    for (int x = 0; x < 3 * w; ++x) row[x] = static_cast<uchar>((x / 3 + y) / 16 * 9 + rng.bounded(24));
+    for (int x = 0; x < 3 * w; ++x)
+      row[x] = static_cast<uchar>((x / 3 + y) / 16 * 9 + rng.bounded(24));
   }
   return image;
 }
@@ -43,7 +44,8 @@ int Fail(const char* what) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList a = app.arguments();
-  if (a.size() < 2) return Fail("usage: see the source");
+  if (a.size() < 2)
+    return Fail("usage: see the source");
   volatile qint64 sink = 0;
 
   if (a[1] == "preview" && a.size() >= 6) {
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
       QImage shown;
       if (peer == "kivo") {
         QImage bitmap;
-        if (!host.LoadFromFile(file, bitmap)) std::exit(Fail("load failed"));
+        if (!host.LoadFromFile(file, bitmap))
+          std::exit(Fail("load failed"));
         if (fit)
           FitInto(shown, bitmap, boxW, boxH);
         else
@@ -70,7 +73,8 @@ int main(int argc, char** argv) {
         JpegCodec::ReadSize(data, size);
         QImage bitmap;
         const int scale = fit ? JpegCodec::ChooseScale(size.width(), size.height(), boxW, boxH) : 0;
-        if (!JpegCodec::Decode(data, bitmap, scale)) std::exit(Fail("decode failed"));
+        if (!JpegCodec::Decode(data, bitmap, scale))
+          std::exit(Fail("decode failed"));
         if (fit)
           FitInto(shown, bitmap, boxW, boxH);
         else
@@ -78,7 +82,8 @@ int main(int argc, char** argv) {
       } else {
         QImageReader reader(file);
         QImage bitmap = reader.read();
-        if (bitmap.isNull()) std::exit(Fail("read failed"));
+        if (bitmap.isNull())
+          std::exit(Fail("read failed"));
         shown = fit ? bitmap.scaled(boxW, boxH, Qt::KeepAspectRatio, Qt::SmoothTransformation) : bitmap;
       }
       sink = sink + shown.width();
@@ -112,7 +117,8 @@ int main(int argc, char** argv) {
     f.open(QIODevice::ReadOnly);
     const QByteArray data = f.readAll();
     QSize size;
-    if (!JpegCodec::ReadSize(data, size)) return Fail("not a JPEG");
+    if (!JpegCodec::ReadSize(data, size))
+      return Fail("not a JPEG");
     QImage bitmap, thumb;
     const int w = a[3].toInt(), h = a[4].toInt();
     if (!JpegCodec::Decode(data, bitmap, JpegCodec::ChooseScale(size.width(), size.height(), w, h)))

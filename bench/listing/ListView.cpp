@@ -52,9 +52,10 @@ int main(int argc, char** argv) {
   QObject::connect(&list, &ShellListView::OnShListChange, [&] {
     list.CurrentView()->viewport()->repaint();
     if (report)
-      std::printf("rows %d, first screen painted %lld ms (%lld ms after opening the folder), filled and painted "
-                  "%lld ms, longest stall %lld ms\n",
-                  list.Count(), firstScreen, firstScreenOpened, clock.elapsed(), longestStall);
+      std::printf(
+          "rows %d, first screen painted %lld ms (%lld ms after opening the folder), filled and painted "
+          "%lld ms, longest stall %lld ms\n",
+          list.Count(), firstScreen, firstScreenOpened, clock.elapsed(), longestStall);
     app.quit();
   });
   opened.start();

@@ -16,10 +16,14 @@ int main(int argc, char** argv) {
   }
   lzh::LzhOptions options;
   std::string method = argv[1];
-  if (method == "lh0") options.method = lzh::LzhMethod::Lh0;
-  else if (method == "lh5") options.method = lzh::LzhMethod::Lh5;
-  else if (method == "lh6") options.method = lzh::LzhMethod::Lh6;
-  else if (method == "lh7") options.method = lzh::LzhMethod::Lh7;
+  if (method == "lh0")
+    options.method = lzh::LzhMethod::Lh0;
+  else if (method == "lh5")
+    options.method = lzh::LzhMethod::Lh5;
+  else if (method == "lh6")
+    options.method = lzh::LzhMethod::Lh6;
+  else if (method == "lh7")
+    options.method = lzh::LzhMethod::Lh7;
   else {
     std::fprintf(stderr, "unknown method %s\n", argv[1]);
     return 2;

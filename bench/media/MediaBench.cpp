@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     QImage bitmap;
     ok = ok && (mode == QLatin1String("frame") ? CaptureVideoFrame(bitmap, file) : CaptureHtmlImage(bitmap, file));
   });
-  if (!ok) return 1;
+  if (!ok)
+    return 1;
   std::printf("%.1f\n", ms);
   return 0;
 }

@@ -51,7 +51,8 @@ QImage Photo(int w, int h, int seed) {
   QRandomGenerator rng(11 + seed);
   for (int y = 0; y < h; ++y) {
     uchar* row = image.scanLine(y);
-    for (int x = 0; x < 3 * w; ++x) row[x] = static_cast<uchar>((x / 3 + 2 * y) / 24 * 7 + rng.bounded(32));
+    for (int x = 0; x < 3 * w; ++x)
+      row[x] = static_cast<uchar>((x / 3 + 2 * y) / 24 * 7 + rng.bounded(32));
   }
   return image;
 }
@@ -88,7 +89,8 @@ int Step(const QString& folder, bool fit) {
   layout->addWidget(list);
   layout->addWidget(pane);
   const QStringList names = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
-  for (const QString& name : names) list->addItem(QDir(folder).filePath(name));
+  for (const QString& name : names)
+    list->addItem(QDir(folder).filePath(name));
   TKvExamine examine;
   ProfileFile ini(GetIniPath());
   examine.ReadSettings(ini);
@@ -138,11 +140,12 @@ int main(int argc, char** argv) {
   const QStringList a = app.arguments();
 
   if (a.size() >= 5 && a[1] == "makejpeg")
-    return SaveJpeg(Photo(a[3].toInt(), a[4].toInt(), a.size() > 5 ? a[5].toInt() : 0), a[2], 90)
-               ? 0
-               : Fail("save failed");
-  if (a.size() >= 4 && a[1] == "step") return Step(a[2], a[3] == "fit");
-  if (a.size() < 6 || a[1] != "show") return Fail("usage: see the source");
+    return SaveJpeg(Photo(a[3].toInt(), a[4].toInt(), a.size() > 5 ? a[5].toInt() : 0), a[2], 90) ? 0
+                                                                                                  : Fail("save failed");
+  if (a.size() >= 4 && a[1] == "step")
+    return Step(a[2], a[3] == "fit");
+  if (a.size() < 6 || a[1] != "show")
+    return Fail("usage: see the source");
 
   const QString file = a[2];
   const bool fit = a[4] == "fit";
@@ -153,13 +156,16 @@ int main(int argc, char** argv) {
     // DCT scale that still covers the pane.
     const double ms = MedianMs(reps, [&] {
       QFile f(file);
-      if (!f.open(QIODevice::ReadOnly)) std::exit(Fail("read failed"));
+      if (!f.open(QIODevice::ReadOnly))
+        std::exit(Fail("read failed"));
       const QByteArray data = f.readAll();
       QSize size;
-      if (!JpegCodec::ReadSize(data, size)) std::exit(Fail("not a JPEG"));
+      if (!JpegCodec::ReadSize(data, size))
+        std::exit(Fail("not a JPEG"));
       const int scale = fit ? JpegCodec::ChooseScale(size.width(), size.height(), PaneWidth, PaneHeight) : 0;
       QImage bitmap;
-      if (!JpegCodec::Decode(data, bitmap, scale)) std::exit(Fail("decode failed"));
+      if (!JpegCodec::Decode(data, bitmap, scale))
+        std::exit(Fail("decode failed"));
     });
     std::printf("%.2f\n", ms);
     return 0;
@@ -179,10 +185,13 @@ int main(int argc, char** argv) {
     const QString other = QStringLiteral("/nonexistent");
     const double ms = MedianMs(reps, [&] {
       view.LoadFile(other);  // so that the next call reads the file again
-      if (!view.LoadFile(file)) std::exit(Fail("load failed"));
+      if (!view.LoadFile(file))
+        std::exit(Fail("load failed"));
       // Large files are decoded on the worker: painted once it delivers.
-      while (view.Loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      if (view.ImageBox1->Image()->Bitmap().isNull()) std::exit(Fail("load failed"));
+      while (view.Loading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (view.ImageBox1->Image()->Bitmap().isNull())
+        std::exit(Fail("load failed"));
       window.repaint();
     });
     std::printf("%.2f\n", ms);
@@ -195,7 +204,8 @@ int main(int argc, char** argv) {
   const double ms = MedianMs(reps, [&] {
     QImageReader reader(file);
     QImage picture = reader.read();
-    if (picture.isNull()) std::exit(Fail("read failed"));
+    if (picture.isNull())
+      std::exit(Fail("read failed"));
     if (fit && (picture.width() > pane.width() || picture.height() > pane.height()))
       picture = picture.scaled(pane.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     pane.picture = picture;

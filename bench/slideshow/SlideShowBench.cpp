@@ -43,7 +43,8 @@ QImage Photo(int w, int h, int seed) {
   QRandomGenerator rng(11 + seed);
   for (int y = 0; y < h; ++y) {
     uchar* row = image.scanLine(y);
-    for (int x = 0; x < 3 * w; ++x) row[x] = static_cast<uchar>((x / 3 + 2 * y) / 24 * 7 + rng.bounded(32));
+    for (int x = 0; x < 3 * w; ++x)
+      row[x] = static_cast<uchar>((x / 3 + 2 * y) / 24 * 7 + rng.bounded(32));
   }
   return image;
 }
@@ -59,8 +60,10 @@ struct Viewer {
   void Open(const QString& path) {
     QSignalSpy done(&window, &TFSlideWindow::StepDone);
     for (const BusWindow& w : InstanceBus::Windows())
-      if (w.id == window.Endpoint()->id()) InstanceBus::Send(w, BusMessage::CopyData(KVCD_OPEN_DEFERRED, path));
-    if (done.isEmpty()) done.wait(30000);
+      if (w.id == window.Endpoint()->id())
+        InstanceBus::Send(w, BusMessage::CopyData(KVCD_OPEN_DEFERRED, path));
+    if (done.isEmpty())
+      done.wait(30000);
   }
   // The key, then the picture on screen.
   double Step(Qt::Key key) {
@@ -68,7 +71,8 @@ struct Viewer {
     t.start();
     QSignalSpy done(&window, &TFSlideWindow::StepDone);
     QTest::keyClick(&window, key);
-    if (done.isEmpty()) done.wait(30000);
+    if (done.isEmpty())
+      done.wait(30000);
     window.ImageBox1->Image()->repaint();
     return t.nsecsElapsed() / 1e6;
   }
@@ -76,13 +80,15 @@ struct Viewer {
 
 QStringList Jpegs(const QString& folder) {
   QStringList files;
-  for (const QString& name : QDir(folder).entryList({"*.jpg"}, QDir::Files, QDir::Name)) files << folder + "/" + name;
+  for (const QString& name : QDir(folder).entryList({"*.jpg"}, QDir::Files, QDir::Name))
+    files << folder + "/" + name;
   return files;
 }
 
 int Step(const QString& folder, int reps) {
   const QStringList files = Jpegs(folder);
-  if (files.size() < 3) return Fail("three pictures needed");
+  if (files.size() < 3)
+    return Fail("three pictures needed");
   Viewer v;
   v.Open(files[0]);
   std::vector<double> ahead, cold;
@@ -103,7 +109,8 @@ int Floor(const QString& file, int reps) {
     QImageReader reader(file);
     const QImage image = reader.read();
     const QImage shown = image.scaled(1276, 934, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (shown.isNull()) std::abort();
+    if (shown.isNull())
+      std::abort();
   });
   std::printf("%.1f\n", ms);
   return 0;
@@ -121,7 +128,8 @@ int Stall(const QString& folder) {
   QObject::connect(&probe, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
     longest = std::max(longest, now - last);
-    if (now - last > 50) ++over;
+    if (now - last > 50)
+      ++over;
     last = now;
   });
   probe.start(1);
@@ -141,9 +149,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList a = app.arguments();
   if (a.size() >= 5 && a[1] == "makejpeg")
-    return SaveJpeg(Photo(a[3].toInt(), a[4].toInt(), a.size() > 5 ? a[5].toInt() : 0), a[2], 90) ? 0 : Fail("save failed");
-  if (a.size() >= 4 && a[1] == "step") return Step(a[2], a[3].toInt());
-  if (a.size() >= 4 && a[1] == "floor") return Floor(a[2], a[3].toInt());
-  if (a.size() >= 3 && a[1] == "stall") return Stall(a[2]);
+    return SaveJpeg(Photo(a[3].toInt(), a[4].toInt(), a.size() > 5 ? a[5].toInt() : 0), a[2], 90) ? 0
+                                                                                                  : Fail("save failed");
+  if (a.size() >= 4 && a[1] == "step")
+    return Step(a[2], a[3].toInt());
+  if (a.size() >= 4 && a[1] == "floor")
+    return Floor(a[2], a[3].toInt());
+  if (a.size() >= 3 && a[1] == "stall")
+    return Stall(a[2]);
   return Fail("usage: see the source");
 }

@@ -31,7 +31,8 @@ int Fail(const char* what) {
 
 // The peer's decoding: what a program built on Qt and iconv would do.
 QString PeerDecode(const QByteArray& data, const char* encoding) {
-  if (!encoding) return QString::fromUtf8(data);
+  if (!encoding)
+    return QString::fromUtf8(data);
   iconv_t cd = iconv_open("UTF-16LE", encoding);
   std::u16string out(size_t(data.size()) + 16, u'\0');
   char* in = const_cast<char*>(data.constData());
@@ -49,7 +50,8 @@ QString PeerDecode(const QByteArray& data, const char* encoding) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList a = app.arguments();
-  if (a.size() < 3) return Fail("usage: see the source");
+  if (a.size() < 3)
+    return Fail("usage: see the source");
   const QString mode = a[1];
   const QString file = a[2];
   const int reps = a.last().toInt();
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
     ms = MedianMs(reps, [&] {
       edit.clear();
       QFile f(file);
-      if (!f.open(QIODevice::ReadOnly)) std::exit(Fail("open failed"));
+      if (!f.open(QIODevice::ReadOnly))
+        std::exit(Fail("open failed"));
       edit.setPlainText(PeerDecode(f.readAll(), encoding));
       window.grab();  // paints every widget now, as the first screen would
     });
@@ -78,13 +81,15 @@ int main(int argc, char** argv) {
     window.show();
     ms = MedianMs(reps, [&] {
       view.LoadFile(other);
-      if (!view.LoadFile(file)) std::exit(Fail("load failed"));
+      if (!view.LoadFile(file))
+        std::exit(Fail("load failed"));
       // Large files arrive from the loader thread: wait for the first slice.
       while (view.Loading() && view.Memo1->document()->characterCount() <= 1)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       window.grab();  // paints every widget now, as the first screen would
       if (mode == "textall")
-        while (view.Loading()) QCoreApplication::processEvents();
+        while (view.Loading())
+          QCoreApplication::processEvents();
     });
   } else if (mode == "dump") {
     TFDumpEditor view(&window, nullptr);
@@ -92,7 +97,8 @@ int main(int argc, char** argv) {
     window.show();
     ms = MedianMs(reps, [&] {
       view.LoadFile(other);
-      if (!view.LoadFile(file)) std::exit(Fail("load failed"));
+      if (!view.LoadFile(file))
+        std::exit(Fail("load failed"));
       window.grab();  // paints every widget now, as the first screen would
     });
   } else if (mode == "idle") {

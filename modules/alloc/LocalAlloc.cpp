@@ -30,7 +30,8 @@ HLOCAL LocalAlloc(unsigned int flags, size_t bytes) {
   // malloc(0) may answer null or a unique pointer; a block of one byte keeps
   // the handle valid and the size honest at 0.
   void* p = (flags & LMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
-  if (!p) return nullptr;
+  if (!p)
+    return nullptr;
   std::lock_guard<std::mutex> lock(Guard());
   Live()[p] = Block{bytes, 0};
   return p;
@@ -39,7 +40,8 @@ HLOCAL LocalAlloc(unsigned int flags, size_t bytes) {
 void* LocalLock(HLOCAL mem) {
   std::lock_guard<std::mutex> lock(Guard());
   auto it = Live().find(mem);
-  if (it == Live().end()) return nullptr;
+  if (it == Live().end())
+    return nullptr;
   ++it->second.locks;
   return mem;
 }
@@ -47,7 +49,8 @@ void* LocalLock(HLOCAL mem) {
 int LocalUnlock(HLOCAL mem) {
   std::lock_guard<std::mutex> lock(Guard());
   auto it = Live().find(mem);
-  if (it == Live().end() || it->second.locks == 0) return 0;
+  if (it == Live().end() || it->second.locks == 0)
+    return 0;
   return --it->second.locks;
 }
 
@@ -58,13 +61,14 @@ size_t LocalSize(HLOCAL mem) {
 }
 
 HLOCAL LocalFree(HLOCAL mem) {
-  if (!mem) return nullptr;
+  if (!mem)
+    return nullptr;
   {
     std::lock_guard<std::mutex> lock(Guard());
-    if (Live().erase(mem) == 0) return mem;
+    if (Live().erase(mem) == 0)
+      return mem;
   }
   std::free(mem);
   return nullptr;
 }
-
 }

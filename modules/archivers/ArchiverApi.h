@@ -24,12 +24,7 @@ typedef uintptr_t HARC;
 // whether the module goes on (see the module's ArcCallbackCancels).
 typedef int (*TArcCallback)(HWND window, unsigned message, unsigned state, void* progressInfo);
 
-enum {
-  ARC_STATE_BEGIN = 0,
-  ARC_STATE_PROGRESS = 1,
-  ARC_STATE_END = 2,
-  ARC_STATE_ANNOUNCE = 5
-};
+enum { ARC_STATE_BEGIN = 0, ARC_STATE_PROGRESS = 1, ARC_STATE_END = 2, ARC_STATE_ANNOUNCE = 5 };
 
 // One archive entry, 558 bytes, little-endian. Callers pass a 560-byte buffer.
 typedef struct TArcEntryInfo {
@@ -57,7 +52,7 @@ typedef struct TArcProgressInfo {
 } TArcProgressInfo;
 
 #define ARC_ENTRY_INFO_SIZE 558
-#define ARC_PROGRESS_MESSAGE 0x0400  // the message number passed to the progress callback
+#define ARC_PROGRESS_MESSAGE 0x0400   // the message number passed to the progress callback
 #define ARC_OPEN_TOLERANT 0x8000000u  // open-mode bit: keep going past a broken header
 #define ARC_ATTRIBUTE_READONLY 0x01
 #define ARC_ATTRIBUTE_HIDDEN 0x02
@@ -67,33 +62,33 @@ typedef struct TArcProgressInfo {
 
 // Result codes of the command exports (0 is success).
 #define ARC_ERROR_WARNING 0x8000
-#define ARC_ERROR_COMMAND 0x8001       // unknown command or switch, missing argument
-#define ARC_ERROR_NOT_ARCHIVE 0x8002   // missing or unreadable archive
-#define ARC_ERROR_BROKEN 0x8003        // corrupt, truncated or unsupported data
-#define ARC_ERROR_CRC 0x8004           // data does not match its checksum
-#define ARC_ERROR_WRITE 0x8005         // a file or the archive could not be written
-#define ARC_ERROR_UNSAFE_NAME 0x8006   // an entry would leave the destination
-#define ARC_ERROR_CANCELLED 0x8007     // the progress callback asked to stop
-#define ARC_ERROR_NO_FILES 0x8008      // nothing matched the names given
-#define ARC_ERROR_BUSY 0x8009          // another command is running
-#define ARC_ERROR_FOLDER 0x800A        // missing destination or base folder
-#define ARC_ERROR_SKIPPED 0x800B       // some entries were left out (existing files kept)
+#define ARC_ERROR_COMMAND 0x8001      // unknown command or switch, missing argument
+#define ARC_ERROR_NOT_ARCHIVE 0x8002  // missing or unreadable archive
+#define ARC_ERROR_BROKEN 0x8003       // corrupt, truncated or unsupported data
+#define ARC_ERROR_CRC 0x8004          // data does not match its checksum
+#define ARC_ERROR_WRITE 0x8005        // a file or the archive could not be written
+#define ARC_ERROR_UNSAFE_NAME 0x8006  // an entry would leave the destination
+#define ARC_ERROR_CANCELLED 0x8007    // the progress callback asked to stop
+#define ARC_ERROR_NO_FILES 0x8008     // nothing matched the names given
+#define ARC_ERROR_BUSY 0x8009         // another command is running
+#define ARC_ERROR_FOLDER 0x800A       // missing destination or base folder
+#define ARC_ERROR_SKIPPED 0x800B      // some entries were left out (existing files kept)
 
-#define ARC_DECLARE_VERSION(P) \
+#define ARC_DECLARE_VERSION(P)          \
   ARC_API uint16_t P##GetVersion(void); \
-  ARC_API int P##GetRunning(void); \
+  ARC_API int P##GetRunning(void);      \
   ARC_API int P(HWND window, const char* cmdLine, char* output, uint32_t outputSize);
-#define ARC_DECLARE_CURSOR(P) \
+#define ARC_DECLARE_CURSOR(P)         \
   ARC_API int P##GetCursorMode(void); \
   ARC_API int P##SetCursorMode(int mode);
-#define ARC_DECLARE_LISTING(P) \
-  ARC_API int P##CheckArchive(const char* file, int mode); \
-  ARC_API int P##GetFileCount(const char* file); \
-  ARC_API int P##SetOwnerWindowEx(HWND window, TArcCallback callback); \
-  ARC_API int P##KillOwnerWindowEx(HWND window); \
-  ARC_API HARC P##OpenArchive(HWND window, const char* file, uint32_t mode); \
+#define ARC_DECLARE_LISTING(P)                                                  \
+  ARC_API int P##CheckArchive(const char* file, int mode);                      \
+  ARC_API int P##GetFileCount(const char* file);                                \
+  ARC_API int P##SetOwnerWindowEx(HWND window, TArcCallback callback);          \
+  ARC_API int P##KillOwnerWindowEx(HWND window);                                \
+  ARC_API HARC P##OpenArchive(HWND window, const char* file, uint32_t mode);    \
   ARC_API int P##FindFirst(HARC archive, const char* pattern, void* entryInfo); \
-  ARC_API int P##FindNext(HARC archive, void* entryInfo); \
+  ARC_API int P##FindNext(HARC archive, void* entryInfo);                       \
   ARC_API int P##CloseArchive(HARC archive);
 #define ARC_DECLARE_ATTRIBUTE(P) ARC_API int P##GetAttribute(HARC archive);
 #define ARC_DECLARE_ARCHIVE_TYPE(P) ARC_API int P##GetArchiveType(const char* file);
@@ -130,9 +125,9 @@ ARC_API uint16_t IshGetVersion(void);
 // Archive-type codes of TarGetArchiveType.
 #define ARC_TAR_TYPE_NONE 0
 #define ARC_TAR_TYPE_TAR 1
-#define ARC_TAR_TYPE_GZIP 2   // tar.gz
-#define ARC_TAR_TYPE_BZIP2 3  // tar.bz2
-#define ARC_TAR_TYPE_COMPRESS 4  // tar.Z
+#define ARC_TAR_TYPE_GZIP 2       // tar.gz
+#define ARC_TAR_TYPE_BZIP2 3      // tar.bz2
+#define ARC_TAR_TYPE_COMPRESS 4   // tar.Z
 #define ARC_TAR_TYPE_GZIP_FILE 5  // a gzip file that holds no tar
 #define ARC_TAR_TYPE_BZIP2_FILE 6
 

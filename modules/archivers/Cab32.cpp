@@ -65,23 +65,27 @@ mspack_file* SysOpen(mspack_system* self, const char* name, int mode) {
 }
 void SysClose(mspack_file* f) {
   auto* file = static_cast<CabFile*>(f);
-  if (file->fp) fclose(file->fp);
+  if (file->fp)
+    fclose(file->fp);
   delete file;
 }
 int SysRead(mspack_file* f, void* buffer, int bytes) {
   auto* file = static_cast<CabFile*>(f);
-  if (!file->fp || bytes < 0) return -1;
+  if (!file->fp || bytes < 0)
+    return -1;
   const size_t n = fread(buffer, 1, static_cast<size_t>(bytes), file->fp);
   return ferror(file->fp) ? -1 : static_cast<int>(n);
 }
 int SysWrite(mspack_file* f, void* buffer, int bytes) {
   auto* file = static_cast<CabFile*>(f);
-  if (!file->sink || bytes < 0) return -1;
+  if (!file->sink || bytes < 0)
+    return -1;
   return file->sink->Write(buffer, static_cast<size_t>(bytes)) ? bytes : -1;
 }
 int SysSeek(mspack_file* f, off_t offset, int mode) {
   auto* file = static_cast<CabFile*>(f);
-  if (!file->fp) return -1;
+  if (!file->fp)
+    return -1;
   const int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
   return fseeko(file->fp, offset, whence) == 0 ? 0 : -1;
 }
@@ -116,7 +120,8 @@ class Cabinet {
 public:
   Cabinet(const std::string& file, arc::Extractor* sink) : system_(MakeSystem(sink)) {
     decompressor_ = mspack_create_cab_decompressor(&system_);
-    if (!decompressor_) return;
+    if (!decompressor_)
+      return;
     cabinet_ = decompressor_->open(decompressor_, file.c_str());
     const size_t dot = file.rfind('.');
     if (!cabinet_ && dot != std::string::npos && strcasecmp(file.c_str() + dot, ".exe") == 0)
@@ -126,7 +131,8 @@ public:
   }
   ~Cabinet() {
     if (decompressor_) {
-      if (cabinet_) decompressor_->close(decompressor_, cabinet_);
+      if (cabinet_)
+        decompressor_->close(decompressor_, cabinet_);
       mspack_destroy_cab_decompressor(decompressor_);
     }
   }
@@ -146,7 +152,8 @@ private:
     mscabd_cabinet* first = cabinet_;
     for (int volume = 0; volume < kMaxVolumes && (first->flags & MSCAB_HDR_PREVCAB) && first->prevname; ++volume) {
       mscabd_cabinet* previous = OpenVolume(folder, first->prevname);
-      if (!previous) break;
+      if (!previous)
+        break;
       if (decompressor_->prepend(decompressor_, first, previous) != MSPACK_ERR_OK) {
         decompressor_->close(decompressor_, previous);
         break;
@@ -156,7 +163,8 @@ private:
     mscabd_cabinet* last = cabinet_;
     for (int volume = 0; volume < kMaxVolumes && (last->flags & MSCAB_HDR_NEXTCAB) && last->nextname; ++volume) {
       mscabd_cabinet* next = OpenVolume(folder, last->nextname);
-      if (!next) return;
+      if (!next)
+        return;
       if (decompressor_->append(decompressor_, last, next) != MSPACK_ERR_OK) {
         decompressor_->close(decompressor_, next);
         return;
@@ -167,16 +175,19 @@ private:
 
   mscabd_cabinet* OpenVolume(const std::string& folder, const char* name) {
     const std::string path = FindVolume(folder, name);
-    if (path.empty()) return nullptr;
+    if (path.empty())
+      return nullptr;
     volumeNames_.push_back(path);
     return decompressor_->open(decompressor_, volumeNames_.back().c_str());
   }
 
   static std::string FindVolume(const std::string& folder, const char* name) {
     const std::string wanted = name;
-    if (wanted.empty() || wanted.find_first_of("/\\") != std::string::npos || wanted == "." || wanted == "..") return {};
+    if (wanted.empty() || wanted.find_first_of("/\\") != std::string::npos || wanted == "." || wanted == "..")
+      return {};
     DIR* dir = opendir(folder.c_str());
-    if (!dir) return {};
+    if (!dir)
+      return {};
     std::string found;
     while (dirent* entry = readdir(dir)) {
       if (strcasecmp(entry->d_name, wanted.c_str()) == 0) {
@@ -212,7 +223,8 @@ arc::ArchiveEntry EntryOf(const mscabd_file* f) {
   local.tm_sec = f->time_s;
   local.tm_isdst = -1;
   entry.modified = mktime(&local);
-  entry.attributes = f->attribs & (ARC_ATTRIBUTE_READONLY | ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_ARCHIVE);
+  entry.attributes =
+      f->attribs & (ARC_ATTRIBUTE_READONLY | ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_ARCHIVE);
   switch (f->folder ? (f->folder->comp_type & 0x0f) : -1) {
     case MSCAB_COMP_NONE: entry.method = "stored"; break;
     case MSCAB_COMP_MSZIP: entry.method = "mszip"; break;
@@ -244,8 +256,10 @@ protected:
   arc::Listing List(const std::string& file, bool) override {
     arc::Listing listing;
     Cabinet cab(file, nullptr);
-    if (!cab.cabinet()) return listing;
-    for (const mscabd_file* f = cab.cabinet()->files; f; f = f->next) listing.entries.push_back(EntryOf(f));
+    if (!cab.cabinet())
+      return listing;
+    for (const mscabd_file* f = cab.cabinet()->files; f; f = f->next)
+      listing.entries.push_back(EntryOf(f));
     listing.complete = true;
     return listing;
   }
@@ -258,20 +272,31 @@ protected:
     collect.folderEntries = false;
     int compression = GCAB_COMPRESSION_MSZIP;
     for (const auto& sw : line.switches()) {
-      if (sw == "-x") mode = Mode::Extract;
-      else if (sw == "-t") mode = Mode::Test;
-      else if (sw == "-a") mode = Mode::Create;
-      else if (sw == "-f") mode = Mode::Sfx;
-      else if (sw == "-j") options.keepPaths = false;
-      else if (sw == "-o") options.overwrite = arc::Overwrite::Always;
-      else if (sw == "-n") options.overwrite = arc::Overwrite::Never;
-      else if (sw == "-r") collect.recurse = true;
-      else if (sw == "-mz") compression = GCAB_COMPRESSION_MSZIP;
-      else if (sw == "-ms") compression = GCAB_COMPRESSION_NONE;
+      if (sw == "-x")
+        mode = Mode::Extract;
+      else if (sw == "-t")
+        mode = Mode::Test;
+      else if (sw == "-a")
+        mode = Mode::Create;
+      else if (sw == "-f")
+        mode = Mode::Sfx;
+      else if (sw == "-j")
+        options.keepPaths = false;
+      else if (sw == "-o")
+        options.overwrite = arc::Overwrite::Always;
+      else if (sw == "-n")
+        options.overwrite = arc::Overwrite::Never;
+      else if (sw == "-r")
+        collect.recurse = true;
+      else if (sw == "-mz")
+        compression = GCAB_COMPRESSION_MSZIP;
+      else if (sw == "-ms")
+        compression = GCAB_COMPRESSION_NONE;
       else if (sw.compare(0, 4, "-ml:") == 0 || sw == "-ml") {
         log += "LZX is written as MSZIP\n";
         compression = GCAB_COMPRESSION_MSZIP;
-      } else if (sw == "-i" || sw == "-q" || sw == "-k") continue;
+      } else if (sw == "-i" || sw == "-q" || sw == "-k")
+        continue;
       else if (sw.compare(0, 3, "-v:") == 0) {
         log += "volume sets are not written\n";
         return ARC_ERROR_COMMAND;
@@ -280,7 +305,8 @@ protected:
         return ARC_ERROR_COMMAND;
       }
     }
-    if (line.archive().empty() || mode == Mode::None) return ARC_ERROR_COMMAND;
+    if (line.archive().empty() || mode == Mode::None)
+      return ARC_ERROR_COMMAND;
     switch (mode) {
       case Mode::Extract:
       case Mode::Test: {
@@ -289,12 +315,12 @@ protected:
         options.filter = arc::NameFilter(line.names(), false);
         return Extract(line.archive(), std::move(options), log);
       }
-      case Mode::Create:
-        collect.base = line.folder();
-        return Create(line, collect, compression, log);
+      case Mode::Create: collect.base = line.folder(); return Create(line, collect, compression, log);
       case Mode::Sfx: {
-        if (line.folder().empty() || access(line.folder().c_str(), F_OK) != 0) return ARC_ERROR_FOLDER;
-        if (!List(line.archive(), false).complete) return ARC_ERROR_NOT_ARCHIVE;
+        if (line.folder().empty() || access(line.folder().c_str(), F_OK) != 0)
+          return ARC_ERROR_FOLDER;
+        if (!List(line.archive(), false).complete)
+          return ARC_ERROR_NOT_ARCHIVE;
         const std::string stub = arc::SfxStubPath();
         if (stub.empty()) {
           log += "the self-extracting stub is missing\n";
@@ -310,12 +336,15 @@ protected:
 private:
   int Extract(const std::string& archive, arc::ExtractOptions options, std::string& log) {
     arc::Extractor extractor(std::move(options), &progress());
-    if (!extractor.DestinationExists()) return ARC_ERROR_FOLDER;
+    if (!extractor.DestinationExists())
+      return ARC_ERROR_FOLDER;
     Cabinet cab(archive, &extractor);
-    if (!cab.cabinet()) return ARC_ERROR_NOT_ARCHIVE;
+    if (!cab.cabinet())
+      return ARC_ERROR_NOT_ARCHIVE;
     for (mscabd_file* f = cab.cabinet()->files; f; f = f->next) {
       if (!extractor.Begin(EntryOf(f))) {
-        if (extractor.Cancelled()) break;
+        if (extractor.Cancelled())
+          break;
         continue;
       }
       const int error = cab.Extract(f);
@@ -323,7 +352,8 @@ private:
       if (error != MSPACK_ERR_OK && error != MSPACK_ERR_WRITE)
         extractor.Note("cannot decode " + std::string(f->filename ? f->filename : ""));
       extractor.End(error == MSPACK_ERR_OK);
-      if (extractor.Cancelled()) break;
+      if (extractor.Cancelled())
+        break;
     }
     log += extractor.log();
     return extractor.Result();
@@ -331,7 +361,8 @@ private:
 
   int Create(const arc::CommandLine& line, const arc::CollectOptions& collect, int compression, std::string& log) {
     std::vector<arc::SourceFile> files;
-    if (const int failed = arc::CollectAdditions(line.names(), collect, files, log)) return failed;
+    if (const int failed = arc::CollectAdditions(line.names(), collect, files, log))
+      return failed;
     // The format holds names of up to 255 bytes; libgcab would write a
     // cabinet that no reader opens.
     for (const auto& file : files) {
@@ -348,7 +379,8 @@ private:
         return ARC_ERROR_CANCELLED;
       std::string stored = file.storedName;
       for (char& c : stored)
-        if (c == '/') c = '\\';
+        if (c == '/')
+          c = '\\';
       arc::GObjectPtr<GFile> source(g_file_new_for_path(file.diskPath.c_str()));
       arc::GObjectPtr<GCabFile> entry(gcab_file_new_with_file(stored.c_str(), source.get()));
       GDateTime* time = g_date_time_new_from_unix_local(file.info.st_mtime);
@@ -369,7 +401,8 @@ private:
       return ARC_ERROR_WRITE;
     }
     arc::ReplacementFile output(line.archive());
-    if (!output.ok()) return ARC_ERROR_WRITE;
+    if (!output.ok())
+      return ARC_ERROR_WRITE;
     // libgcab seeks back to fill in the header, so it writes through GIO.
     arc::GObjectPtr<GFile> target(g_file_new_for_path(output.path().c_str()));
     arc::GObjectPtr<GFileIOStream> io(g_file_open_readwrite(target.get(), nullptr, error.out()));
@@ -382,7 +415,8 @@ private:
     WriteContext context{&progress(), cancellable.get()};
     const gboolean written =
         gcab_cabinet_write_simple(cabinet.get(), stream, OnFileWritten, &context, cancellable.get(), error.out());
-    if (g_cancellable_is_cancelled(cancellable.get())) return ARC_ERROR_CANCELLED;
+    if (g_cancellable_is_cancelled(cancellable.get()))
+      return ARC_ERROR_CANCELLED;
     if (!written) {
       arc::AppendLogLine(log, error.message("cannot write the cabinet"));
       return ARC_ERROR_WRITE;

@@ -19,8 +19,10 @@
 namespace {
 
 bool ParseLevel(const std::string& digits, int& level) {
-  if (digits.empty()) return true;
-  if (digits.size() != 1 || digits[0] < '0' || digits[0] > '9') return false;
+  if (digits.empty())
+    return true;
+  if (digits.size() != 1 || digits[0] < '0' || digits[0] > '9')
+    return false;
   level = digits[0] - '0';
   return true;
 }
@@ -30,7 +32,8 @@ public:
   TarModule() : ArchiverModule(false, "@", false) {}
 
   int ArchiveType(const char* file) {
-    if (!file) return ARC_TAR_TYPE_NONE;
+    if (!file)
+      return ARC_TAR_TYPE_NONE;
     try {
       return arc::TarArchiveType(file);
     } catch (...) {
@@ -59,26 +62,41 @@ protected:
     collect.includeHidden = false;
     collect.recurse = true;
     for (const auto& sw : line.switches()) {
-      if (sw == "-x") mode = Mode::Extract;
-      else if (sw == "-t") mode = Mode::Test;
-      else if (sw == "-c") mode = Mode::Create;
-      else if (sw == "-r") mode = Mode::Append;
-      else if (sw == "-f" || sw == "--display-dialog=0" || sw == "--display-dialog=1") continue;
-      else if (sw == "-q") keepExisting = true;
-      else if (sw == "-AH") collect.includeHidden = true;
-      else if (sw == "-g") format.gnuTar = true;
-      else if (sw == "--use-directory=0") keepPaths = false;
-      else if (sw == "--use-directory=1") keepPaths = true;
-      else if (sw == "--check-all-path=1") fullPath = true;
-      else if (sw == "--check-all-path=0") fullPath = false;
-      else if (sw.compare(0, 2, "-z") == 0 && ParseLevel(sw.substr(2), format.level)) format.filter = arc::WriteFormat::Filter::Gzip;
-      else if (sw.compare(0, 2, "-B") == 0 && ParseLevel(sw.substr(2), format.level)) format.filter = arc::WriteFormat::Filter::Bzip2;
+      if (sw == "-x")
+        mode = Mode::Extract;
+      else if (sw == "-t")
+        mode = Mode::Test;
+      else if (sw == "-c")
+        mode = Mode::Create;
+      else if (sw == "-r")
+        mode = Mode::Append;
+      else if (sw == "-f" || sw == "--display-dialog=0" || sw == "--display-dialog=1")
+        continue;
+      else if (sw == "-q")
+        keepExisting = true;
+      else if (sw == "-AH")
+        collect.includeHidden = true;
+      else if (sw == "-g")
+        format.gnuTar = true;
+      else if (sw == "--use-directory=0")
+        keepPaths = false;
+      else if (sw == "--use-directory=1")
+        keepPaths = true;
+      else if (sw == "--check-all-path=1")
+        fullPath = true;
+      else if (sw == "--check-all-path=0")
+        fullPath = false;
+      else if (sw.compare(0, 2, "-z") == 0 && ParseLevel(sw.substr(2), format.level))
+        format.filter = arc::WriteFormat::Filter::Gzip;
+      else if (sw.compare(0, 2, "-B") == 0 && ParseLevel(sw.substr(2), format.level))
+        format.filter = arc::WriteFormat::Filter::Bzip2;
       else {
         arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }
-    if (line.archive().empty() || mode == Mode::None) return ARC_ERROR_COMMAND;
+    if (line.archive().empty() || mode == Mode::None)
+      return ARC_ERROR_COMMAND;
     if (mode == Mode::Extract || mode == Mode::Test) {
       arc::ExtractOptions options;
       options.testOnly = mode == Mode::Test;
@@ -87,7 +105,8 @@ protected:
       options.destination = line.folder().empty() ? "." : line.folder();
       options.filter = arc::NameFilter(line.names(), fullPath);
       arc::Extractor extractor(std::move(options), &progress());
-      if (!extractor.DestinationExists()) return ARC_ERROR_FOLDER;
+      if (!extractor.DestinationExists())
+        return ARC_ERROR_FOLDER;
       const int result = arc::ExtractWithLibarchive(line.archive(), arc::LibarchiveKind::Tar, extractor);
       log += extractor.log();
       return result;
@@ -102,14 +121,13 @@ protected:
         case ARC_TAR_TYPE_TAR: request.format.filter = arc::WriteFormat::Filter::None; break;
         case ARC_TAR_TYPE_GZIP: request.format.filter = arc::WriteFormat::Filter::Gzip; break;
         case ARC_TAR_TYPE_BZIP2: request.format.filter = arc::WriteFormat::Filter::Bzip2; break;
-        default:
-          arc::AppendLogLine(log, "cannot add to " + request.archive);
-          return ARC_ERROR_NOT_ARCHIVE;
+        default: arc::AppendLogLine(log, "cannot add to " + request.archive); return ARC_ERROR_NOT_ARCHIVE;
       }
     }
     collect.keepPaths = keepPaths;
     collect.base = line.folder();
-    if (const int failed = arc::CollectAdditions(line.names(), collect, request.additions, log)) return failed;
+    if (const int failed = arc::CollectAdditions(line.names(), collect, request.additions, log))
+      return failed;
     return arc::RewriteArchive(request, &progress(), log);
   }
 };

@@ -30,11 +30,14 @@ arc::ArchiveEntry EntryOf(const arj::ArjEntry& e) {
   }
   entry.method = e.IsFolder() ? "folder" : "method" + std::to_string(e.method);
   // From Unix hosts the attribute word is the file mode.
-  if (e.HasUnixTime()) entry.unixMode = e.attributes & 07777;
-  const uint32_t dos =
-      e.HasUnixTime() ? 0 : e.attributes & (ARC_ATTRIBUTE_READONLY | ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_ARCHIVE);
+  if (e.HasUnixTime())
+    entry.unixMode = e.attributes & 07777;
+  const uint32_t dos = e.HasUnixTime() ? 0
+                                       : e.attributes & (ARC_ATTRIBUTE_READONLY | ARC_ATTRIBUTE_HIDDEN |
+                                                         ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_ARCHIVE);
   entry.attributes = dos ? dos : arc::DefaultAttributes(entry);
-  if (entry.isDirectory) entry.attributes = (entry.attributes & ~ARC_ATTRIBUTE_ARCHIVE) | ARC_ATTRIBUTE_DIRECTORY;
+  if (entry.isDirectory)
+    entry.attributes = (entry.attributes & ~ARC_ATTRIBUTE_ARCHIVE) | ARC_ATTRIBUTE_DIRECTORY;
   return entry;
 }
 
@@ -52,7 +55,8 @@ protected:
     arj::ArjReader reader;
     const arc::Outcome result = reader.Open(file);
     for (const auto& e : reader.Entries())
-      if (Listed(e)) listing.entries.push_back(EntryOf(e));
+      if (Listed(e))
+        listing.entries.push_back(EntryOf(e));
     listing.complete = result.Ok();
     return listing;
   }
@@ -68,22 +72,30 @@ protected:
     options.testOnly = command == "t";
     bool fullPath = false;
     for (const auto& sw : line.switches()) {
-      if (sw == "-hj") options.keepPaths = false;
-      else if (sw == "-u") options.overwrite = arc::Overwrite::IfNewer;
-      else if (sw == "-a") options.includeHidden = false;
-      else if (sw == "-p") fullPath = true;
-      else if (sw == "-i" || sw == "-+" || sw == "-jyc") continue;
+      if (sw == "-hj")
+        options.keepPaths = false;
+      else if (sw == "-u")
+        options.overwrite = arc::Overwrite::IfNewer;
+      else if (sw == "-a")
+        options.includeHidden = false;
+      else if (sw == "-p")
+        fullPath = true;
+      else if (sw == "-i" || sw == "-+" || sw == "-jyc")
+        continue;
       else {
         arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }
-    if (line.archive().empty()) return ARC_ERROR_COMMAND;
-    if (options.testOnly) options.includeHidden = true;
+    if (line.archive().empty())
+      return ARC_ERROR_COMMAND;
+    if (options.testOnly)
+      options.includeHidden = true;
     options.destination = line.folder().empty() ? "." : line.folder();
     options.filter = arc::NameFilter(line.names(), fullPath);
     arc::Extractor extractor(std::move(options), &progress());
-    if (!extractor.DestinationExists()) return ARC_ERROR_FOLDER;
+    if (!extractor.DestinationExists())
+      return ARC_ERROR_FOLDER;
     arj::ArjReader reader;
     const arc::Outcome opened = reader.Open(line.archive());
     if (!opened.Ok() && reader.Entries().empty()) {
@@ -92,16 +104,20 @@ protected:
     }
     for (const auto& e : reader.Entries()) {
       if (!Listed(e) || !extractor.Begin(EntryOf(e))) {
-        if (extractor.Cancelled()) break;
+        if (extractor.Cancelled())
+          break;
         continue;
       }
       const arc::Outcome result =
           reader.Extract(e, [&](const uint8_t* data, size_t size) { return extractor.Write(data, size); });
       // A refused write has been reported by the extractor with its cause.
-      if (!result.Ok() && result.status != arc::Status::WriteError) extractor.Note(result.message);
-      if (result.status == arc::Status::Unsupported) extractor.Fail(ARC_ERROR_BROKEN);
+      if (!result.Ok() && result.status != arc::Status::WriteError)
+        extractor.Note(result.message);
+      if (result.status == arc::Status::Unsupported)
+        extractor.Fail(ARC_ERROR_BROKEN);
       extractor.End(result.Ok());
-      if (extractor.Cancelled()) break;
+      if (extractor.Cancelled())
+        break;
     }
     if (!opened.Ok()) {
       extractor.Note(opened.message);

@@ -53,9 +53,11 @@ arc::ArchiveEntry EntryOf(const lzh::LzhEntry& e) {
   entry.modified = static_cast<time_t>(e.modifiedTime);
   entry.unixMode = e.unixMode & 07777;
   entry.method = e.method;
-  const uint32_t dos = e.attributes & (ARC_ATTRIBUTE_READONLY | ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_ARCHIVE);
+  const uint32_t dos =
+      e.attributes & (ARC_ATTRIBUTE_READONLY | ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_ARCHIVE);
   entry.attributes = dos ? dos : arc::DefaultAttributes(entry);
-  if (entry.isDirectory) entry.attributes = (entry.attributes & ~ARC_ATTRIBUTE_ARCHIVE) | ARC_ATTRIBUTE_DIRECTORY;
+  if (entry.isDirectory)
+    entry.attributes = (entry.attributes & ~ARC_ATTRIBUTE_ARCHIVE) | ARC_ATTRIBUTE_DIRECTORY;
   return entry;
 }
 
@@ -64,12 +66,16 @@ class LhaArchive {
 public:
   explicit LhaArchive(const std::string& file) {
     stream_ = lha_input_stream_from(const_cast<char*>(file.c_str()));
-    if (stream_) reader_ = lha_reader_new(stream_);
-    if (reader_) lha_reader_set_dir_policy(reader_, LHA_READER_DIR_PLAIN);
+    if (stream_)
+      reader_ = lha_reader_new(stream_);
+    if (reader_)
+      lha_reader_set_dir_policy(reader_, LHA_READER_DIR_PLAIN);
   }
   ~LhaArchive() {
-    if (reader_) lha_reader_free(reader_);
-    if (stream_) lha_input_stream_free(stream_);
+    if (reader_)
+      lha_reader_free(reader_);
+    if (stream_)
+      lha_input_stream_free(stream_);
   }
   LhaArchive(const LhaArchive&) = delete;
   LhaArchive& operator=(const LhaArchive&) = delete;
@@ -83,22 +89,26 @@ private:
 arc::ArchiveEntry EntryOf(const LHAFileHeader* h) {
   arc::ArchiveEntry entry;
   std::string raw = h->path ? h->path : "";
-  if (h->filename) raw += h->filename;
+  if (h->filename)
+    raw += h->filename;
   entry.path = arc::NormalizeEntryName(arc::LegacyNameToSystem(raw));
   const bool folderMethod = std::strncmp(h->compress_method, LHA_COMPRESS_TYPE_DIR, 5) == 0;
   entry.isSymlink = h->symlink_target != nullptr;
-  if (entry.isSymlink) entry.linkTarget = h->symlink_target;
+  if (entry.isSymlink)
+    entry.linkTarget = h->symlink_target;
   entry.isDirectory = folderMethod && !entry.isSymlink;
   entry.size = h->length;
   entry.compressedSize = h->compressed_length;
   entry.crc = h->crc;
   entry.modified = h->timestamp;
-  if (LHA_FILE_HAVE_EXTRA(h, LHA_FILE_UNIX_PERMS)) entry.unixMode = h->unix_perms & 07777;
+  if (LHA_FILE_HAVE_EXTRA(h, LHA_FILE_UNIX_PERMS))
+    entry.unixMode = h->unix_perms & 07777;
   entry.method.assign(h->compress_method, strnlen(h->compress_method, 5));
   // The MS-DOS attribute byte sits at offset 19 of every header level.
   const uint32_t dos = h->raw_data && h->raw_data_len > 19 ? (h->raw_data[19] & 0x27) : 0;
   entry.attributes = dos ? dos : arc::DefaultAttributes(entry);
-  if (entry.isDirectory) entry.attributes = (entry.attributes & ~ARC_ATTRIBUTE_ARCHIVE) | ARC_ATTRIBUTE_DIRECTORY;
+  if (entry.isDirectory)
+    entry.attributes = (entry.attributes & ~ARC_ATTRIBUTE_ARCHIVE) | ARC_ATTRIBUTE_DIRECTORY;
   return entry;
 }
 
@@ -115,20 +125,27 @@ protected:
     LhaArchive archive(file);
     size_t read = 0;
     if (archive.reader())
-      while (lha_reader_next_file(archive.reader())) ++read;
+      while (lha_reader_next_file(archive.reader()))
+        ++read;
     listing.complete = listing.complete && read == listing.entries.size();
     return listing;
   }
 
   int Execute(const arc::CommandLine& line, std::string& log) override {
     Switches s;
-    if (!Parse(line, s, log)) return ARC_ERROR_COMMAND;
+    if (!Parse(line, s, log))
+      return ARC_ERROR_COMMAND;
     const std::string& command = line.command();
-    if (line.archive().empty()) return ARC_ERROR_COMMAND;
-    if (command == "e" || command == "x" || command == "t") return Extract(line, s, command == "t", command == "x", log);
-    if (command == "a" || command == "u") return Add(line, s, log);
-    if (command == "d") return Delete(line, s, log);
-    if (command == "s") return MakeSfx(line, log);
+    if (line.archive().empty())
+      return ARC_ERROR_COMMAND;
+    if (command == "e" || command == "x" || command == "t")
+      return Extract(line, s, command == "t", command == "x", log);
+    if (command == "a" || command == "u")
+      return Add(line, s, log);
+    if (command == "d")
+      return Delete(line, s, log);
+    if (command == "s")
+      return MakeSfx(line, log);
     arc::AppendLogLine(log, "unknown command " + command);
     return ARC_ERROR_COMMAND;
   }
@@ -139,7 +156,8 @@ private:
     arc::Listing listing;
     std::vector<lzh::LzhEntry> entries;
     const arc::Outcome result = lzh::LzhArchiveIndex::Read(file, entries);
-    for (const auto& e : entries) listing.entries.push_back(EntryOf(e));
+    for (const auto& e : entries)
+      listing.entries.push_back(EntryOf(e));
     listing.complete = result.Ok();
     return listing;
   }
@@ -156,15 +174,24 @@ private:
 
   static bool Parse(const arc::CommandLine& line, Switches& s, std::string& log) {
     for (const auto& sw : line.switches()) {
-      if (sw == "-x1" || sw == "-x") s.folders = 1;
-      else if (sw == "-x0") s.folders = 0;
-      else if (sw == "-c1" || sw == "-c") s.always = true;
-      else if (sw == "-c0") s.always = false;
-      else if (sw == "-a1" || sw == "-a") s.hidden = true;
-      else if (sw == "-a0") s.hidden = false;
-      else if (sw == "-p" || sw == "-p1") s.fullPath = true;
-      else if (sw == "-r1" || sw == "-r2" || sw == "-r") s.recurse = true;
-      else if (sw == "-t1") s.adjustTime = true;
+      if (sw == "-x1" || sw == "-x")
+        s.folders = 1;
+      else if (sw == "-x0")
+        s.folders = 0;
+      else if (sw == "-c1" || sw == "-c")
+        s.always = true;
+      else if (sw == "-c0")
+        s.always = false;
+      else if (sw == "-a1" || sw == "-a")
+        s.hidden = true;
+      else if (sw == "-a0")
+        s.hidden = false;
+      else if (sw == "-p" || sw == "-p1")
+        s.fullPath = true;
+      else if (sw == "-r1" || sw == "-r2" || sw == "-r")
+        s.recurse = true;
+      else if (sw == "-t1")
+        s.adjustTime = true;
       else if (sw.size() == 4 && StartsWith(sw, "-jm") && sw[3] >= '0' && sw[3] <= '4') {
         static const lzh::LzhMethod methods[] = {lzh::LzhMethod::Lh0, lzh::LzhMethod::Lh1, lzh::LzhMethod::Lh5,
                                                  lzh::LzhMethod::Lh6, lzh::LzhMethod::Lh7};
@@ -190,10 +217,13 @@ private:
     options.destination = line.folder().empty() ? "." : line.folder();
     options.filter = arc::NameFilter(line.names(), s.fullPath);
     arc::Extractor extractor(std::move(options), &progress());
-    if (!extractor.DestinationExists()) return ARC_ERROR_FOLDER;
-    if (access(line.archive().c_str(), R_OK) != 0) return ARC_ERROR_NOT_ARCHIVE;
+    if (!extractor.DestinationExists())
+      return ARC_ERROR_FOLDER;
+    if (access(line.archive().c_str(), R_OK) != 0)
+      return ARC_ERROR_NOT_ARCHIVE;
     LhaArchive archive(line.archive());
-    if (!archive.reader()) return ARC_ERROR_NOT_ARCHIVE;
+    if (!archive.reader())
+      return ARC_ERROR_NOT_ARCHIVE;
     // Names as the listing shows them, as stored: liblhasa quietly cleans
     // them ("../x" becomes "x"), and unsafe entries must be refused and reported.
     const arc::Listing stored = ListHeaders(line.archive());
@@ -208,7 +238,8 @@ private:
         entry.path = stored.entries[entries].path;
       ++entries;
       if (!extractor.Begin(entry)) {
-        if (extractor.Cancelled()) break;
+        if (extractor.Cancelled())
+          break;
         continue;
       }
       uint16_t crc = 0;
@@ -216,7 +247,8 @@ private:
       bool written = true;
       while (true) {
         const size_t n = lha_reader_read(archive.reader(), buffer.data(), buffer.size());
-        if (n == 0) break;
+        if (n == 0)
+          break;
         crc = lzh::Crc16::Update(crc, buffer.data(), n);
         total += n;
         if (!extractor.Write(buffer.data(), n)) {
@@ -230,16 +262,20 @@ private:
       // whole stream is checked by a second reader.
       const bool macBinary = header->os_type == LHA_OS_TYPE_MACOS;
       if (ok && macBinary) {
-        if (!checker) checker = std::make_unique<LhaArchive>(line.archive());
+        if (!checker)
+          checker = std::make_unique<LhaArchive>(line.archive());
         LHAFileHeader* same = nullptr;
-        while (checker->reader() && checked < entries && (same = lha_reader_next_file(checker->reader()))) ++checked;
+        while (checker->reader() && checked < entries && (same = lha_reader_next_file(checker->reader())))
+          ++checked;
         ok = same && checked == entries && lha_reader_check(checker->reader(), nullptr, nullptr);
       } else if (ok) {
         ok = total == header->length && crc == header->crc;
       }
-      if (written && !ok) extractor.Note("CRC or size mismatch: " + entry.path);
+      if (written && !ok)
+        extractor.Note("CRC or size mismatch: " + entry.path);
       extractor.End(ok);
-      if (extractor.Cancelled()) break;
+      if (extractor.Cancelled())
+        break;
     }
     // The reader stops at the first header it cannot read; compare with the
     // header walk to tell the end of the archive from a broken header.
@@ -260,13 +296,15 @@ private:
     collect.recurse = s.recurse;
     collect.includeHidden = s.hidden;
     std::vector<arc::SourceFile> files;
-    if (const int failed = arc::CollectAdditions(line.names(), collect, files, log)) return failed;
+    if (const int failed = arc::CollectAdditions(line.names(), collect, files, log))
+      return failed;
     lzh::LzhOptions options;
     options.method = s.method;
     options.replaceOnlyNewer = !s.always;
     options.adjustArchiveTime = s.adjustTime;
     options.includeHidden = s.hidden;
-    if (s.method == lzh::LzhMethod::Lh1) log += "lh1 is written as lh5\n";
+    if (s.method == lzh::LzhMethod::Lh1)
+      log += "lh1 is written as lh5\n";
     lzh::LzhArchiveBuilder builder(line.archive(), options);
     for (const auto& file : files) {
       if (!progress().Report(ARC_STATE_ANNOUNCE, file.info.st_size, 0, file.diskPath, file.storedName))
@@ -277,9 +315,11 @@ private:
   }
 
   int Delete(const arc::CommandLine& line, const Switches& s, std::string& log) {
-    if (line.names().empty()) return ARC_ERROR_NO_FILES;
+    if (line.names().empty())
+      return ARC_ERROR_NO_FILES;
     const arc::Listing listing = List(line.archive(), false);
-    if (!listing.complete) return ARC_ERROR_NOT_ARCHIVE;
+    if (!listing.complete)
+      return ARC_ERROR_NOT_ARCHIVE;
     // Names are matched as listed; the writer is told them as stored.
     const arc::NameFilter filter(line.names(), true);
     lzh::LzhOptions options;
@@ -289,7 +329,8 @@ private:
     lzh::LzhArchiveIndex::Read(line.archive(), raw);
     int matched = 0;
     for (size_t i = 0; i < raw.size() && i < listing.entries.size(); ++i) {
-      if (!filter.Matches(listing.entries[i].path)) continue;
+      if (!filter.Matches(listing.entries[i].path))
+        continue;
       builder.Delete(raw[i].path);
       ++matched;
     }
@@ -303,12 +344,14 @@ private:
   int Commit(lzh::LzhArchiveBuilder& builder, std::string& log) {
     std::string current;
     const arc::Outcome result = builder.Commit([&](const std::string& stored, uint64_t done, uint64_t total) {
-      if (stored.empty()) return true;
+      if (stored.empty())
+        return true;
       const unsigned state = stored != current ? ARC_STATE_BEGIN : ARC_STATE_PROGRESS;
       current = stored;
       return progress().Report(state, total, done, stored, stored);
     });
-    if (!result.message.empty()) arc::AppendLogLine(log, result.message);
+    if (!result.message.empty())
+      arc::AppendLogLine(log, result.message);
     switch (result.status) {
       case arc::Status::Ok: return 0;
       case arc::Status::Cancelled: return ARC_ERROR_CANCELLED;
@@ -327,8 +370,10 @@ private:
   }
 
   int MakeSfx(const arc::CommandLine& line, std::string& log) {
-    if (line.folder().empty() || access(line.folder().c_str(), F_OK) != 0) return ARC_ERROR_FOLDER;
-    if (!List(line.archive(), false).complete) return ARC_ERROR_NOT_ARCHIVE;
+    if (line.folder().empty() || access(line.folder().c_str(), F_OK) != 0)
+      return ARC_ERROR_FOLDER;
+    if (!List(line.archive(), false).complete)
+      return ARC_ERROR_NOT_ARCHIVE;
     const std::string stub = arc::SfxStubPath();
     if (stub.empty()) {
       log += "the self-extracting stub is missing\n";

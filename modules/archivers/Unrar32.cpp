@@ -28,7 +28,8 @@ protected:
         entry.compressedSize = headers[i].packedSize;
         entry.method = headers[i].method;
       }
-      if (entry.isSymlink && entry.size == 0) entry.size = entry.linkTarget.size();
+      if (entry.isSymlink && entry.size == 0)
+        entry.size = entry.linkTarget.size();
     }
     return listing;
   }
@@ -42,21 +43,28 @@ protected:
     options.overwrite = arc::Overwrite::Never;
     bool command = false;
     for (const auto& sw : line.switches()) {
-      if (sw == "-x") command = true;
-      else if (sw == "-e") command = true, options.keepPaths = false;
-      else if (sw == "-t") command = true, options.testOnly = true;
-      else if (sw == "-o") options.overwrite = arc::Overwrite::Always;
-      else if (sw == "-u") options.overwrite = arc::Overwrite::IfNewer;
+      if (sw == "-x")
+        command = true;
+      else if (sw == "-e")
+        command = true, options.keepPaths = false;
+      else if (sw == "-t")
+        command = true, options.testOnly = true;
+      else if (sw == "-o")
+        options.overwrite = arc::Overwrite::Always;
+      else if (sw == "-u")
+        options.overwrite = arc::Overwrite::IfNewer;
       else {
         arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }
-    if (!command || line.archive().empty()) return ARC_ERROR_COMMAND;
+    if (!command || line.archive().empty())
+      return ARC_ERROR_COMMAND;
     options.destination = line.folder().empty() ? "." : line.folder();
     options.filter = arc::NameFilter(line.names(), false);
     arc::Extractor extractor(std::move(options), &progress());
-    if (!extractor.DestinationExists()) return ARC_ERROR_FOLDER;
+    if (!extractor.DestinationExists())
+      return ARC_ERROR_FOLDER;
     const int result = arc::ExtractWithLibarchive(line.archive(), arc::LibarchiveKind::Rar, extractor);
     log += extractor.log();
     return result;

@@ -26,18 +26,25 @@ protected:
     arc::ExtractOptions options;
     options.overwrite = arc::Overwrite::Never;
     for (const auto& sw : line.switches()) {
-      if (sw == "-x") test = false;
-      else if (sw == "-t") test = true;
-      else if (sw == "-j") options.keepPaths = false;
-      else if (sw == "-o") options.overwrite = arc::Overwrite::Always;
-      else if (sw == "-n") options.overwrite = arc::Overwrite::Never;
-      else if (sw == "-C" || sw == "--i") continue;
+      if (sw == "-x")
+        test = false;
+      else if (sw == "-t")
+        test = true;
+      else if (sw == "-j")
+        options.keepPaths = false;
+      else if (sw == "-o")
+        options.overwrite = arc::Overwrite::Always;
+      else if (sw == "-n")
+        options.overwrite = arc::Overwrite::Never;
+      else if (sw == "-C" || sw == "--i")
+        continue;
       else {
         arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }
-    if (line.archive().empty()) return ARC_ERROR_COMMAND;
+    if (line.archive().empty())
+      return ARC_ERROR_COMMAND;
     options.testOnly = test;
     options.destination = line.folder().empty() ? "." : line.folder();
     options.filter = arc::NameFilter(line.names(), false);
@@ -47,12 +54,15 @@ protected:
       return ARC_ERROR_NOT_ARCHIVE;
     }
     arc::Extractor extractor(std::move(options), &progress());
-    if (!extractor.DestinationExists()) return ARC_ERROR_FOLDER;
+    if (!extractor.DestinationExists())
+      return ARC_ERROR_FOLDER;
     // libarchive reads the entries in the order of their local headers.
     arc::Listing listing = arc::ReadZipDirectory(line.archive());
-    std::stable_sort(listing.entries.begin(), listing.entries.end(),
-                     [](const arc::ArchiveEntry& a, const arc::ArchiveEntry& b) { return a.headerOffset < b.headerOffset; });
-    const int result = arc::ExtractWithLibarchive(line.archive(), arc::LibarchiveKind::Zip, extractor, &listing.entries);
+    std::stable_sort(
+        listing.entries.begin(), listing.entries.end(),
+        [](const arc::ArchiveEntry& a, const arc::ArchiveEntry& b) { return a.headerOffset < b.headerOffset; });
+    const int result =
+        arc::ExtractWithLibarchive(line.archive(), arc::LibarchiveKind::Zip, extractor, &listing.entries);
     log += extractor.log();
     return result;
   }

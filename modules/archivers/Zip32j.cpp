@@ -4,7 +4,6 @@
 // replace only with newer files, "-S" include hidden files, "-R" or "-r"
 // recurse into folders, "-0".."-9" compression level (0 stores).
 
-
 #include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/FileCollector.h"
@@ -30,31 +29,41 @@ protected:
     arc::CollectOptions collect;
     collect.includeHidden = false;
     for (const auto& sw : line.switches()) {
-      if (sw == "-d") mode = Mode::Delete;
-      else if (sw == "--sfx") mode = Mode::Sfx;
-      else if (sw == "-j") collect.keepPaths = false;
-      else if (sw == "-u") request.replaceOnlyNewer = true;
-      else if (sw == "-S") collect.includeHidden = true;
-      else if (sw == "-R" || sw == "-r") collect.recurse = true;
-      else if (sw.size() == 2 && sw[1] >= '0' && sw[1] <= '9') request.format.level = sw[1] - '0';
+      if (sw == "-d")
+        mode = Mode::Delete;
+      else if (sw == "--sfx")
+        mode = Mode::Sfx;
+      else if (sw == "-j")
+        collect.keepPaths = false;
+      else if (sw == "-u")
+        request.replaceOnlyNewer = true;
+      else if (sw == "-S")
+        collect.includeHidden = true;
+      else if (sw == "-R" || sw == "-r")
+        collect.recurse = true;
+      else if (sw.size() == 2 && sw[1] >= '0' && sw[1] <= '9')
+        request.format.level = sw[1] - '0';
       else {
         arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
       }
     }
-    if (line.archive().empty()) return ARC_ERROR_COMMAND;
+    if (line.archive().empty())
+      return ARC_ERROR_COMMAND;
     request.archive = line.archive();
     switch (mode) {
       case Mode::Sfx: return MakeSfx(line.archive(), log);
       case Mode::Delete:
-        if (line.names().empty()) return ARC_ERROR_NO_FILES;
+        if (line.names().empty())
+          return ARC_ERROR_NO_FILES;
         request.deleting = true;
         request.deletions = arc::NameFilter(line.names(), true);
         return arc::RewriteArchive(request, &progress(), log);
       case Mode::Add: break;
     }
     collect.base = line.folder();
-    if (const int failed = arc::CollectAdditions(line.names(), collect, request.additions, log)) return failed;
+    if (const int failed = arc::CollectAdditions(line.names(), collect, request.additions, log))
+      return failed;
     return arc::RewriteArchive(request, &progress(), log);
   }
 
@@ -67,14 +76,17 @@ private:
     }
     const std::string target = arc::SfxTargetPath(archive, "");
     arc::ReplacementFile output(target);
-    if (!output.ok()) return ARC_ERROR_WRITE;
+    if (!output.ok())
+      return ARC_ERROR_WRITE;
     if (!arc::WriteZipWithPrefix(stub, archive, output.fd())) {
       arc::AppendLogLine(log, "cannot convert " + archive);
       return ARC_ERROR_NOT_ARCHIVE;
     }
-    if (!output.Commit()) return ARC_ERROR_WRITE;
+    if (!output.Commit())
+      return ARC_ERROR_WRITE;
     chmod(target.c_str(), 0755);
-    if (target != archive) unlink(archive.c_str());
+    if (target != archive)
+      unlink(archive.c_str());
     return 0;
   }
 };

@@ -22,7 +22,8 @@ class MappedFile {
 public:
   explicit MappedFile(const char* path) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0)
+      return;
     struct stat st {};
     if (fstat(fd, &st) == 0 && st.st_size > 0) {
       void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
@@ -34,7 +35,8 @@ public:
     close(fd);
   }
   ~MappedFile() {
-    if (data_) munmap(const_cast<unsigned char*>(data_), size_);
+    if (data_)
+      munmap(const_cast<unsigned char*>(data_), size_);
   }
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
@@ -72,7 +74,8 @@ int Extract(const unsigned char* data, size_t size) {
       la_int64_t offset = 0;
       int d;
       while ((d = archive_read_data_block(in, &block, &length, &offset)) == ARCHIVE_OK) {
-        if (archive_write_data_block(out, block, length, offset) != ARCHIVE_OK) break;
+        if (archive_write_data_block(out, block, length, offset) != ARCHIVE_OK)
+          break;
       }
       if (d != ARCHIVE_EOF) {
         std::fprintf(stderr, "%s: %s\n", archive_entry_pathname(entry), archive_error_string(in));

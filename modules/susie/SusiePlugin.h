@@ -18,8 +18,7 @@ typedef int (*SusieProgress)(int num, int denom, intptr_t userData);
 
 typedef int (*SusieGetPluginInfo)(int infoNumber, char* buffer, int bufferLength);
 typedef int (*SusieIsSupported)(const char* fileName, void* data);
-typedef int (*SusieGetPicture)(const char* data, intptr_t length, unsigned int flag,
-                               HLOCAL* bitmapInfo, HLOCAL* pixels,
+typedef int (*SusieGetPicture)(const char* data, intptr_t length, unsigned int flag, HLOCAL* bitmapInfo, HLOCAL* pixels,
                                SusieProgress progress, intptr_t userData);
 
 /* Result codes. */

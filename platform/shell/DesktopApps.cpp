@@ -76,9 +76,8 @@ QList<DesktopApp> DesktopApps::ForMimeType(const QString& mimeType) {
         }
     }
   }
-  std::sort(apps.begin(), apps.end(), [](const DesktopApp& a, const DesktopApp& b) {
-    return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-  });
+  std::sort(apps.begin(), apps.end(),
+            [](const DesktopApp& a, const DesktopApp& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
   return apps;
 }
 
@@ -97,8 +96,7 @@ QList<DesktopApp> DesktopApps::InCategory(const QString& category) {
         apps.append(app);
     }
   }
-  std::sort(apps.begin(), apps.end(), [](const DesktopApp& a, const DesktopApp& b) {
-    return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-  });
+  std::sort(apps.begin(), apps.end(),
+            [](const DesktopApp& a, const DesktopApp& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
   return apps;
 }

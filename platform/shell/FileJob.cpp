@@ -73,13 +73,9 @@ FileJob* FileJob::Start(Kind kind, const QStringList& paths, const QString& fold
   return job;
 }
 
-QList<FileJob*> FileJob::Running() {
-  return g_running;
-}
+QList<FileJob*> FileJob::Running() { return g_running; }
 
-void FileJob::SetProgressDelay(int milliseconds) {
-  g_progressDelay = milliseconds;
-}
+void FileJob::SetProgressDelay(int milliseconds) { g_progressDelay = milliseconds; }
 
 void FileJob::Cancel() {
   job_.Cancel();

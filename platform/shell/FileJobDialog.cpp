@@ -42,8 +42,11 @@ QString FileJobDialog::ByteText(qint64 bytes) {
     value /= 1024;
     ++unit;
   }
-  return QString::number(value, 'f', value < 10 ? 2 : value < 100 ? 1 : 0) + QLatin1Char(' ') +
-         QLatin1String(units[unit]);
+  return QString::number(value, 'f',
+                         value < 10    ? 2
+                         : value < 100 ? 1
+                                       : 0) +
+         QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
 void FileJobDialog::SetProgress(const Job::Progress& progress) {

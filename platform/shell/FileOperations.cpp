@@ -22,14 +22,11 @@
 
 namespace {
 
-QString Reason(int error) {
-  return QString::fromLocal8Bit(strerror(error));
-}
+QString Reason(int error) { return QString::fromLocal8Bit(strerror(error)); }
 
 QString Failure(const QString& path, const QString& reason) {
   return FileName::Display(QFileInfo(path).fileName()) + QStringLiteral(": ") + reason;
 }
-
 
 // Progress of one operation, reported through the job's context (if any).
 class Tally {
@@ -261,8 +258,8 @@ Copied CopyAt(int sourceParent, const char* sourceName, int targetParent, const 
 
 Copied CopyTree(const QString& source, const QString& target, Tally& tally, std::vector<char>& buffer,
                 QString* reason) {
-  return CopyAt(AT_FDCWD, FileName::Encode(source).constData(), AT_FDCWD, FileName::Encode(target).constData(),
-                tally, buffer, reason);
+  return CopyAt(AT_FDCWD, FileName::Encode(source).constData(), AT_FDCWD, FileName::Encode(target).constData(), tally,
+                buffer, reason);
 }
 
 bool SameDevice(const QString& a, const QString& b) {

@@ -7,14 +7,14 @@
 struct FileProperties {
   QString name;
   QString typeName;
-  QString location;  // the folder holding it
-  qint64 size = 0;   // bytes; for folders the total of everything below
+  QString location;     // the folder holding it
+  qint64 size = 0;      // bytes; for folders the total of everything below
   int fileCount = 0;    // for folders: files below
   int folderCount = 0;  // for folders: folders below
   bool isDir = false;
   QDateTime modified;
   QDateTime accessed;
-  QDateTime created;  // invalid when the file system keeps no birth time
+  QDateTime created;    // invalid when the file system keeps no birth time
   QString permissions;  // "rwxr-xr-x"
   QString owner;
   QString group;

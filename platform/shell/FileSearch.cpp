@@ -102,10 +102,10 @@ public:
       : criteria_(criteria), pattern_(criteria.namePattern, criteria.fold), cancel_(cancel), found_(found) {}
 
   FileSearchCounts Run() {
-    const int readers = criteria_.text.isEmpty()
-                            ? 0
-                            : (criteria_.readers > 0 ? criteria_.readers
-                                                     : std::max(1u, std::thread::hardware_concurrency()));
+    const int readers =
+        criteria_.text.isEmpty()
+            ? 0
+            : (criteria_.readers > 0 ? criteria_.readers : std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::thread> threads;
     for (int i = 0; i < readers; ++i)
       threads.emplace_back([this] { ReadTexts(); });

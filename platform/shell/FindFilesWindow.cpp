@@ -133,8 +133,10 @@ void FindFilesWindow::BuildForm() {
   form->addWidget(dteFrom, row, 1);
   form->addWidget(chkTo, row, 2);
   form->addWidget(dteTo, row++, 3);
-  for (auto [check, field] : {std::pair<QCheckBox*, QWidget*>{chkMinSize, spnMinSize}, {chkMaxSize, spnMaxSize},
-                              {chkFrom, dteFrom}, {chkTo, dteTo}})
+  for (auto [check, field] : {std::pair<QCheckBox*, QWidget*>{chkMinSize, spnMinSize},
+                              {chkMaxSize, spnMaxSize},
+                              {chkFrom, dteFrom},
+                              {chkTo, dteTo}})
     connect(check, &QCheckBox::toggled, field, &QWidget::setEnabled);
   chkHidden = new QCheckBox(QStringLiteral("隠しファイルも検索する(&H)"), this);
   form->addWidget(chkHidden, row++, 1, 1, 4);

@@ -48,9 +48,7 @@ DirHandle OpenListable(const QString& path) {
   return dir;
 }
 
-bool IsDotOrDotDot(const char* name) {
-  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
+bool IsDotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
 // Rows in the first answer of a large folder: more than a screen holds.
 constexpr size_t kFirstScreen = 200;
@@ -60,9 +58,7 @@ void WarmTypeDatabase() {
   std::call_once(once, [] { QMimeDatabase().mimeTypeForFile(QStringLiteral("a.txt"), QMimeDatabase::MatchExtension); });
 }
 
-bool Cancelled(const std::atomic<bool>* cancel) {
-  return cancel && cancel->load(std::memory_order_relaxed);
-}
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -158,13 +154,9 @@ qint64 FolderLister::FolderSize(const QString& path, const std::atomic<bool>* ca
 FolderLister::FolderLister(QObject* parent)
     : QObject(parent), job_(QStringLiteral("FolderLister"), nullptr, QThread::InheritPriority, Job::Ending::Leave) {}
 
-bool FolderLister::IsRunning() const {
-  return job_.IsRunning();
-}
+bool FolderLister::IsRunning() const { return job_.IsRunning(); }
 
-void FolderLister::Cancel() {
-  job_.Abandon();
-}
+void FolderLister::Cancel() { job_.Abandon(); }
 
 // Static, with self used only in what is posted: it may outlive the lister.
 void FolderLister::ListNamesFirst(FolderLister* self, const QString& path, FolderSort sort, quint64 generation,
@@ -293,7 +285,8 @@ void FolderLister::ListNamesFirst(FolderLister* self, const QString& path, Folde
   if (statters.empty())
     startStatting();
   FolderSort::Reorder(rows, order);
-  context.Post([self, generation, rows = std::move(rows)]() mutable { Q_EMIT self->Named(generation, std::move(rows)); });
+  context.Post(
+      [self, generation, rows = std::move(rows)]() mutable { Q_EMIT self->Named(generation, std::move(rows)); });
   statters.clear();  // joins
   if (Cancelled(cancel))
     return;
@@ -302,9 +295,8 @@ void FolderLister::ListNamesFirst(FolderLister* self, const QString& path, Folde
   for (int at : order)
     stats.append(byReadOrder[size_t(at)]);
   byReadOrder = {};
-  context.Post([self, generation, stats = std::move(stats)]() mutable {
-    Q_EMIT self->Statted(generation, std::move(stats));
-  });
+  context.Post(
+      [self, generation, stats = std::move(stats)]() mutable { Q_EMIT self->Statted(generation, std::move(stats)); });
 }
 
 void FolderLister::Start(const QString& path, FolderSort sort, quint64 generation, bool namesFirst) {

@@ -32,10 +32,14 @@ QString ReadErrorText(int error) {
 QIcon VirtualIcon(const ShellNamespace::VirtualItem& item) {
   static const QFileIconProvider provider;
   switch (item.kind) {
-    case ShellNamespace::Kind::MyComputer: return QIcon::fromTheme(QStringLiteral("computer"), provider.icon(QFileIconProvider::Computer));
-    case ShellNamespace::Kind::Network: return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
-    case ShellNamespace::Kind::Trash: return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
-    case ShellNamespace::Kind::Home: return QIcon::fromTheme(QStringLiteral("user-home"), provider.icon(QFileIconProvider::Folder));
+    case ShellNamespace::Kind::MyComputer:
+      return QIcon::fromTheme(QStringLiteral("computer"), provider.icon(QFileIconProvider::Computer));
+    case ShellNamespace::Kind::Network:
+      return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
+    case ShellNamespace::Kind::Trash:
+      return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
+    case ShellNamespace::Kind::Home:
+      return QIcon::fromTheme(QStringLiteral("user-home"), provider.icon(QFileIconProvider::Folder));
     default:
       return QIcon::fromTheme(item.iconName.isEmpty() ? QStringLiteral("drive-harddisk") : item.iconName,
                               provider.icon(QFileIconProvider::Drive));
@@ -51,9 +55,7 @@ FolderModel::FolderModel(QObject* parent) : QAbstractTableModel(parent) {
   connect(&lister_, &FolderLister::Statted, this, &FolderModel::OnStatted);
 }
 
-FolderModel::~FolderModel() {
-  StopFolderSizes();
-}
+FolderModel::~FolderModel() { StopFolderSizes(); }
 
 bool FolderModel::SetFolder(const QString& pathOrMoniker) {
   const std::optional<ShellNamespace::Location> where = ShellNamespace::Resolve(pathOrMoniker);
@@ -118,13 +120,11 @@ void FolderModel::Reload() {
 // has gone still answers through the event loop, as a listing does.
 void FolderModel::FinishLater(int error) {
   const quint64 generation = generation_;
-  QMetaObject::invokeMethod(this, [this, generation, error] { OnListed(generation, {}, error); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, generation, error] { OnListed(generation, {}, error); }, Qt::QueuedConnection);
 }
 
-bool FolderModel::IsLoading() const {
-  return listing_;
-}
+bool FolderModel::IsLoading() const { return listing_; }
 
 void FolderModel::ReadTrashNames() {
   trashNames_.clear();
@@ -242,7 +242,8 @@ void FolderModel::ShowMore(quint64 generation) {
     endInsertRows();
   }
   if (shown_ < files_.size()) {
-    QMetaObject::invokeMethod(this, [this, generation] { ShowMore(generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation] { ShowMore(generation); }, Qt::QueuedConnection);
     return;
   }
   if (statsPending_)
@@ -305,9 +306,7 @@ QString FolderModel::SizeText(int row) const {
   return entry.size < 0 ? QString() : KiloBytesText(entry.size);
 }
 
-QString FolderModel::TypeText(int row) const {
-  return FolderEntryTypeName(const_cast<FolderEntry&>(Entry(row)));
-}
+QString FolderModel::TypeText(int row) const { return FolderEntryTypeName(const_cast<FolderEntry&>(Entry(row))); }
 
 QString FolderModel::DateText(int row) const {
   if (row < VirtualCount())
@@ -407,9 +406,7 @@ void FolderModel::StartFolderSizes() {
   });
 }
 
-void FolderModel::StopFolderSizes() {
-  sizer_.Abandon();
-}
+void FolderModel::StopFolderSizes() { sizer_.Abandon(); }
 
 void FolderModel::OnFolderSize(quint64 generation, int row, const QString& name, qint64 size) {
   if (generation != generation_ || !showFolderSize_)
@@ -423,13 +420,9 @@ void FolderModel::OnFolderSize(quint64 generation, int row, const QString& name,
   Q_EMIT dataChanged(index(row, 1), index(row, 1));
 }
 
-int FolderModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : VirtualCount() + shown_;
-}
+int FolderModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : VirtualCount() + shown_; }
 
-int FolderModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : 4;
-}
+int FolderModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
 
 QVariant FolderModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount())
@@ -522,13 +515,9 @@ QMimeData* FolderModel::mimeData(const QModelIndexList& indexes) const {
   return ShellClipboard::MakeMimeData(paths, false);
 }
 
-Qt::DropActions FolderModel::supportedDropActions() const {
-  return Qt::CopyAction | Qt::MoveAction;
-}
+Qt::DropActions FolderModel::supportedDropActions() const { return Qt::CopyAction | Qt::MoveAction; }
 
-Qt::DropActions FolderModel::supportedDragActions() const {
-  return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-}
+Qt::DropActions FolderModel::supportedDragActions() const { return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction; }
 
 QString FolderModel::TargetFolder(const QModelIndex& parent) const {
   if (parent.isValid() && Entry(parent.row()).isDir)

@@ -42,7 +42,7 @@ public:
   void Reload();
   bool IsLoading() const;
 
-  QString Folder() const { return folder_; }     // file-system path, "" for virtual folders
+  QString Folder() const { return folder_; }      // file-system path, "" for virtual folders
   QString Location() const { return location_; }  // what SetFolder was given
   ShellNamespace::Kind Kind() const { return kind_; }
   // Why the folder shows empty ("" when it was read).
@@ -131,7 +131,7 @@ private:
   int chunkSize_ = 50000;
   QString location_;
   QString folder_;
-  QString listPath_;  // the folder on disk that is read ("" for none)
+  QString listPath_;                    // the folder on disk that is read ("" for none)
   QHash<QString, QString> trashNames_;  // name in the trash -> original name
   bool listing_ = false;
   bool statsPending_ = false;  // names are shown, sizes and times still coming

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <string_view>
 
-
 QString FolderEntryTypeName(FolderEntry& entry) {
   if (entry.typeName.isEmpty()) {
     static const QMimeDatabase database;
@@ -44,9 +43,7 @@ std::u16string_view FolderNameKeys::At(size_t row) const {
   return std::u16string_view(folded_).substr(spans_[row].first, spans_[row].second);
 }
 
-std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows) const {
-  return Order(rows, nullptr, 0, {});
-}
+std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows) const { return Order(rows, nullptr, 0, {}); }
 
 std::vector<int> FolderSort::Order(QVector<FolderEntry>& rows, const FolderNameKeys* names, size_t head,
                                    const std::function<void(const std::vector<int>& first)>& onHead) const {
@@ -132,6 +129,4 @@ void FolderSort::Reorder(QVector<FolderEntry>& rows, const std::vector<int>& ord
   }
 }
 
-void FolderSort::Apply(QVector<FolderEntry>& rows) const {
-  Reorder(rows, Order(rows));
-}
+void FolderSort::Apply(QVector<FolderEntry>& rows) const { Reorder(rows, Order(rows)); }

@@ -79,13 +79,9 @@ void FolderWatcher::ReadWrites() {
   }
 }
 
-QStringList FolderWatcher::Folders() const {
-  return watcher_.directories();
-}
+QStringList FolderWatcher::Folders() const { return watcher_.directories(); }
 
-void FolderWatcher::Suspend() {
-  ++suspended_;
-}
+void FolderWatcher::Suspend() { ++suspended_; }
 
 void FolderWatcher::Resume() {
   if (suspended_ > 0 && --suspended_ == 0 && !pending_.isEmpty())

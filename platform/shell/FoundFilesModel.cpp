@@ -48,20 +48,15 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
     return {};
   const bool sorting = role == SortRole;
   switch (index.column()) {
-    case Name:
-      return sorting ? info.fileName().toLower() : info.fileName();
+    case Name: return sorting ? info.fileName().toLower() : info.fileName();
     case Size:
       if (sorting)
         return file.size;
       return file.isDir ? QString() : KiloBytesText(file.size);
-    case Type:
-      return TypeName(index.row());
-    case Date:
-      return sorting ? QVariant(file.mtimeSecs) : QVariant(ListDateText(file.mtimeSecs));
-    case Folder:
-      return info.path();
-    default:
-      return {};
+    case Type: return TypeName(index.row());
+    case Date: return sorting ? QVariant(file.mtimeSecs) : QVariant(ListDateText(file.mtimeSecs));
+    case Folder: return info.path();
+    default: return {};
   }
 }
 

@@ -3,8 +3,8 @@
 #include <QDateTime>
 
 const QStringList& ListColumnHeaders() {
-  static const QStringList headers = {QStringLiteral("名前"), QStringLiteral("サイズ"), QStringLiteral("ファイルの種類"),
-                                      QStringLiteral("更新日時")};
+  static const QStringList headers = {QStringLiteral("名前"), QStringLiteral("サイズ"),
+                                      QStringLiteral("ファイルの種類"), QStringLiteral("更新日時")};
   return headers;
 }
 

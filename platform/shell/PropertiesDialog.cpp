@@ -15,9 +15,7 @@ QString DateText(const QDateTime& time) {
   return time.isValid() ? time.toString(QStringLiteral("yyyy年M月d日 H:mm:ss")) : QStringLiteral("-");
 }
 
-QString SizeText(qint64 bytes) {
-  return QLocale(QLocale::Japanese).toString(bytes) + QStringLiteral(" バイト");
-}
+QString SizeText(qint64 bytes) { return QLocale(QLocale::Japanese).toString(bytes) + QStringLiteral(" バイト"); }
 
 }  // namespace
 
@@ -43,8 +41,8 @@ PropertiesDialog::PropertiesDialog(const QString& path, QWidget* parent) : QDial
   } else {
     add(QStringLiteral("サイズ:"), SizeText(props.size));
     if (props.isDir)
-      add(QStringLiteral("内容:"), QStringLiteral("ファイル数 %1、フォルダ数 %2")
-                                      .arg(props.fileCount).arg(props.folderCount));
+      add(QStringLiteral("内容:"),
+          QStringLiteral("ファイル数 %1、フォルダ数 %2").arg(props.fileCount).arg(props.folderCount));
     add(QStringLiteral("作成日時:"), DateText(props.created));
     add(QStringLiteral("更新日時:"), DateText(props.modified));
     add(QStringLiteral("アクセス日時:"), DateText(props.accessed));

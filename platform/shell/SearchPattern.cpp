@@ -3,10 +3,10 @@
 namespace {
 // Half-width katakana U+FF66..U+FF9D as their full-width forms.
 constexpr char16_t kFullKatakana[] = {
-    u'ヲ', u'ァ', u'ィ', u'ゥ', u'ェ', u'ォ', u'ャ', u'ュ', u'ョ', u'ッ', u'ー', u'ア', u'イ', u'ウ', u'エ', u'オ',
-    u'カ', u'キ', u'ク', u'ケ', u'コ', u'サ', u'シ', u'ス', u'セ', u'ソ', u'タ', u'チ', u'ツ', u'テ', u'ト', u'ナ',
-    u'ニ', u'ヌ', u'ネ', u'ノ', u'ハ', u'ヒ', u'フ', u'ヘ', u'ホ', u'マ', u'ミ', u'ム', u'メ', u'モ', u'ヤ', u'ユ',
-    u'ヨ', u'ラ', u'リ', u'ル', u'レ', u'ロ', u'ワ', u'ン'};
+    u'ヲ', u'ァ', u'ィ', u'ゥ', u'ェ', u'ォ', u'ャ', u'ュ', u'ョ', u'ッ', u'ー', u'ア', u'イ', u'ウ',
+    u'エ', u'オ', u'カ', u'キ', u'ク', u'ケ', u'コ', u'サ', u'シ', u'ス', u'セ', u'ソ', u'タ', u'チ',
+    u'ツ', u'テ', u'ト', u'ナ', u'ニ', u'ヌ', u'ネ', u'ノ', u'ハ', u'ヒ', u'フ', u'ヘ', u'ホ', u'マ',
+    u'ミ', u'ム', u'メ', u'モ', u'ヤ', u'ユ', u'ヨ', u'ラ', u'リ', u'ル', u'レ', u'ロ', u'ワ', u'ン'};
 
 // A half-width voiced (U+FF9E) or semi-voiced (U+FF9F) mark joins the kana
 // before it: ｶﾞ is ガ, ﾊﾟ is パ, ｳﾞ is ヴ.
@@ -14,7 +14,8 @@ char16_t Voiced(char16_t kana, char16_t mark) {
   if (mark == 0xFF9E) {
     if (kana == u'ウ')
       return u'ヴ';
-    if ((kana >= u'カ' && kana <= u'チ' && kana % 2 == u'カ' % 2) || (kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0))
+    if ((kana >= u'カ' && kana <= u'チ' && kana % 2 == u'カ' % 2) ||
+        (kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0))
       return kana + 1;
     if (kana == u'ツ' || kana == u'テ' || kana == u'ト')
       return kana + 1;

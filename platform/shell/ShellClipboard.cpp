@@ -9,7 +9,7 @@
 namespace {
 const QString kGnomeFiles = QStringLiteral("x-special/gnome-copied-files");
 const QString kKdeCut = QStringLiteral("application/x-kde-cutselection");
-}
+}  // namespace
 
 QMimeData* ShellClipboard::MakeMimeData(const QStringList& paths, bool cut) {
   auto* data = new QMimeData;
@@ -49,14 +49,10 @@ ShellClipboard::Files ShellClipboard::Read(const QMimeData* data) {
   return files;
 }
 
-bool ShellClipboard::HasFiles(const QMimeData* data) {
-  return !Read(data).paths.isEmpty();
-}
+bool ShellClipboard::HasFiles(const QMimeData* data) { return !Read(data).paths.isEmpty(); }
 
 void ShellClipboard::Put(const QStringList& paths, bool cut) {
   QGuiApplication::clipboard()->setMimeData(MakeMimeData(paths, cut));
 }
 
-ShellClipboard::Files ShellClipboard::Get() {
-  return Read(QGuiApplication::clipboard()->mimeData());
-}
+ShellClipboard::Files ShellClipboard::Get() { return Read(QGuiApplication::clipboard()->mimeData()); }

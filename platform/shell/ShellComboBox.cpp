@@ -33,19 +33,13 @@ void ShellComboBox::RestorePath() {
   lineEdit()->selectAll();
 }
 
-QString ShellComboBox::Path() const {
-  return moniker_.isEmpty() ? lineEdit()->text() : moniker_;
-}
+QString ShellComboBox::Path() const { return moniker_.isEmpty() ? lineEdit()->text() : moniker_; }
 
-QString ShellComboBox::Text() const {
-  return lineEdit()->text();
-}
+QString ShellComboBox::Text() const { return lineEdit()->text(); }
 
 void ShellComboBox::SetText(const QString& text) {
   moniker_.clear();
   lineEdit()->setText(text);
 }
 
-void ShellComboBox::Change() {
-  Q_EMIT Changed(lineEdit()->text());
-}
+void ShellComboBox::Change() { Q_EMIT Changed(lineEdit()->text()); }

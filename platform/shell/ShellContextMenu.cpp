@@ -20,8 +20,7 @@ namespace {
 // A path that names a real file or folder that may be changed (not a
 // virtual folder, not "/" or a mount point shown as a drive).
 bool Changeable(const QString& path) {
-  return !path.isEmpty() && !ShellNamespace::IsMoniker(path) && path != QLatin1String("/") &&
-         FileName::Exists(path);
+  return !path.isEmpty() && !ShellNamespace::IsMoniker(path) && path != QLatin1String("/") && FileName::Exists(path);
 }
 
 bool AllChangeable(const QStringList& paths) {
@@ -40,9 +39,7 @@ bool IsTrashItself(const QStringList& paths) {
 
 ShellContextMenu::ShellContextMenu(QObject* parent) : QObject(parent) {}
 
-void ShellContextMenu::AddItem(QAction* action) {
-  items_.append(action);
-}
+void ShellContextMenu::AddItem(QAction* action) { items_.append(action); }
 
 QString ShellContextMenu::Caption(Command command) {
   switch (command) {
@@ -69,28 +66,21 @@ QString ShellContextMenu::PasteTarget(const QStringList& paths, const ShellMenuC
 
 bool ShellContextMenu::IsEnabled(Command command, const QStringList& paths, const ShellMenuContext& context) {
   switch (command) {
-    case cmOpen:
-      return !paths.isEmpty();
-    case cmOpenWith:
-      return paths.size() >= 1 && AllChangeable(paths);
+    case cmOpen: return !paths.isEmpty();
+    case cmOpenWith: return paths.size() >= 1 && AllChangeable(paths);
     case cmCut:
     case cmTrash:
-    case cmDelete:
-      return AllChangeable(paths);
+    case cmDelete: return AllChangeable(paths);
     case cmCopy:
       return !paths.isEmpty() && std::none_of(paths.begin(), paths.end(), [](const QString& path) {
         return path.isEmpty() || ShellNamespace::IsMoniker(path);
       });
-    case cmPaste:
-      return !PasteTarget(paths, context).isEmpty() && !ShellClipboard::Get().paths.isEmpty();
-    case cmRename:
-      return paths.size() == 1 && Changeable(paths.first()) && bool(context.rename);
+    case cmPaste: return !PasteTarget(paths, context).isEmpty() && !ShellClipboard::Get().paths.isEmpty();
+    case cmRename: return paths.size() == 1 && Changeable(paths.first()) && bool(context.rename);
     case cmProperties:
       return paths.size() == 1 && !paths.first().isEmpty() && !ShellNamespace::IsMoniker(paths.first());
-    case cmRestore:
-      return InTrash(paths);
-    case cmEmptyTrash:
-      return InTrash(paths) || IsTrashItself(paths);
+    case cmRestore: return InTrash(paths);
+    case cmEmptyTrash: return InTrash(paths) || IsTrashItself(paths);
   }
   return false;
 }
@@ -193,13 +183,9 @@ void ShellContextMenu::Run(Command command, const QStringList& paths, const Shel
       }
       break;
     }
-    case cmOpenWith:
-      ChooseProgram(paths, parent);
-      break;
+    case cmOpenWith: ChooseProgram(paths, parent); break;
     case cmCut:
-    case cmCopy:
-      ShellClipboard::Put(paths, command == cmCut);
-      break;
+    case cmCopy: ShellClipboard::Put(paths, command == cmCut); break;
     case cmPaste: {
       const ShellClipboard::Files files = ShellClipboard::Get();
       FileJob* job = FileJob::Start(files.cut ? FileJob::Move : FileJob::Copy, files.paths, PasteTarget(paths, context),
@@ -212,31 +198,27 @@ void ShellContextMenu::Run(Command command, const QStringList& paths, const Shel
         });
       break;
     }
-    case cmTrash:
-      FileJob::Start(FileJob::Trash, paths, {}, parent);
-      break;
+    case cmTrash: FileJob::Start(FileJob::Trash, paths, {}, parent); break;
     case cmDelete: {
       const QString question = paths.size() == 1
-                                   ? QStringLiteral("「%1」を完全に削除しますか？").arg(FileName::Display(QFileInfo(paths.first()).fileName()))
+                                   ? QStringLiteral("「%1」を完全に削除しますか？")
+                                         .arg(FileName::Display(QFileInfo(paths.first()).fileName()))
                                    : QStringLiteral("これらの %1 個の項目を完全に削除しますか？").arg(paths.size());
       if (Prompt::AskYesNo(question, parent))
         FileJob::Start(FileJob::Delete, paths, {}, parent);
       break;
     }
-    case cmRename:
-      context.rename(paths.first());
-      break;
+    case cmRename: context.rename(paths.first()); break;
     case cmProperties: {
       auto* dialog = new PropertiesDialog(paths.first(), parent);
       dialog->setAttribute(Qt::WA_DeleteOnClose);
       dialog->show();
       break;
     }
-    case cmRestore:
-      FileJob::Start(FileJob::Restore, paths, {}, parent);
-      break;
+    case cmRestore: FileJob::Start(FileJob::Restore, paths, {}, parent); break;
     case cmEmptyTrash:
-      if (Prompt::AskYesNo(QStringLiteral("ごみ箱を空にしますか？\nごみ箱の中のものはすべて完全に削除されます。"), parent))
+      if (Prompt::AskYesNo(QStringLiteral("ごみ箱を空にしますか？\nごみ箱の中のものはすべて完全に削除されます。"),
+                           parent))
         FileJob::Start(FileJob::EmptyTrash, {}, {}, parent);
       break;
   }

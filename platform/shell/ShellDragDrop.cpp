@@ -57,8 +57,8 @@ void ShellDragDrop::StartDrag(QAbstractItemView* view, const QModelIndexList& ro
   if (!data)
     return;
   const QModelIndex current = view->currentIndex();
-  const QModelIndex first = draggable.contains(current.siblingAtColumn(0)) ? current.siblingAtColumn(0)
-                                                                           : draggable.first();
+  const QModelIndex first =
+      draggable.contains(current.siblingAtColumn(0)) ? current.siblingAtColumn(0) : draggable.first();
   auto* drag = new QDrag(view);
   drag->setMimeData(data);
   drag->setPixmap(DragImage(view, first.data(Qt::DecorationRole).value<QIcon>(), first.data().toString(),

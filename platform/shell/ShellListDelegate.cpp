@@ -15,9 +15,9 @@ void ShellListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   ShellTileDrawer* drawer = list_->TileDrawer();
   if (drawer && list_->Style() != ShellListView::vsReport) {
     painter->save();
-    const bool drawn = drawer->DrawItem(list_, painter, option.rect, index.row(),
-                                        option.state.testFlag(QStyle::State_Selected),
-                                        option.state.testFlag(QStyle::State_HasFocus));
+    const bool drawn =
+        drawer->DrawItem(list_, painter, option.rect, index.row(), option.state.testFlag(QStyle::State_Selected),
+                         option.state.testFlag(QStyle::State_HasFocus));
     painter->restore();
     if (drawn)
       return;
@@ -63,9 +63,8 @@ bool ShellListDelegate::TextIsCut(const QStyleOptionViewItem& option, const QMod
   const QRect area = room.adjusted(margin, 0, -margin, 0);
   if (!item.features.testFlag(QStyleOptionViewItem::WrapText))
     return item.fontMetrics.horizontalAdvance(item.text) > area.width();
-  const QRect needed =
-      item.fontMetrics.boundingRect(QRect(0, 0, area.width(), 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                                    item.text);
+  const QRect needed = item.fontMetrics.boundingRect(QRect(0, 0, area.width(), 1 << 20),
+                                                     Qt::TextWordWrap | Qt::TextWrapAnywhere, item.text);
   return needed.height() > area.height() || needed.width() > area.width();
 }
 

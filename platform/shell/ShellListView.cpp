@@ -46,10 +46,10 @@ ShellListView::ShellListView(QWidget* parent) : QWidget(parent) {
   connect(model_, &FolderModel::AboutToReplaceRows, this, &ShellListView::OnAboutToReplace);
   connect(model_, &FolderModel::RowsReplaced, this, &ShellListView::OnReplaced);
   connect(model_, &FolderModel::RenameRequested, this, &ShellListView::OnRenameRequested);
-  connect(model_, &FolderModel::DropAsked, this, [this](const QMimeData* data, Qt::DropAction action,
-                                                        const QString& folder) {
-    ShellDragDrop::DropInto(data, action, folder, this);
-  });
+  connect(model_, &FolderModel::DropAsked, this,
+          [this](const QMimeData* data, Qt::DropAction action, const QString& folder) {
+            ShellDragDrop::DropInto(data, action, folder, this);
+          });
   connect(selection_, &QItemSelectionModel::selectionChanged, this, &ShellListView::OnSelectionChanged);
   connect(selection_, &QItemSelectionModel::currentChanged, this, &ShellListView::ScheduleFocusChange);
   connect(watcher_, &FolderWatcher::FolderChanged, this, &ShellListView::OnFolderChanged);
@@ -133,41 +133,29 @@ bool ShellListView::SetFolder(const QString& pathOrMoniker) {
     return false;
   pendingReload_ = false;
   watcher_->UnwatchAll();
-  const QString watched = model_->Kind() == ShellNamespace::Kind::Trash ? ShellNamespace::TrashFilesPath()
-                                                                        : model_->Folder();
+  const QString watched =
+      model_->Kind() == ShellNamespace::Kind::Trash ? ShellNamespace::TrashFilesPath() : model_->Folder();
   watcher_->Watch(watched);
   UpdateMessage();
   return true;
 }
 
-QString ShellListView::FolderPath() const {
-  return model_->Folder();
-}
+QString ShellListView::FolderPath() const { return model_->Folder(); }
 
-QString ShellListView::Location() const {
-  return model_->Location();
-}
+QString ShellListView::Location() const { return model_->Location(); }
 
-QString ShellListView::ErrorText() const {
-  return model_->ErrorText();
-}
+QString ShellListView::ErrorText() const { return model_->ErrorText(); }
 
-bool ShellListView::IsLoading() const {
-  return model_->IsLoading();
-}
+bool ShellListView::IsLoading() const { return model_->IsLoading(); }
 
 void ShellListView::Refresh() {
   notifyListChange_ = true;
   model_->Reload();
 }
 
-void ShellListView::SuspendWatching() {
-  watcher_->Suspend();
-}
+void ShellListView::SuspendWatching() { watcher_->Suspend(); }
 
-void ShellListView::ResumeWatching() {
-  watcher_->Resume();
-}
+void ShellListView::ResumeWatching() { watcher_->Resume(); }
 
 void ShellListView::OnFolderChanged() {
   // A reload would end the name being edited; it waits for the editor.
@@ -236,17 +224,11 @@ void ShellListView::resizeEvent(QResizeEvent* event) {
 
 // Items.
 
-QModelIndex ShellListView::IndexAt(int row) const {
-  return model_->index(row, 0);
-}
+QModelIndex ShellListView::IndexAt(int row) const { return model_->index(row, 0); }
 
-int ShellListView::Count() const {
-  return model_->rowCount();
-}
+int ShellListView::Count() const { return model_->rowCount(); }
 
-QString ShellListView::ItemPath(int index) const {
-  return model_->PathOf(index);
-}
+QString ShellListView::ItemPath(int index) const { return model_->PathOf(index); }
 
 QString ShellListView::ItemLocation(int index) const {
   if (index < 0 || index >= Count())
@@ -300,17 +282,11 @@ int ShellListView::IndexOfPath(const QString& path, Qt::CaseSensitivity cs) cons
   return model_->RowOfPath(path, cs);
 }
 
-int ShellListView::IndexOfName(const QString& name) const {
-  return model_->RowOfName(name);
-}
+int ShellListView::IndexOfName(const QString& name) const { return model_->RowOfName(name); }
 
-int ShellListView::ColumnWidth(int column) const {
-  return report_->header()->sectionSize(column);
-}
+int ShellListView::ColumnWidth(int column) const { return report_->header()->sectionSize(column); }
 
-void ShellListView::SetColumnWidth(int column, int width) {
-  report_->header()->resizeSection(column, width);
-}
+void ShellListView::SetColumnWidth(int column, int width) { report_->header()->resizeSection(column, width); }
 
 // Selection and focus.
 
@@ -325,9 +301,7 @@ std::vector<int> ShellListView::SelectedRows() const {
   return rows;
 }
 
-int ShellListView::SelCount() const {
-  return int(SelectedRows().size());
-}
+int ShellListView::SelCount() const { return int(SelectedRows().size()); }
 
 QList<int> ShellListView::SelectedIndexes() const {
   const std::vector<int> rows = SelectedRows();
@@ -358,25 +332,20 @@ void ShellListView::SetFocused(int index) {
   selection_->setCurrentIndex(IndexAt(index), QItemSelectionModel::NoUpdate);
 }
 
-bool ShellListView::IsSelected(int index) const {
-  return selection_->isSelected(IndexAt(index));
-}
+bool ShellListView::IsSelected(int index) const { return selection_->isSelected(IndexAt(index)); }
 
 void ShellListView::SetSelected(int index, bool on) {
   if (index < 0 || index >= Count())
     return;
-  selection_->select(IndexAt(index), (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                         QItemSelectionModel::Rows);
+  selection_->select(IndexAt(index),
+                     (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
 }
 
-void ShellListView::ClearSelection() {
-  selection_->clearSelection();
-}
+void ShellListView::ClearSelection() { selection_->clearSelection(); }
 
 void ShellListView::SelectAll() {
   if (Count() > 0)
-    selection_->select(QItemSelection(IndexAt(0), model_->index(Count() - 1, 3)),
-                       QItemSelectionModel::ClearAndSelect);
+    selection_->select(QItemSelection(IndexAt(0), model_->index(Count() - 1, 3)), QItemSelectionModel::ClearAndSelect);
 }
 
 void ShellListView::InvertSelection() {
@@ -401,9 +370,7 @@ void ShellListView::MakeVisible(int index) {
     CurrentView()->scrollTo(IndexAt(index));
 }
 
-bool ShellListView::IsEditing() const {
-  return reportDelegate_->IsEditing() || iconDelegate_->IsEditing();
-}
+bool ShellListView::IsEditing() const { return reportDelegate_->IsEditing() || iconDelegate_->IsEditing(); }
 
 void ShellListView::EditName(int index) {
   if (index < 0 || index >= Count() || !(model_->flags(IndexAt(index)) & Qt::ItemIsEditable))
@@ -441,9 +408,7 @@ void ShellListView::OnSelectionChanged() {
   ScheduleFocusChange();
 }
 
-void ShellListView::ScheduleFocusChange() {
-  focusTimer_.start(ShellTimings::ListFocusDelay(keyHeld_, false));
-}
+void ShellListView::ScheduleFocusChange() { focusTimer_.start(ShellTimings::ListFocusDelay(keyHeld_, false)); }
 
 ShellListView::FocusState ShellListView::CurrentFocusState() const {
   const int focused = FocusedIndex();
@@ -462,9 +427,7 @@ void ShellListView::EmitFocusChange() {
   Q_EMIT OnFocusChange(FocusedIndex());
 }
 
-int ShellListView::PendingFocusInterval() const {
-  return focusTimer_.isActive() ? focusTimer_.interval() : 0;
-}
+int ShellListView::PendingFocusInterval() const { return focusTimer_.isActive() ? focusTimer_.interval() : 0; }
 
 // Styles and tiles.
 
@@ -500,9 +463,7 @@ void ShellListView::ApplyStyle() {
     icons_->setGridSize(iconSpacing_);
   } else if (style_ == vsTile) {
     icons_->setIconSize(tileSize_);
-    const QSize cell = tileSpacing_.isEmpty()
-                           ? tileSize_ + QSize(18, fontMetrics().height() + 24)
-                           : tileSpacing_;
+    const QSize cell = tileSpacing_.isEmpty() ? tileSize_ + QSize(18, fontMetrics().height() + 24) : tileSpacing_;
     icons_->setGridSize(cell);
   }
   icons_->doItemsLayout();
@@ -519,9 +480,7 @@ void ShellListView::SetTileSize(QSize size) {
     ApplyStyle();
 }
 
-QSize ShellListView::IconSpacing() const {
-  return style_ == vsTile ? icons_->gridSize() : iconSpacing_;
-}
+QSize ShellListView::IconSpacing() const { return style_ == vsTile ? icons_->gridSize() : iconSpacing_; }
 
 void ShellListView::SetIconSpacing(QSize cell) {
   if (style_ == vsTile)
@@ -575,9 +534,7 @@ QAbstractItemView* ShellListView::CurrentView() const {
 
 // Sorting and folder sizes.
 
-FolderSort ShellListView::Sort() const {
-  return model_->Sort();
-}
+FolderSort ShellListView::Sort() const { return model_->Sort(); }
 
 void ShellListView::SortByColumn(int column) {
   model_->SortByColumn(column);
@@ -585,13 +542,9 @@ void ShellListView::SortByColumn(int column) {
   report_->header()->setSortIndicator(sort.column, sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-bool ShellListView::ShowFolderSize() const {
-  return model_->ShowFolderSize();
-}
+bool ShellListView::ShowFolderSize() const { return model_->ShowFolderSize(); }
 
-void ShellListView::SetShowFolderSize(bool on) {
-  model_->SetShowFolderSize(on);
-}
+void ShellListView::SetShowFolderSize(bool on) { model_->SetShowFolderSize(on); }
 
 // Commands.
 
@@ -635,17 +588,11 @@ void ShellListView::ShowProperties() {
     ShellContextMenu::Run(ShellContextMenu::cmProperties, {ItemLocation(focused)}, MenuContext());
 }
 
-void ShellListView::SetPopupMenu(ShellContextMenu* menu) {
-  popup_ = menu;
-}
+void ShellListView::SetPopupMenu(ShellContextMenu* menu) { popup_ = menu; }
 
-void ShellListView::SetTreeView(ShellTreeView* tree) {
-  tree_ = tree;
-}
+void ShellListView::SetTreeView(ShellTreeView* tree) { tree_ = tree; }
 
-ShellTreeView* ShellListView::TreeView() const {
-  return tree_;
-}
+ShellTreeView* ShellListView::TreeView() const { return tree_; }
 
 void ShellListView::Execute(int index) {
   if (index < 0 || index >= Count())
@@ -720,9 +667,7 @@ bool ShellListView::HandleKey(QKeyEvent* event) {
       else
         Execute(FocusedIndex());
       return true;
-    case Qt::Key_F2:
-      EditName(FocusedIndex());
-      return true;
+    case Qt::Key_F2: EditName(FocusedIndex()); return true;
     case Qt::Key_Delete:
       if (mods == Qt::ShiftModifier)
         DeleteSelection();
@@ -734,9 +679,7 @@ bool ShellListView::HandleKey(QKeyEvent* event) {
         break;
       OpenParent();
       return true;
-    case Qt::Key_Menu:
-      ShowContextMenuAtFocus();
-      return true;
+    case Qt::Key_Menu: ShowContextMenuAtFocus(); return true;
     case Qt::Key_F10:
       if (mods != Qt::ShiftModifier)
         break;
@@ -771,9 +714,7 @@ bool ShellListView::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
-    case QEvent::FocusOut:
-      keyHeld_ = false;
-      break;
+    case QEvent::FocusOut: keyHeld_ = false; break;
     case QEvent::ContextMenu: {
       auto* menu = static_cast<QContextMenuEvent*>(event);
       QAbstractItemView* view = CurrentView();
@@ -788,8 +729,7 @@ bool ShellListView::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -37,9 +37,9 @@ public:
 
   // Folder.
   bool SetFolder(const QString& pathOrMoniker);  // false when it names nothing
-  QString FolderPath() const;  // file-system path of the folder, "" for virtual folders
-  QString Location() const;    // path or moniker last given
-  QString ErrorText() const;   // why the folder shows empty; "" when it was read
+  QString FolderPath() const;                    // file-system path of the folder, "" for virtual folders
+  QString Location() const;                      // path or moniker last given
+  QString ErrorText() const;                     // why the folder shows empty; "" when it was read
   bool IsLoading() const;
   void Refresh();
   // While suspended, changes on disk are not shown (a command is changing
@@ -90,10 +90,10 @@ public:
   void SetTileDrawer(ShellTileDrawer* drawer);
   ShellTileDrawer* TileDrawer() const { return drawer_; }
   QSize TileSize() const { return tileSize_; }
-  void SetTileSize(QSize size);       // default 162 x 122: the thumbnail box plus 2 px
+  void SetTileSize(QSize size);  // default 162 x 122: the thumbnail box plus 2 px
   QSize IconSpacing() const;
-  void SetIconSpacing(QSize cell);    // grid cell of the icon styles
-  QRect ItemRect(int index) const;    // in viewport coordinates; empty when not laid out
+  void SetIconSpacing(QSize cell);       // grid cell of the icon styles
+  QRect ItemRect(int index) const;       // in viewport coordinates; empty when not laid out
   QPair<int, int> VisibleRange() const;  // first and last visible index; (-1, -1) when none
   void RedrawItem(int index);
   QAbstractItemView* CurrentView() const;

@@ -9,9 +9,7 @@
 
 namespace {
 
-QString Clean(const QString& path) {
-  return QDir::cleanPath(path);
-}
+QString Clean(const QString& path) { return QDir::cleanPath(path); }
 
 // "::{GUID}" and what follows it ("", or "/sub/path" with either delimiter).
 bool SplitMoniker(const QString& text, QString* moniker, QString* rest) {
@@ -34,9 +32,7 @@ std::optional<ShellNamespace::Location> ExistingFolder(ShellNamespace::Kind kind
 
 }  // namespace
 
-QString ShellNamespace::HomePath() {
-  return Clean(QDir::homePath());
-}
+QString ShellNamespace::HomePath() { return Clean(QDir::homePath()); }
 
 QString ShellNamespace::DesktopPath() {
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -53,9 +49,7 @@ QString ShellNamespace::TrashInfoPath() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/info");
 }
 
-bool ShellNamespace::IsMoniker(const QString& text) {
-  return text.startsWith(QLatin1String("::{"));
-}
+bool ShellNamespace::IsMoniker(const QString& text) { return text.startsWith(QLatin1String("::{")); }
 
 std::optional<ShellNamespace::Location> ShellNamespace::Resolve(const QString& pathOrMoniker) {
   QString moniker;
@@ -106,7 +100,6 @@ QString ShellNamespace::DisplayName(Kind kind) {
   return {};
 }
 
-
 namespace {
 QString DriveIconName(const Volume& volume) {
   if (volume.optical)
@@ -139,8 +132,7 @@ QList<ShellNamespace::VirtualItem> ShellNamespace::VirtualChildren(Kind kind) {
       break;
     case Kind::Home:
     case Kind::Trash:
-    case Kind::FileSystem:
-      break;
+    case Kind::FileSystem: break;
   }
   return items;
 }

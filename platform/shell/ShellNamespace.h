@@ -31,13 +31,13 @@ public:
   // One entry a virtual folder shows before (or instead of) files.
   struct VirtualItem {
     Kind kind = Kind::FileSystem;
-    QString name;     // display name
-    QString path;     // folder on disk, "" when there is none
-    QString moniker;  // "::{...}" for virtual items, "" for plain folders
-    QString iconName; // the theme icon of a drive ("drive-removable-media" ...), else ""
+    QString name;      // display name
+    QString path;      // folder on disk, "" when there is none
+    QString moniker;   // "::{...}" for virtual items, "" for plain folders
+    QString iconName;  // the theme icon of a drive ("drive-removable-media" ...), else ""
   };
 
-  static QString DesktopPath();   // XDG desktop folder, else the home folder
+  static QString DesktopPath();  // XDG desktop folder, else the home folder
   static QString HomePath();
   static QString TrashFilesPath();  // $XDG_DATA_HOME/Trash/files
   static QString TrashInfoPath();   // $XDG_DATA_HOME/Trash/info

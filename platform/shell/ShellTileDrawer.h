@@ -16,8 +16,8 @@ public:
   virtual ~ShellTileDrawer() = default;
   // Paint item index into rect (the whole tile of the item). Return false
   // to let the list draw the item itself.
-  virtual bool DrawItem(ShellListView* view, QPainter* painter, const QRect& rect, int index,
-                        bool selected, bool focused) = 0;
+  virtual bool DrawItem(ShellListView* view, QPainter* painter, const QRect& rect, int index, bool selected,
+                        bool focused) = 0;
   // The colour of the item's texts; none keeps the list's own.
   virtual std::optional<QColor> TextColor(ShellListView* view, int index) {
     Q_UNUSED(view);

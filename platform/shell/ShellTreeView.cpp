@@ -32,11 +32,16 @@ enum NodeRole { PathRole = Qt::UserRole, MonikerRole, KindRole, PopulatedRole, R
 QIcon KindIcon(ShellNamespace::Kind kind) {
   static const QFileIconProvider provider;
   switch (kind) {
-    case ShellNamespace::Kind::Desktop: return QIcon::fromTheme(QStringLiteral("user-desktop"), provider.icon(QFileIconProvider::Desktop));
-    case ShellNamespace::Kind::Home: return QIcon::fromTheme(QStringLiteral("user-home"), provider.icon(QFileIconProvider::Folder));
-    case ShellNamespace::Kind::MyComputer: return QIcon::fromTheme(QStringLiteral("computer"), provider.icon(QFileIconProvider::Computer));
-    case ShellNamespace::Kind::Network: return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
-    case ShellNamespace::Kind::Trash: return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
+    case ShellNamespace::Kind::Desktop:
+      return QIcon::fromTheme(QStringLiteral("user-desktop"), provider.icon(QFileIconProvider::Desktop));
+    case ShellNamespace::Kind::Home:
+      return QIcon::fromTheme(QStringLiteral("user-home"), provider.icon(QFileIconProvider::Folder));
+    case ShellNamespace::Kind::MyComputer:
+      return QIcon::fromTheme(QStringLiteral("computer"), provider.icon(QFileIconProvider::Computer));
+    case ShellNamespace::Kind::Network:
+      return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
+    case ShellNamespace::Kind::Trash:
+      return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
     case ShellNamespace::Kind::FileSystem: break;
   }
   return QIcon::fromTheme(QStringLiteral("folder"), provider.icon(QFileIconProvider::Folder));
@@ -107,8 +112,11 @@ void ShellTreeView::BuildRoot() {
   const QSignalBlocker blocker(this);
   clear();
   watcher_->UnwatchAll();
-  auto* root = MakeNode({ShellNamespace::Kind::Desktop, ShellNamespace::DisplayName(ShellNamespace::Kind::Desktop),
-                         ShellNamespace::DesktopPath(), QLatin1String(ShellMoniker::Desktop), {}});
+  auto* root = MakeNode({ShellNamespace::Kind::Desktop,
+                         ShellNamespace::DisplayName(ShellNamespace::Kind::Desktop),
+                         ShellNamespace::DesktopPath(),
+                         QLatin1String(ShellMoniker::Desktop),
+                         {}});
   addTopLevelItem(root);
   Populate(root);
   root->setExpanded(true);
@@ -121,8 +129,8 @@ QTreeWidgetItem* ShellTreeView::MakeNode(const ShellNamespace::VirtualItem& item
   node->setData(0, MonikerRole, item.moniker);
   node->setData(0, KindRole, int(item.kind));
   node->setData(0, PopulatedRole, false);
-  node->setIcon(0, item.iconName.isEmpty() ? KindIcon(item.kind)
-                                            : QIcon::fromTheme(item.iconName, KindIcon(item.kind)));
+  node->setIcon(0,
+                item.iconName.isEmpty() ? KindIcon(item.kind) : QIcon::fromTheme(item.iconName, KindIcon(item.kind)));
   node->setChildIndicatorPolicy(item.kind == ShellNamespace::Kind::Trash ? QTreeWidgetItem::DontShowIndicator
                                                                          : QTreeWidgetItem::ShowIndicator);
   return node;
@@ -204,7 +212,8 @@ void ShellTreeView::Apply(QTreeWidgetItem* node, const QList<ShellNamespace::Vir
     const QString key = NodeMoniker(child).isEmpty() ? NodePath(child) : NodeMoniker(child);
     // A folder added on demand (a hidden one) stays while it exists; a
     // drive stays only while it is mounted.
-    const bool drives = NodeKind(node) == ShellNamespace::Kind::MyComputer || NodeKind(node) == ShellNamespace::Kind::Network;
+    const bool drives =
+        NodeKind(node) == ShellNamespace::Kind::MyComputer || NodeKind(node) == ShellNamespace::Kind::Network;
     const bool keep = wantedKeys.contains(key) || (!drives && NodeKind(child) == ShellNamespace::Kind::FileSystem &&
                                                    QFileInfo(NodePath(child)).isDir());
     if (keep) {
@@ -345,13 +354,9 @@ void ShellTreeView::ExpandSelected() {
     node->setExpanded(true);
 }
 
-QTreeWidgetItem* ShellTreeView::Selected() const {
-  return currentItem();
-}
+QTreeWidgetItem* ShellTreeView::Selected() const { return currentItem(); }
 
-QTreeWidgetItem* ShellTreeView::FirstNode() const {
-  return topLevelItem(0);
-}
+QTreeWidgetItem* ShellTreeView::FirstNode() const { return topLevelItem(0); }
 
 void ShellTreeView::SelectNode(QTreeWidgetItem* node) {
   if (!node)
@@ -368,9 +373,7 @@ int ShellTreeView::NodeLevel(const QTreeWidgetItem* node) {
   return level;
 }
 
-QTreeWidgetItem* ShellTreeView::NodeParent(const QTreeWidgetItem* node) {
-  return node ? node->parent() : nullptr;
-}
+QTreeWidgetItem* ShellTreeView::NodeParent(const QTreeWidgetItem* node) { return node ? node->parent() : nullptr; }
 
 QString ShellTreeView::NodePath(const QTreeWidgetItem* node) {
   return node ? node->data(0, PathRole).toString() : QString();
@@ -398,17 +401,11 @@ void ShellTreeView::SetListView(ShellListView* list) {
     list->SetFolder(NodeLocation(node));
 }
 
-ShellListView* ShellTreeView::ListView() const {
-  return list_;
-}
+ShellListView* ShellTreeView::ListView() const { return list_; }
 
-void ShellTreeView::SetPopupMenu(ShellContextMenu* menu) {
-  popup_ = menu;
-}
+void ShellTreeView::SetPopupMenu(ShellContextMenu* menu) { popup_ = menu; }
 
-int ShellTreeView::PendingFollowInterval() const {
-  return followTimer_.isActive() ? followTimer_.interval() : 0;
-}
+int ShellTreeView::PendingFollowInterval() const { return followTimer_.isActive() ? followTimer_.interval() : 0; }
 
 void ShellTreeView::OnCurrentChanged(QTreeWidgetItem* current) {
   if (!current)
@@ -438,8 +435,7 @@ void ShellTreeView::Follow() {
 void ShellTreeView::OnFolderChanged(const QString& folder) {
   QList<QTreeWidgetItem*> nodes;
   for (QTreeWidgetItemIterator it(this); *it; ++it)
-    if (NodePath(*it) == folder &&
-        ((*it)->data(0, PopulatedRole).toBool() || (*it)->data(0, RequestedRole).toBool()))
+    if (NodePath(*it) == folder && ((*it)->data(0, PopulatedRole).toBool() || (*it)->data(0, RequestedRole).toBool()))
       nodes.append(*it);
   for (QTreeWidgetItem* node : nodes)
     Repopulate(node);
@@ -526,9 +522,9 @@ void ShellTreeView::RenameNode(QTreeWidgetItem* node) {
     return;
   QString error;
   if (!FileOperations::Rename(path, name, &error)) {
-    Prompt::ShowWarning(QStringLiteral("「%1」の名前を「%2」に変更できません。\n\n%3")
-                            .arg(QFileInfo(path).fileName(), name, error),
-                        this);
+    Prompt::ShowWarning(
+        QStringLiteral("「%1」の名前を「%2」に変更できません。\n\n%3").arg(QFileInfo(path).fileName(), name, error),
+        this);
     return;
   }
   // The folder's place in the tree is read anew under its new name.

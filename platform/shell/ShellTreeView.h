@@ -37,7 +37,7 @@ public:
   void ExpandSelected();
 
   QTreeWidgetItem* Selected() const;
-  QTreeWidgetItem* FirstNode() const;  // the desktop
+  QTreeWidgetItem* FirstNode() const;      // the desktop
   void SelectNode(QTreeWidgetItem* node);  // the list follows at once
 
   // Per node.

@@ -183,9 +183,9 @@ QStringList Trash::TrashDirs() {
 QList<TrashedItem> Trash::Items() {
   QList<TrashedItem> items;
   for (const QString& dir : TrashDirs()) {
-    const QStringList names = QDir(dir + QStringLiteral("/files"))
-                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                             QDir::Name);
+    const QStringList names =
+        QDir(dir + QStringLiteral("/files"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names)
       if (std::optional<TrashedItem> item = ReadInfo(dir, name))
         items.append(*item);
@@ -217,7 +217,7 @@ bool Trash::Restore(const TrashedItem& item, QString* restoredPath, QString* err
   if (!QDir().mkpath(folder)) {
     const QFileInfo existing(folder);
     return fail(existing.exists() && !existing.isDir() ? QStringLiteral("元のフォルダと同じ名前のファイルがあります。")
-                                                      : ErrorText(errno ? errno : EACCES));
+                                                       : ErrorText(errno ? errno : EACCES));
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QString target = folder + QLatin1Char('/') + FileOperations::FreeName(folder, original.fileName());

@@ -38,9 +38,9 @@ private:
 };
 
 struct HexPiece {
-  bool added;      // from the typed-bytes buffer, else from the file
-  bool marked;     // shown as changed
-  qint64 start;    // offset in its source
+  bool added;    // from the typed-bytes buffer, else from the file
+  bool marked;   // shown as changed
+  qint64 start;  // offset in its source
   qint64 length;
 };
 
@@ -55,8 +55,7 @@ public:
   // fits wholly before to + 1, or -1. ignoreCase folds ASCII letters on both
   // sides. Reads in chunks; a set cancel flag ends it with -1.
   qint64 Find(const QByteArray& pattern, qint64 from, qint64 to, bool ignoreCase,
-              const std::atomic<bool>* cancel = nullptr,
-              const std::function<void(qint64 done)>& progress = {}) const;
+              const std::atomic<bool>* cancel = nullptr, const std::function<void(qint64 done)>& progress = {}) const;
   // Streams every byte, a chunk at a time, to write; false on a short read
   // or when write says false.
   bool WriteTo(const std::function<bool(const QByteArray& chunk)>& write) const;

@@ -13,16 +13,21 @@ constexpr int Margin = 4;
 
 int HexDigits(qint64 value) {
   int digits = 1;
-  while (value >>= 4) ++digits;
+  while (value >>= 4)
+    ++digits;
   return digits;
 }
 
 int HexValue(const QString& text) {
-  if (text.size() != 1) return -1;
+  if (text.size() != 1)
+    return -1;
   const char c = text[0].toLatin1();
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -31,7 +36,7 @@ int HexValue(const QString& text) {
 THexEditor::THexEditor(QWidget* parent) : QAbstractScrollArea(parent) {
   const QPalette p = palette();
   FColors = {p.color(QPalette::Base), p.color(QPalette::Base), QColor(0xFF, 0, 0), QColor(0, 0, 0),
-             QColor(0, 0, 0x80),      QColor(0, 0, 0xFF),      QColor(0, 0, 0),     QColor(0x80, 0, 0),
+             QColor(0, 0, 0x80),      QColor(0, 0, 0xFF),      QColor(0, 0, 0),    QColor(0x80, 0, 0),
              QColor(0xFF, 0, 0),      p.color(QPalette::Text)};
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
@@ -81,7 +86,8 @@ void THexEditor::SetColors(const HexColors& colors) {
 }
 
 bool THexEditor::Seek(qint64 offset, bool strict) {
-  if (strict && (offset < 0 || offset >= FDoc.Size())) return false;
+  if (strict && (offset < 0 || offset >= FDoc.Size()))
+    return false;
   MoveCursor(std::clamp<qint64>(offset, 0, FDoc.Size()), false);
   return true;
 }
@@ -96,7 +102,8 @@ void THexEditor::SetSelStart(qint64 offset) {
 }
 
 void THexEditor::SetSelEnd(qint64 offset) {
-  if (FSelStart < 0) FSelStart = FCursor;
+  if (FSelStart < 0)
+    FSelStart = FCursor;
   FSelEnd = std::clamp<qint64>(offset, FSelStart, std::max<qint64>(FDoc.Size() - 1, 0));
   Changed();
 }
@@ -124,9 +131,7 @@ qint64 THexEditor::LineCount() const {
   return FDoc.Size() / BytesPerLine + 1;
 }
 
-int THexEditor::VisibleLines() const {
-  return std::max(1, viewport()->height() / Metrics().lineHeight);
-}
+int THexEditor::VisibleLines() const { return std::max(1, viewport()->height() / Metrics().lineHeight); }
 
 void THexEditor::UpdateScrollBars() {
   const qint64 scrollable = std::max<qint64>(0, LineCount() - VisibleLines());
@@ -169,7 +174,8 @@ void THexEditor::MoveCursor(qint64 offset, bool extend) {
   const qint64 last = FInsertMode ? FDoc.Size() : std::max<qint64>(FDoc.Size() - 1, 0);
   offset = std::clamp<qint64>(offset, 0, std::max<qint64>(last, 0));
   if (extend) {
-    if (FSelStart < 0) FAnchor = FCursor;
+    if (FSelStart < 0)
+      FAnchor = FCursor;
     FSelStart = std::min(FAnchor, offset);
     FSelEnd = std::max(FAnchor, offset);
   } else {
@@ -222,7 +228,8 @@ void THexEditor::DeleteBytes(bool before) {
     FDoc.Remove(FSelStart, FSelEnd - FSelStart + 1);
     FCursor = FSelStart;
   } else if (before) {
-    if (FCursor == 0) return;
+    if (FCursor == 0)
+      return;
     FDoc.Remove(--FCursor, 1);
   } else {
     FDoc.Remove(FCursor, 1);
@@ -236,7 +243,8 @@ void THexEditor::DeleteBytes(bool before) {
 }
 
 bool THexEditor::focusNextPrevChild(bool next) {
-  if (WantTabs) return false;
+  if (WantTabs)
+    return false;
   return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
@@ -247,12 +255,20 @@ void THexEditor::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Left: MoveCursor(FCursor - 1, shift); return;
     case Qt::Key_Right: MoveCursor(FCursor + 1, shift); return;
-    case Qt::Key_Up: if (FCursor >= BytesPerLine) MoveCursor(FCursor - BytesPerLine, shift); return;
-    case Qt::Key_Down: if (FCursor + BytesPerLine <= FDoc.Size()) MoveCursor(FCursor + BytesPerLine, shift); return;
+    case Qt::Key_Up:
+      if (FCursor >= BytesPerLine)
+        MoveCursor(FCursor - BytesPerLine, shift);
+      return;
+    case Qt::Key_Down:
+      if (FCursor + BytesPerLine <= FDoc.Size())
+        MoveCursor(FCursor + BytesPerLine, shift);
+      return;
     case Qt::Key_PageUp: MoveCursor(FCursor - std::min(page, FCursor - FCursor % BytesPerLine), shift); return;
     case Qt::Key_PageDown: MoveCursor(FCursor + page, shift); return;
     case Qt::Key_Home: MoveCursor(ctrl ? 0 : FCursor - FCursor % BytesPerLine, shift); return;
-    case Qt::Key_End: MoveCursor(ctrl ? FDoc.Size() : FCursor - FCursor % BytesPerLine + BytesPerLine - 1, shift); return;
+    case Qt::Key_End:
+      MoveCursor(ctrl ? FDoc.Size() : FCursor - FCursor % BytesPerLine + BytesPerLine - 1, shift);
+      return;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       if (WantTabs) {
@@ -270,10 +286,10 @@ void THexEditor::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-      if (FInsertMode && !ReadOnlyView && FDoc.Size() > 0) DeleteBytes(event->key() == Qt::Key_Backspace);
+      if (FInsertMode && !ReadOnlyView && FDoc.Size() > 0)
+        DeleteBytes(event->key() == Qt::Key_Backspace);
       return;
-    default:
-      break;
+    default: break;
   }
   if (!ReadOnlyView && !ctrl && !(event->modifiers() & Qt::AltModifier) && !event->text().isEmpty() &&
       !FDoc.Path().isEmpty()) {
@@ -311,7 +327,8 @@ qint64 THexEditor::OffsetAt(const QPoint& point, bool* inChars) const {
 }
 
 void THexEditor::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton)
+    return QAbstractScrollArea::mousePressEvent(event);
   bool inChars = false;
   const qint64 offset = OffsetAt(event->position().toPoint(), &inChars);
   FInCharColumn = inChars;
@@ -319,7 +336,8 @@ void THexEditor::mousePressEvent(QMouseEvent* event) {
 }
 
 void THexEditor::mouseMoveEvent(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton)) return;
+  if (!(event->buttons() & Qt::LeftButton))
+    return;
   bool inChars = false;
   MoveCursor(OffsetAt(event->position().toPoint(), &inChars), true);
 }
@@ -331,7 +349,8 @@ void THexEditor::resizeEvent(QResizeEvent* event) {
 
 void THexEditor::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
-  if (event->type() == QEvent::FontChange) UpdateScrollBars();
+  if (event->type() == QEvent::FontChange)
+    UpdateScrollBars();
 }
 
 void THexEditor::paintEvent(QPaintEvent*) {
@@ -349,7 +368,8 @@ void THexEditor::paintEvent(QPaintEvent*) {
 
   for (int row = 0; row < lines; ++row) {
     const qint64 lineStart = first + qint64(row) * BytesPerLine;
-    if (lineStart > FDoc.Size() || (lineStart == FDoc.Size() && lineStart > 0 && FCursor < lineStart)) break;
+    if (lineStart > FDoc.Size() || (lineStart == FDoc.Size() && lineStart > 0 && FCursor < lineStart))
+      break;
     const int y = row * m.lineHeight;
     painter.setPen(FColors.Offset);
     painter.drawText(Margin, y + m.ascent,
@@ -383,16 +403,20 @@ void THexEditor::paintEvent(QPaintEvent*) {
         text = FColors.PositionText;
       }
       const int hx = ByteX(m, column);
-      if (back.isValid()) painter.fillRect(hx, y, 2 * m.charWidth, m.lineHeight, back);
+      if (back.isValid())
+        painter.fillRect(hx, y, 2 * m.charWidth, m.lineHeight, back);
       painter.setPen(text);
       const char pair[2] = {digits[value >> 4], digits[value & 15]};
       painter.drawText(hx, y + m.ascent, QString::fromLatin1(pair, 2));
 
       const int cx = m.charX + column * m.charWidth;
       QColor charText = changed ? FColors.ChangedText : FColors.CharacterText;
-      if (selected) charText = selectionText;
-      if (back.isValid()) painter.fillRect(cx, y, m.charWidth, m.lineHeight, back);
-      if (atCursor) charText = FColors.PositionText;
+      if (selected)
+        charText = selectionText;
+      if (back.isValid())
+        painter.fillRect(cx, y, m.charWidth, m.lineHeight, back);
+      if (atCursor)
+        charText = FColors.PositionText;
       painter.setPen(charText);
       const QChar shown = (value >= 0x20 && value < 0x7F) ? QChar(value) : QLatin1Char('.');
       painter.drawText(cx, y + m.ascent, QString(shown));

@@ -68,7 +68,8 @@ struct Opened {
 
 QStringList Rows(TArcListView& list) {
   QStringList rows;
-  for (int r = 0; r < list.ListModel()->rowCount(); ++r) rows << list.ListModel()->Item(r)->FileName();
+  for (int r = 0; r < list.ListModel()->rowCount(); ++r)
+    rows << list.ListModel()->Item(r)->FileName();
   return rows;
 }
 
@@ -109,12 +110,14 @@ TEST(ArcListRules, SortOrderByEveryColumn) {
       Record("a/Beta.txt", 100, 0, (25 << 9) | (1 << 5) | 1),
   };
   std::vector<TArchiveItem*> items;
-  for (const auto& r : records) items.push_back(list.Add(r.data()));
+  for (const auto& r : records)
+    items.push_back(list.Add(r.data()));
   auto order = [&](int column, bool ascending) {
     std::vector<TArchiveItem*> sorted = items;
     TArcListRules::Sort(sorted, column, ascending);
     QStringList names;
-    for (const TArchiveItem* item : sorted) names << item->FileName();
+    for (const TArchiveItem* item : sorted)
+      names << item->FileName();
     return names.join(QLatin1Char(' '));
   };
   const struct {
@@ -129,7 +132,8 @@ TEST(ArcListRules, SortOrderByEveryColumn) {
       {TArcListRules::colTime, true, "b/zeta.txt a/alpha.txt a/Beta.txt top.txt"},
       {TArcListRules::colRatio, true, "a/alpha.txt b/zeta.txt top.txt a/Beta.txt"},
   };
-  for (const auto& c : cases) EXPECT_EQ(order(c.column, c.ascending), QString::fromLatin1(c.expected)) << c.column;
+  for (const auto& c : cases)
+    EXPECT_EQ(order(c.column, c.ascending), QString::fromLatin1(c.expected)) << c.column;
 }
 
 TEST(ArcTempFolders, NumbersCountUpWithinADayAndOldOnesAreReused) {
@@ -275,13 +279,15 @@ TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
   {
     TArchiveControl control;
     control.SetFileName(zip);
-    ASSERT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}), 0);
+    ASSERT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}),
+              0);
   }
   TArcListView list;
   list.show();
   ASSERT_TRUE(list.OpenArchive(zip));
   list.setFocus();
-  list.selectionModel()->select(list.ListModel()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  list.selectionModel()->select(list.ListModel()->index(0, 0),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   const QString doomed = list.ListModel()->Item(0)->FileName();
   answers.yes = false;
   Press(&list, Qt::Key_Delete);
@@ -303,7 +309,8 @@ TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
     ASSERT_EQ(outside.AddFiles(dir.filePath(QStringLiteral("src")), {doomed}), 0);
   }
   const QByteArray onDisk = ReadBytes(zip);
-  list.selectionModel()->select(list.ListModel()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  list.selectionModel()->select(list.ListModel()->index(0, 0),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   Press(&list, Qt::Key_Delete);
   EXPECT_EQ(answers.warnings, QStringList{QStringLiteral("削除に失敗しました。")});
   EXPECT_EQ(ReadBytes(zip), onDisk);
@@ -331,7 +338,8 @@ TEST(ArcListView, PastedFoldersAreAddedFileByFileUnderTheirOwnName) {
   ShellClipboard::Put({dir.filePath(QStringLiteral("drop/pics"))}, false);
   list.setFocus();
   Press(&list, Qt::Key_V, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list.ListModel()->rowCount() == 4; }, 5000)) << Rows(list).join(QLatin1Char(',')).toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.ListModel()->rowCount() == 4; }, 5000))
+      << Rows(list).join(QLatin1Char(',')).toStdString();
   QStringList rows = Rows(list);
   rows.sort();
   EXPECT_EQ(rows, (QStringList{QStringLiteral("pics/.hidden"), QStringLiteral("pics/top.txt"),

@@ -19,7 +19,8 @@ public:
 TEST(ArchiveApi, VersionReportListsTheEightModules) {
   const QStringList report = ArchiveApi::Instance().VersionReport();
   ASSERT_EQ(report.size(), 8);
-  for (const QString& v : report) EXPECT_EQ(v, QStringLiteral("1.00"));
+  for (const QString& v : report)
+    EXPECT_EQ(v, QStringLiteral("1.00"));
   EXPECT_EQ(ArchiveApi::DllName(TArchiverDll::UnZip), QStringLiteral("Unzip32.dll"));
   EXPECT_EQ(QString::fromLatin1(ArchiveApi::Prefix(TArchiverDll::UnZip)), QStringLiteral("UnZip"));
 }
@@ -69,9 +70,9 @@ TEST(ArchiveApi, AModuleFaultingInItsCommandIsUnloadedAndTheProgramGoesOn) {
 TEST(ArchiveApi, GuardedCommandsReturnTheModulesLog) {
   ScratchArchive archive(QStringLiteral("tar_la_compat_gzip_1.tgz"));
   char log[256];
-  const int result = ArchiveApi::Instance().Command(TArchiverDll::Tar, ArchiveApi::ApplicationWindow(),
-                                                    "--bogus-switch -x -f \"" + archive.path().toUtf8() + "\"", log,
-                                                    sizeof log);
+  const int result =
+      ArchiveApi::Instance().Command(TArchiverDll::Tar, ArchiveApi::ApplicationWindow(),
+                                     "--bogus-switch -x -f \"" + archive.path().toUtf8() + "\"", log, sizeof log);
   EXPECT_EQ(result, ARC_ERROR_COMMAND);
   EXPECT_NE(QByteArray(log).indexOf("--bogus-switch"), -1) << log;
 }

@@ -36,7 +36,8 @@ TEST(ArchiveControl, ListsAndExtractsTheRealArchives) {
     EXPECT_EQ(control.ArchiveType(), c.type) << c.fixture;
     EXPECT_GE(control.Count(), c.count) << c.fixture;
     const QStringList names = EntryNames(control);
-    for (const QString& name : names) EXPECT_FALSE(name.endsWith(QLatin1Char('/'))) << c.fixture << " " << name.toStdString();
+    for (const QString& name : names)
+      EXPECT_FALSE(name.endsWith(QLatin1Char('/'))) << c.fixture << " " << name.toStdString();
     const QString entry = c.entry ? QString::fromLatin1(c.entry) : names.value(0);
     ASSERT_TRUE(names.contains(entry)) << c.fixture << ": " << names.join(QLatin1Char(',')).toStdString();
     const QString destination = archive.file(QStringLiteral("out"));
@@ -44,7 +45,8 @@ TEST(ArchiveControl, ListsAndExtractsTheRealArchives) {
     control.SetExtractOptions({eoIncludeDir, eoOverWrite, eoIncludeHidden}, true);
     EXPECT_TRUE(control.CanExtract());
     EXPECT_EQ(control.ExtractFiles(destination, QStringList{entry}), 0) << c.fixture;
-    const QString extracted = destination + QLatin1Char('/') + QString(entry).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString extracted =
+        destination + QLatin1Char('/') + QString(entry).replace(QLatin1Char('\\'), QLatin1Char('/'));
     EXPECT_TRUE(QFileInfo(extracted).isFile()) << c.fixture;
     if (c.content) {
       EXPECT_EQ(ReadBytes(extracted), QByteArray(c.content));
@@ -68,9 +70,9 @@ TEST(ArchiveControl, KindByExtensionAndByCheck) {
   const struct {
     const char* name;
     TArchiveType type;
-  } byExt[] = {{"a.lzh", atLha}, {"a.CAB", atCab}, {"a.tar", atTar}, {"a.taz", atTar}, {"a.gz", atTar},
-               {"a.z", atTar},   {"a.tgz", atTar}, {"a.bz2", atTar}, {"a.arj", atArj}, {"a.rar", atRar},
-               {"A.ZIP", atZip}, {"a.exe", atNone}, {"a", atNone},   {"", atNone},     {"d.zip/a", atNone}};
+  } byExt[] = {{"a.lzh", atLha}, {"a.CAB", atCab},  {"a.tar", atTar}, {"a.taz", atTar}, {"a.gz", atTar},
+               {"a.z", atTar},   {"a.tgz", atTar},  {"a.bz2", atTar}, {"a.arj", atArj}, {"a.rar", atRar},
+               {"A.ZIP", atZip}, {"a.exe", atNone}, {"a", atNone},    {"", atNone},     {"d.zip/a", atNone}};
   for (const auto& c : byExt)
     EXPECT_EQ(TArchiveControl::ArchiveTypeByExt(QString::fromLatin1(c.name)), c.type) << c.name;
 
@@ -79,10 +81,8 @@ TEST(ArchiveControl, KindByExtensionAndByCheck) {
     const char* name;
     TArchiveType type;
   } checked[] = {
-      {"cab_la_mszip.cab", "setup.exe", atCab},
-      {"zip_la_basic_dir_deflate.zip", "self.EXE", atZip},
-      {"lzh_la_header1_lh5.lzh", "lha.exe", atLha},
-      {"zip_la_basic_dir_deflate.zip", "wrong.lzh", atNone},
+      {"cab_la_mszip.cab", "setup.exe", atCab},     {"zip_la_basic_dir_deflate.zip", "self.EXE", atZip},
+      {"lzh_la_header1_lh5.lzh", "lha.exe", atLha}, {"zip_la_basic_dir_deflate.zip", "wrong.lzh", atNone},
       {"rar4_la_basic.rar", "plain.cab", atNone},
   };
   for (const auto& c : checked) {
@@ -222,8 +222,8 @@ TEST(ArchiveControl, OperationsRefusedByKind) {
 
 TEST(ArchiveControl, EveryOptionSetGivesSwitchesTheModulesAccept) {
   // Extraction with every option set of every kind, silent or not.
-  const char* fixtures[] = {"lzh_la_header1_lh5.lzh", "cab_la_mszip.cab", "tar_la_compat_gzip_1.tgz",
-                            "arj_sc_method4.arj", "rar4_la_basic.rar", "zip_la_unzip_test_basic.zip"};
+  const char* fixtures[] = {"lzh_la_header1_lh5.lzh", "cab_la_mszip.cab",  "tar_la_compat_gzip_1.tgz",
+                            "arj_sc_method4.arj",     "rar4_la_basic.rar", "zip_la_unzip_test_basic.zip"};
   for (const char* fixture : fixtures) {
     for (unsigned bits = 0; bits < 8; ++bits) {
       {
@@ -262,7 +262,10 @@ TEST(ArchiveControl, EveryOptionSetGivesSwitchesTheModulesAccept) {
          c.LhaOptions().CompressOptions = {coRecurse};
          c.LhaOptions().FileRecurseMode = true;
        }},
-      {"a.cab", [](TArchiveControl& c) { c.CabOptions().CompressOptions = {coRecurse, coIncludeDir}; }},
+      {"a.cab",
+       [](TArchiveControl& c) {
+         c.CabOptions().CompressOptions = {coRecurse, coIncludeDir};
+       }},
       {"a.cab",
        [](TArchiveControl& c) {
          c.CabOptions().SetCompressType(ctLzx);
@@ -288,7 +291,8 @@ TEST(ArchiveControl, EveryOptionSetGivesSwitchesTheModulesAccept) {
       control.SetFileName(dir.filePath(QString::fromLatin1(w.name)));
       int code = -1;
       control.OnEnd = [&](TArchiveControl*, TArcOperation, int result) { code = result; };
-      EXPECT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("one.txt"), QStringLiteral("d")}), 0)
+      EXPECT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("one.txt"), QStringLiteral("d")}),
+                0)
           << w.name << " " << control.LhaOptions().GetSwitch(cmCompress).toStdString()
           << control.CabOptions().GetSwitch(cmCompress).toStdString() << " code " << code;
       EXPECT_GE(control.Count(), 1) << w.name;
@@ -405,17 +409,22 @@ TEST(ArchiveControl, SelfExtractingArchives) {
 }
 
 TEST(ArchiveControl, DamagedArchivesListWhatCanBeReadAndFailCleanly) {
-  const char* fixtures[] = {"lzh_lhasa_truncated.lzh",           "lzh_lhasa_badterm.lzh",
-                            "rar5_la_truncated_huff.rar",        "rar4_la_noeof.rar",
-                            "zip_la_malformed1.zip",             "zip_la_invalid_traditional_eocd.zip",
-                            "cab_mspack_partial_shortfile1.cab", "cab_mspack_bad_signature.cab",
+  const char* fixtures[] = {"lzh_lhasa_truncated.lzh",
+                            "lzh_lhasa_badterm.lzh",
+                            "rar5_la_truncated_huff.rar",
+                            "rar4_la_noeof.rar",
+                            "zip_la_malformed1.zip",
+                            "zip_la_invalid_traditional_eocd.zip",
+                            "cab_mspack_partial_shortfile1.cab",
+                            "cab_mspack_bad_signature.cab",
                             "tar_la_V_negative_size.tar"};
   int accepted = 0;
   for (const char* fixture : fixtures) {
     ScratchArchive archive(QString::fromLatin1(fixture));
     TArchiveControl control;
     control.SetFileName(archive.path());
-    if (control.ArchiveType() == atNone) continue;  // refused as no archive: nothing listed
+    if (control.ArchiveType() == atNone)
+      continue;  // refused as no archive: nothing listed
     ++accepted;
     const QString out = archive.file(QStringLiteral("out"));
     QDir().mkpath(out);

@@ -59,9 +59,11 @@ TEST(ArchiveOptions, SwitchStringsByKindAndCommand) {
          c.LhaOptions().SfxDialog = false;
        },
        OfLha, cmMakeSfx, "s -+ -x1 -jw4 -gp0 "},
-      {"lzh sfx dos", [](TArchiveControl& c) { c.LhaOptions().SfxType = stDosSfx; }, OfLha, cmMakeSfx, "s -+ -x1 -gp0 "},
+      {"lzh sfx dos", [](TArchiveControl& c) { c.LhaOptions().SfxType = stDosSfx; }, OfLha, cmMakeSfx,
+       "s -+ -x1 -gp0 "},
       {"lzh delete", [](TArchiveControl& c) { c.SilentMode = true; }, OfLha, cmDelete, "d -+ -p -n -gp0 "},
-      {"lzh test", [](TArchiveControl& c) { c.LhaOptions().IgnoreBrokenHeader = true; }, OfLha, cmTest, "t -+ -jc1 -gp0 "},
+      {"lzh test", [](TArchiveControl& c) { c.LhaOptions().IgnoreBrokenHeader = true; }, OfLha, cmTest,
+       "t -+ -jc1 -gp0 "},
       {"cab extract defaults", Defaults, OfCab, cmExtract, "-x -n "},
       {"cab extract flat overwrite multi",
        [](TArchiveControl& c) {
@@ -80,8 +82,8 @@ TEST(ArchiveOptions, SwitchStringsByKindAndCommand) {
          o.MultiVolume = o.ShortFileName = true;
        },
        OfCab, cmCompress, "-a -r -ml:18 -v:1423 -q "},
-      {"cab compress stored", [](TArchiveControl& c) { c.CabOptions().SetCompressType(ctNoCompress); }, OfCab, cmCompress,
-       "-a -ms "},
+      {"cab compress stored", [](TArchiveControl& c) { c.CabOptions().SetCompressType(ctNoCompress); }, OfCab,
+       cmCompress, "-a -ms "},
       {"cab sfx", Defaults, OfCab, cmMakeSfx, "-f "},
       {"cab delete", Defaults, OfCab, cmDelete, ""},
       {"cab test silent", [](TArchiveControl& c) { c.SilentMode = true; }, OfCab, cmTest, "-t -i "},
@@ -106,7 +108,8 @@ TEST(ArchiveOptions, SwitchStringsByKindAndCommand) {
        "--use-directory=1 -AH -r -f "},
       {"tar delete", Defaults, OfTar, cmDelete, ""},
       {"arj extract defaults", Defaults, OfArj, cmExtract, "x -+ -jyc -u "},
-      {"arj extract none", [](TArchiveControl& c) {
+      {"arj extract none",
+       [](TArchiveControl& c) {
          c.ArjOptions().ExtractOptions = {};
          c.SilentMode = c.CheckAllPath = true;
        },
@@ -123,13 +126,15 @@ TEST(ArchiveOptions, SwitchStringsByKindAndCommand) {
       {"rar sfx", Defaults, OfRar, cmMakeSfx, ""},
       {"rar delete", Defaults, OfRar, cmDelete, ""},
       {"zip extract defaults", Defaults, OfZip, cmExtract, "-x -C -n "},
-      {"zip extract flat silent", [](TArchiveControl& c) {
+      {"zip extract flat silent",
+       [](TArchiveControl& c) {
          c.ZipOptions().ExtractOptions = {eoOverWrite};
          c.SilentMode = true;
        },
        OfZip, cmExtract, "-x -C -j -o --i "},
       {"zip compress defaults", Defaults, OfZip, cmCompress, "-S -6 "},
-      {"zip compress level 0", [](TArchiveControl& c) {
+      {"zip compress level 0",
+       [](TArchiveControl& c) {
          c.ZipOptions().SetCompressLevel(0);
          c.ZipOptions().CompressOptions = {coRecurse};
        },
@@ -169,9 +174,7 @@ TEST(ArchiveOptions, LevelRules) {
   cab.SetCompressType(ctQuantum);
   EXPECT_EQ(cab.CompressType(), ctLzx);
 
-  const struct {
-    int written, tar, zip;
-  } levels[] = {{10, 9, 9}, {200, 9, 9}, {0, 1, 0}, {5, 5, 5}};
+  const struct { int written, tar, zip; } levels[] = {{10, 9, 9}, {200, 9, 9}, {0, 1, 0}, {5, 5, 5}};
   for (const auto& l : levels) {
     TArchiveControl c;
     c.TarOptions().SetCompressLevel(l.written);

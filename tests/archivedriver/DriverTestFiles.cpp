@@ -17,7 +17,8 @@ ScratchArchive::ScratchArchive(const QString& fixture, const QString& newName) {
 void WriteText(const QString& path, const QByteArray& content) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
-  if (file.open(QIODevice::WriteOnly)) file.write(content);
+  if (file.open(QIODevice::WriteOnly))
+    file.write(content);
 }
 
 QByteArray ReadBytes(const QString& path) {
@@ -27,7 +28,8 @@ QByteArray ReadBytes(const QString& path) {
 
 QStringList EntryNames(const TArchiveControl& control) {
   QStringList names;
-  for (int i = 0; i < control.Count(); ++i) names << control.Items(i)->FileName();
+  for (int i = 0; i < control.Count(); ++i)
+    names << control.Items(i)->FileName();
   return names;
 }
 

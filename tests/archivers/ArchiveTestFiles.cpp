@@ -6,7 +6,8 @@
 
 ArchiveTestFiles::ArchiveTestFiles() {
   std::string text;
-  for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i % 37) + " of a compressible text\n";
+  for (int i = 0; i < 400; ++i)
+    text += "line " + std::to_string(i % 37) + " of a compressible text\n";
   WriteFile(src() + "a.txt", text);
   WriteFile(src() + "b.dat", std::string(3000, 'b'));
   WriteFile(src() + ".hidden", "secret");

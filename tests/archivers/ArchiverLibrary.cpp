@@ -16,12 +16,14 @@
 #include "support/TestSupport.h"
 
 ArchiverLibrary::ArchiverLibrary(const std::string& stem, const std::string& prefix) : prefix_(prefix) {
-  const QString path = TestSupport::BuildPath(QStringLiteral("lib/kivo/archivers/lib%1.so").arg(QString::fromStdString(stem)));
+  const QString path =
+      TestSupport::BuildPath(QStringLiteral("lib/kivo/archivers/lib%1.so").arg(QString::fromStdString(stem)));
   handle_ = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
 }
 
 ArchiverLibrary::~ArchiverLibrary() {
-  if (handle_) dlclose(handle_);
+  if (handle_)
+    dlclose(handle_);
 }
 
 void* ArchiverLibrary::Symbol(const std::string& suffix) const {
@@ -30,23 +32,29 @@ void* ArchiverLibrary::Symbol(const std::string& suffix) const {
 
 int ArchiverLibrary::Command(const std::string& line, std::string* log) const {
   auto command = reinterpret_cast<int (*)(HWND, const char*, char*, uint32_t)>(Symbol(""));
-  if (!command) return -1;
+  if (!command)
+    return -1;
   std::vector<char> buffer(32128, '\0');
-  const int result = command(reinterpret_cast<HWND>(0x1234), line.c_str(), buffer.data(), static_cast<uint32_t>(buffer.size()));
-  if (log) *log = buffer.data();
+  const int result =
+      command(reinterpret_cast<HWND>(0x1234), line.c_str(), buffer.data(), static_cast<uint32_t>(buffer.size()));
+  if (log)
+    *log = buffer.data();
   return result;
 }
 
-std::vector<ListedEntry> ArchiverLibrary::List(const std::string& file, uint32_t mode, const std::string& pattern) const {
+std::vector<ListedEntry> ArchiverLibrary::List(const std::string& file, uint32_t mode,
+                                               const std::string& pattern) const {
   std::vector<ListedEntry> entries;
   auto open = reinterpret_cast<HARC (*)(HWND, const char*, uint32_t)>(Symbol("OpenArchive"));
   auto first = reinterpret_cast<int (*)(HARC, const char*, void*)>(Symbol("FindFirst"));
   auto next = reinterpret_cast<int (*)(HARC, void*)>(Symbol("FindNext"));
   auto close = reinterpret_cast<int (*)(HARC)>(Symbol("CloseArchive"));
   auto attribute = reinterpret_cast<int (*)(HARC)>(Symbol("GetAttribute"));
-  if (!open || !first || !next || !close) return entries;
+  if (!open || !first || !next || !close)
+    return entries;
   const HARC handle = open(nullptr, file.c_str(), mode);
-  if (!handle) return entries;
+  if (!handle)
+    return entries;
   unsigned char record[560];
   for (int r = first(handle, pattern.c_str(), record); r == 0; r = next(handle, record)) {
     TArcEntryInfo info;
@@ -60,7 +68,8 @@ std::vector<ListedEntry> ArchiverLibrary::List(const std::string& file, uint32_t
     entry.time = info.wTime;
     entry.attributeLetters.assign(info.szAttribute, strnlen(info.szAttribute, 8));
     entry.method.assign(info.szMode, strnlen(info.szMode, 8));
-    if (attribute) entry.attribute = attribute(handle);
+    if (attribute)
+      entry.attribute = attribute(handle);
     entries.push_back(entry);
   }
   close(handle);
@@ -84,16 +93,19 @@ uint16_t ArchiverLibrary::Version() const {
 
 std::vector<std::string> Names(const std::vector<ListedEntry>& entries) {
   std::vector<std::string> names;
-  for (const auto& e : entries) names.push_back(e.name);
+  for (const auto& e : entries)
+    names.push_back(e.name);
   return names;
 }
 
 int RunTool(const std::string& program, const std::vector<std::string>& arguments, std::string* output) {
   QStringList args;
-  for (const auto& a : arguments) args << QString::fromStdString(a);
+  for (const auto& a : arguments)
+    args << QString::fromStdString(a);
   QByteArray text;
   const int code = TestSupport::RunTool(QString::fromStdString(program), args, {}, &text);
-  if (output) *output = text.toStdString();
+  if (output)
+    *output = text.toStdString();
   return code;
 }
 
@@ -101,16 +113,20 @@ void WriteFile(const std::string& path, const std::string& content) {
   const QString name = QString::fromStdString(path);
   QDir().mkpath(QFileInfo(name).absolutePath());
   QFile file(name);
-  if (file.open(QIODevice::WriteOnly)) file.write(content.data(), static_cast<qint64>(content.size()));
+  if (file.open(QIODevice::WriteOnly))
+    file.write(content.data(), static_cast<qint64>(content.size()));
 }
 
 std::string ReadFile(const std::string& path) {
   QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
   return file.readAll().toStdString();
 }
 
-bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)) || QFileInfo(QString::fromStdString(path)).isSymLink(); }
+bool Exists(const std::string& path) {
+  return QFileInfo::exists(QString::fromStdString(path)) || QFileInfo(QString::fromStdString(path)).isSymLink();
+}
 
 std::vector<std::string> Tree(const std::string& root) {
   std::vector<std::string> entries;
@@ -120,7 +136,8 @@ std::vector<std::string> Tree(const std::string& root) {
   while (it.hasNext()) {
     it.next();
     std::string rel = base.relativeFilePath(it.filePath()).toStdString();
-    if (it.fileInfo().isDir() && !it.fileInfo().isSymLink()) rel += '/';
+    if (it.fileInfo().isDir() && !it.fileInfo().isSymLink())
+      rel += '/';
     entries.push_back(rel);
   }
   std::sort(entries.begin(), entries.end());

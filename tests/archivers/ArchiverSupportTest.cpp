@@ -68,15 +68,9 @@ TEST(ArchiverNameFilter, SelectsByWildcardPathAndFolder) {
     const char* path;
     bool selected;
   } cases[] = {
-      {{}, false, "any/thing", true},
-      {{"*.*"}, false, "noext", true},
-      {{"*.txt"}, false, "a/b.txt", true},
-      {{"*.txt"}, false, "a/b.dat", false},
-      {{"B.TXT"}, false, "a/b.txt", true},
-      {{"b.txt"}, true, "a/b.txt", false},
-      {{"a\\b.txt"}, true, "a/b.txt", true},
-      {{"a"}, true, "a/b.txt", true},
-      {{"a"}, true, "ab.txt", false},
+      {{}, false, "any/thing", true},        {{"*.*"}, false, "noext", true},     {{"*.txt"}, false, "a/b.txt", true},
+      {{"*.txt"}, false, "a/b.dat", false},  {{"B.TXT"}, false, "a/b.txt", true}, {{"b.txt"}, true, "a/b.txt", false},
+      {{"a\\b.txt"}, true, "a/b.txt", true}, {{"a"}, true, "a/b.txt", true},      {{"a"}, true, "ab.txt", false},
       {{"x?.c"}, false, "x1.c", true},
   };
   for (const auto& c : cases)
@@ -131,7 +125,7 @@ TEST(ArchiverSafePath, LinksMayPointAnywhereInsideTheDestination) {
   const std::string root = temp.path().toStdString() + "/dest";
   WriteFile(root + "/dir2/file", "x");
   WriteFile(root + "/file1", "x");
-  ASSERT_EQ(symlink("dir2", (root + "/up").c_str()), 0);        // a link to a real folder
+  ASSERT_EQ(symlink("dir2", (root + "/up").c_str()), 0);         // a link to a real folder
   ASSERT_EQ(symlink("../..", (root + "/dir2/out").c_str()), 0);  // planted, leads out
   const struct {
     const char* link;
@@ -148,8 +142,8 @@ TEST(ArchiverSafePath, LinksMayPointAnywhereInsideTheDestination) {
       {"dir2/l", "../../x", false},
       {"l", "/etc/passwd", false},
       {"l", "", false},
-      {"dir2/l", "out/x", false},       // through the planted link
-      {"l", "up/../..", false},         // ".." out of a link: it may change later
+      {"dir2/l", "out/x", false},        // through the planted link
+      {"l", "up/../..", false},          // ".." out of a link: it may change later
       {"l", "missing/../file1", false},  // ".." out of what a later entry may make a link
   };
   for (const auto& c : cases)
@@ -167,7 +161,9 @@ TEST(ArchiverCodePage, ReadsUnmarkedNamesAsUtf8OrCp932) {
 
 TEST(ArchiverLogText, EscapesControlCharactersAndNamesADiskFull) {
   EXPECT_EQ(arc::EscapeControls("a\x1b]2;x\a\nb\x7f"), "a\\x1B]2;x\\x07\\x0Ab\\x7F");
-  EXPECT_EQ(arc::EscapeControls("\xc2\x9b" "31m \xc2\xa0\xe8\xa1\xa8"), "\\u009B31m \xc2\xa0\xe8\xa1\xa8");
+  EXPECT_EQ(arc::EscapeControls("\xc2\x9b"
+                                "31m \xc2\xa0\xe8\xa1\xa8"),
+            "\\u009B31m \xc2\xa0\xe8\xa1\xa8");
   EXPECT_EQ(arc::SystemErrorText(ENOSPC), "ディスクの空き容量が不足しています");
   EXPECT_EQ(arc::SystemErrorText(EACCES), "Permission denied");
 }
@@ -186,7 +182,9 @@ TEST(ArchiverEntryRecord, FillsTheDesignedBytes) {
   unsigned char record[560];
   std::memset(record, 0xee, sizeof record);
   arc::FillEntryInfo(entry, record);
-  auto u32 = [&](int at) { return record[at] | record[at + 1] << 8 | record[at + 2] << 16 | uint32_t(record[at + 3]) << 24; };
+  auto u32 = [&](int at) {
+    return record[at] | record[at + 1] << 8 | record[at + 2] << 16 | uint32_t(record[at + 3]) << 24;
+  };
   auto u16 = [&](int at) { return uint16_t(record[at] | record[at + 1] << 8); };
   EXPECT_EQ(u32(0), 2000u);
   EXPECT_EQ(u32(4), 500u);

@@ -35,9 +35,11 @@ QByteArray Patched(QByteArray bytes, qsizetype at, int field, uint32_t value, in
   auto* p = reinterpret_cast<uint8_t*>(bytes.data());
   const uint16_t size = static_cast<uint16_t>(p[start + 2] | (p[start + 3] << 8));
   uint8_t* basic = p + start + 4;
-  for (int i = 0; i < width; ++i) basic[field + i] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < width; ++i)
+    basic[field + i] = static_cast<uint8_t>(value >> (8 * i));
   const uint32_t crc = arj::Crc32::Update(0, basic, size);
-  for (int i = 0; i < 4; ++i) basic[size + i] = static_cast<uint8_t>(crc >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    basic[size + i] = static_cast<uint8_t>(crc >> (8 * i));
   return bytes;
 }
 

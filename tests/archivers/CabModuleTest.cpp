@@ -84,7 +84,8 @@ TEST_F(CabModule, RefusesNamesTheFormatCannotHold) {
   const std::string out = files.Path("long.cab");
   std::string log;
   EXPECT_EQ(cab.Command("-a -r " + Q(out) + Q(files.src()) + Q(longName.substr(0, 200)), &log), ARC_ERROR_WRITE);
-  EXPECT_NE(log.find("name too long for a cabinet (255 bytes at most): " + longName.substr(0, 200) + "/"), std::string::npos)
+  EXPECT_NE(log.find("name too long for a cabinet (255 bytes at most): " + longName.substr(0, 200) + "/"),
+            std::string::npos)
       << log;
   EXPECT_FALSE(Exists(out));
   ASSERT_EQ(cab.Command("-a " + Q(out) + Q(files.src()) + Q("a.txt")), 0);
@@ -94,7 +95,8 @@ TEST_F(CabModule, RefusesNamesTheFormatCannotHold) {
 TEST_F(CabModule, HostileCabinetsFailWithoutHarm) {
   const std::string dest = files.Folder("x/y");
   EXPECT_EQ(cab.Command("-x -o " + Q(Fixture("cab_cabextract_dirwalk-vulns.cab")) + Q(dest)), ARC_ERROR_UNSAFE_NAME);
-  for (const auto& entry : Tree(files.Path("x"))) EXPECT_EQ(entry.compare(0, 2, "y/"), 0) << entry;
+  for (const auto& entry : Tree(files.Path("x")))
+    EXPECT_EQ(entry.compare(0, 2, "y/"), 0) << entry;
   // A Quantum stream that once looped forever, declaring 4 GiB.
   const std::string loop = files.Folder("loop");
   EXPECT_NE(cab.Command("-x -o " + Q(Fixture("cab_mspack_cve-2014-9556-qtm-infinite-loop.cab")) + Q(loop)), 0);

@@ -38,7 +38,8 @@ TEST(DamagedArchives, NeverCrashOrWriteOutsideTheDestination) {
         ReadFile(TestSupport::Fixture(QStringLiteral("archives/") + kind.fixture).toStdString());
     ASSERT_FALSE(original.empty()) << kind.fixture;
     std::vector<std::string> variants;
-    for (int part = 1; part < 8; ++part) variants.push_back(original.substr(0, original.size() * part / 8));
+    for (int part = 1; part < 8; ++part)
+      variants.push_back(original.substr(0, original.size() * part / 8));
     for (size_t step = 7; step < original.size(); step += original.size() / 12 + 1) {
       std::string flipped = original;
       flipped[step] = static_cast<char>(flipped[step] ^ 0x5a);

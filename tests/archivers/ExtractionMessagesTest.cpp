@@ -41,7 +41,8 @@ TEST(ExtractionMessages, AFailedWriteNamesTheEntryAndTheCause) {
   ASSERT_EQ(RunTool("tar", {"-C", source, "-cf", tar, "big.bin"}), 0);
   ASSERT_EQ(RunTool("zip", {"-j", "-q", zip, source + "big.bin"}), 0);
   ASSERT_EQ(RunTool("arj", {"a", "-y", "-e", arj, source + "big.bin"}), 0);
-  ArchiverLibrary tar32("Tar32", "Tar"), lha("Unlha32", "Unlha"), cab("cab32", "Cab"), unzip("Unzip32", "UnZip"), unarj("Unarj32j", "Unarj");
+  ArchiverLibrary tar32("Tar32", "Tar"), lha("Unlha32", "Unlha"), cab("cab32", "Cab"), unzip("Unzip32", "UnZip"),
+      unarj("Unarj32j", "Unarj");
   const std::string lzh = files.Path("big.lzh"), cabinet = files.Path("big.cab");
   ASSERT_EQ(lha.Command("u -jm2 -gp0 " + Q(lzh) + Q(source) + Q("big.bin")), 0);
   ASSERT_EQ(cab.Command("-a -mz " + Q(cabinet) + Q(source) + Q("big.bin")), 0);

@@ -19,9 +19,11 @@ std::string Fixture(const std::string& name) {
 // How many files lhasa tested without error (it exits 0 on what it cannot read).
 int LhasaTested(const std::string& archive) {
   std::string output;
-  if (RunTool("lhasa", {"t", archive}, &output) != 0) return -1;
+  if (RunTool("lhasa", {"t", archive}, &output) != 0)
+    return -1;
   int tested = 0;
-  for (size_t at = output.find("- Tested"); at != std::string::npos; at = output.find("- Tested", at + 1)) ++tested;
+  for (size_t at = output.find("- Tested"); at != std::string::npos; at = output.find("- Tested", at + 1))
+    ++tested;
   return tested;
 }
 
@@ -50,14 +52,16 @@ TEST_F(LhaModule, ExportsCursorModeAndAttribute) {
 TEST_F(LhaModule, ListsEveryHeaderLevel) {
   for (const char* file : {"lzh_la_header0_lh5.lzh", "lzh_la_header1_lh5.lzh", "lzh_la_header2_lh5.lzh"}) {
     const auto entries = lha.List(Fixture(file));
-    EXPECT_EQ(Names(entries), (std::vector<std::string>{"dir/", "dir2/", "dir2/symlink1", "dir2/symlink2", "file1", "file2"}))
+    EXPECT_EQ(Names(entries),
+              (std::vector<std::string>{"dir/", "dir2/", "dir2/symlink1", "dir2/symlink2", "file1", "file2"}))
         << file;
     EXPECT_EQ(entries.at(0).attribute, ARC_ATTRIBUTE_DIRECTORY) << file;
     EXPECT_EQ(entries.at(4).size, 60u) << file;
     EXPECT_EQ(entries.at(4).method, "-lh5-") << file;
     EXPECT_EQ(entries.at(4).ratio, entries.at(4).compressedSize * 1000 / 60) << file;
   }
-  EXPECT_EQ(Names(lha.List(Fixture("lzh_la_header3_lh5.lzh"))), (std::vector<std::string>{"dir/", "dir2/", "file1", "file2"}));
+  EXPECT_EQ(Names(lha.List(Fixture("lzh_la_header3_lh5.lzh"))),
+            (std::vector<std::string>{"dir/", "dir2/", "file1", "file2"}));
   EXPECT_EQ(lha.Count(Fixture("lzh_lhasa_explzh_h2_subdir.lzh")), 3);
   EXPECT_EQ(lha.List(Fixture("lzh_lhasa_amiga_lh4.lzh")).at(0).attributeLetters.substr(0, 4), "--H-");
   EXPECT_EQ(lha.Check(Fixture("lzh_lhasa_truncated.lzh")), 0);
@@ -88,16 +92,18 @@ TEST_F(LhaModule, ListsNamesAndTimesAsStored) {
             (std::vector<std::string>{"../evil1.txt", "foo/../../evil2.txt"}));
   // UTF-16 names stand beside "______", for what CP932 cannot hold.
   EXPECT_EQ(Names(lha.List(Fixture("lzh_la_filename_utf16.lzh"))),
-            (std::vector<std::string>{"ÜÖÄüöä/äöüÄÖÜ.txt", "ÜÖÄüöä/", "ÜÖÄüöä/テスト.txt", "テスト/äöüÄÖÜ.txt", "テスト/",
-                                      "äöüÄÖÜ.txt"}));
+            (std::vector<std::string>{"ÜÖÄüöä/äöüÄÖÜ.txt", "ÜÖÄüöä/", "ÜÖÄüöä/テスト.txt", "テスト/äöüÄÖÜ.txt",
+                                      "テスト/", "äöüÄÖÜ.txt"}));
 
   std::string bytes = ReadFile(Fixture("lzh_lhasa_unix_h0_lh7.lzh"));
   ASSERT_EQ(bytes.substr(22, 5), "gpl-2");
   ASSERT_EQ(bytes[29], 'U');
   const uint32_t in2040 = 2208988800u;  // 2040-01-01 00:00:00 UTC
-  for (int i = 0; i < 4; ++i) bytes[31 + i] = static_cast<char>(in2040 >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[31 + i] = static_cast<char>(in2040 >> (8 * i));
   unsigned sum = 0;
-  for (size_t i = 2; i < 2u + static_cast<unsigned char>(bytes[0]); ++i) sum += static_cast<unsigned char>(bytes[i]);
+  for (size_t i = 2; i < 2u + static_cast<unsigned char>(bytes[0]); ++i)
+    sum += static_cast<unsigned char>(bytes[i]);
   bytes[1] = static_cast<char>(sum);
   const std::string late = files.Path("late.lzh");
   WriteFile(late, bytes);
@@ -151,7 +157,8 @@ TEST_F(LhaModule, RelativeLinksInsideTheDestinationAreMade) {
                            "lzh_la_lh6.lzh", "lzh_la_lh7.lzh", "lzh_la_withjunk.lzh"}) {
     const std::string dest = files.Folder(name);
     std::string log;
-    EXPECT_EQ(lha.Command("x -+ -x1 -c1 -jyo -a1 -l1 -gp0 " + Q(Fixture(name)) + Q(dest), &log), 0) << name << "\n" << log;
+    EXPECT_EQ(lha.Command("x -+ -x1 -c1 -jyo -a1 -l1 -gp0 " + Q(Fixture(name)) + Q(dest), &log), 0) << name << "\n"
+                                                                                                    << log;
     char target[64] = {};
     EXPECT_GT(readlink((dest + "dir2/symlink1").c_str(), target, sizeof target - 1), 0) << name;
     EXPECT_STREQ(target, "../file1") << name;
@@ -165,8 +172,8 @@ TEST_F(LhaModule, WritesArchivesLhaAccepts) {
   } cases[] = {{"-jm0", "-lh0-"}, {"-jm1", "-lh5-"}, {"-jm2", "-lh5-"}, {"-jm3", "-lh6-"}, {"-jm4", "-lh7-"}};
   for (const auto& c : cases) {
     const std::string out = files.Path(std::string("m") + c.method + ".lzh");
-    ASSERT_EQ(lha.Command(std::string("u ") + c.method + " -x1 -c1 -a1 -r2 -gp0 " + Q(out) + Q(files.src()) + Q("a.txt") +
-                          Q("sub") + Q(".hidden")),
+    ASSERT_EQ(lha.Command(std::string("u ") + c.method + " -x1 -c1 -a1 -r2 -gp0 " + Q(out) + Q(files.src()) +
+                          Q("a.txt") + Q("sub") + Q(".hidden")),
               0)
         << c.method;
     EXPECT_EQ(LhasaTested(out), 3) << c.method;

@@ -41,7 +41,8 @@ int Callback(HWND window, unsigned, unsigned state, void* info) {
   gRecorder->window = window;
   gRecorder->calls.push_back({state, progress->szSourceFileName, progress->szDestFileName, progress->dwFileSize,
                               progress->dwWriteSize, gRecorder->running ? gRecorder->running() : -1});
-  if (static_cast<int>(gRecorder->calls.size()) - 1 == gRecorder->cancelAtCall) return gRecorder->cancelAnswer;
+  if (static_cast<int>(gRecorder->calls.size()) - 1 == gRecorder->cancelAtCall)
+    return gRecorder->cancelAnswer;
   return gRecorder->answer;
 }
 
@@ -61,7 +62,8 @@ protected:
   }
   std::vector<unsigned> States() const {
     std::vector<unsigned> states;
-    for (const auto& c : recorder.calls) states.push_back(c.state);
+    for (const auto& c : recorder.calls)
+      states.push_back(c.state);
     return states;
   }
 
@@ -81,7 +83,8 @@ TEST_F(ProgressCallback, ExtractionReportsBeginProgressAndEndWhileRunning) {
   EXPECT_EQ(recorder.calls[1].size, 19u);
   EXPECT_EQ(recorder.calls[1].written, 19u);
   EXPECT_EQ(recorder.window, window);
-  for (const auto& c : recorder.calls) EXPECT_EQ(c.running, 1);
+  for (const auto& c : recorder.calls)
+    EXPECT_EQ(c.running, 1);
   auto running = reinterpret_cast<int (*)()>(tar.Symbol("GetRunning"));
   EXPECT_EQ(running(), 0);
 
@@ -96,7 +99,8 @@ TEST_F(ProgressCallback, ZeroCancelsExceptForTheUnzipModuleWhereNonzeroDoes) {
   Register(tar);
   recorder.cancelAtCall = 0;
   const std::string first = files.Folder("tar");
-  EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(Fixture("tar_la_extract.tar.gz")) + Q(first)), ARC_ERROR_CANCELLED);
+  EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(Fixture("tar_la_extract.tar.gz")) + Q(first)),
+            ARC_ERROR_CANCELLED);
   EXPECT_TRUE(Tree(first).empty());
   Unregister(tar);
 
@@ -124,7 +128,8 @@ TEST_F(ProgressCallback, CompressionAnnouncesEveryFileFirstAndCancelKeepsTheArch
   EXPECT_EQ(recorder.calls[2].state, 0u);
   std::vector<std::string> begun;
   for (const auto& c : recorder.calls)
-    if (c.state == 0) begun.push_back(c.destination);
+    if (c.state == 0)
+      begun.push_back(c.destination);
   EXPECT_EQ(begun, (std::vector<std::string>{"a.txt", "b.dat"}));
 
   const std::string before = ReadFile(archive);

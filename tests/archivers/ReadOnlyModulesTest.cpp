@@ -30,7 +30,8 @@ TEST(ArjModule, ListsAndExtractsEveryMethodToTheSameFiles) {
   for (const char* name : {"arj_sc_store.arj", "arj_sc_method1.arj", "arj_sc_method4.arj"}) {
     const std::string dest = files.Folder(name);
     ASSERT_EQ(arj.Command("x -+ -jyc " + Q(Fixture(name)) + Q(dest)), 0) << name;
-    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"EXE/", "EXE/TEST.EXE", "JPG/", "JPG/TEST.JPG", "TECT.TXT"})) << name;
+    EXPECT_EQ(Tree(dest), (std::vector<std::string>{"EXE/", "EXE/TEST.EXE", "JPG/", "JPG/TEST.JPG", "TECT.TXT"}))
+        << name;
     contents.push_back(ReadFile(dest + "EXE/TEST.EXE") + ReadFile(dest + "JPG/TEST.JPG") + ReadFile(dest + "TECT.TXT"));
   }
   EXPECT_EQ(contents[0], contents[1]);
@@ -112,8 +113,8 @@ TEST(RarModule, ListsPackedSizesMethodsAndLinkLengths) {
 TEST(RarModule, DamagedAndEncryptedArchivesFail) {
   ArchiverLibrary rar("unrar32", "Unrar");
   ArchiveTestFiles files;
-  for (const char* name : {"rar5_la_truncated_huff.rar", "rar4_la_encryption_header.rar", "rar_sc_malformed_512byte.rar",
-                           "rar5_la_bad_tables.rar"}) {
+  for (const char* name : {"rar5_la_truncated_huff.rar", "rar4_la_encryption_header.rar",
+                           "rar_sc_malformed_512byte.rar", "rar5_la_bad_tables.rar"}) {
     const std::string dest = files.Folder(name);
     EXPECT_NE(rar.Command("-x -o " + Q(Fixture(name)) + Q(dest)), 0) << name;
   }

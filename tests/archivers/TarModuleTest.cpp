@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-
 #include "ArchiveTestFiles.h"
 #include "ArchiverLibrary.h"
 #include "support/TestSupport.h"
@@ -17,7 +16,8 @@ std::string Fixture(const std::string& name) {
 
 std::string Repeat(const std::string& piece, int times) {
   std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
+  for (int i = 0; i < times; ++i)
+    out += piece;
   return out;
 }
 
@@ -81,7 +81,8 @@ TEST_F(TarModule, ExtractsWithFoldersOrFlatAndKeepsFilesWithQ) {
 
 TEST_F(TarModule, TheZipSlipArchiveWritesNothingOutside) {
   const std::string dest = files.Folder("a/b/c");
-  EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(Fixture("tar_snyk_zip-slip.tar")) + Q(dest)), ARC_ERROR_UNSAFE_NAME);
+  EXPECT_EQ(tar.Command("--use-directory=1 -x -f " + Q(Fixture("tar_snyk_zip-slip.tar")) + Q(dest)),
+            ARC_ERROR_UNSAFE_NAME);
   EXPECT_EQ(Tree(files.Path("a")), (std::vector<std::string>{"b/", "b/c/", "b/c/good.txt"}));
 }
 
@@ -161,8 +162,9 @@ TEST_F(TarModule, FailuresNameTheEntryAndTheCause) {
   // A name longer than the file system takes.
   const std::string longName(300, 'l');
   const std::string tooLong = files.Path("long.tar");
-  ASSERT_EQ(RunTool("python3", {"-c", "import io,sys,tarfile\nwith tarfile.open(sys.argv[1],'w') as t:\n"
-                                       " i=tarfile.TarInfo(sys.argv[2]); i.size=1; t.addfile(i, io.BytesIO(b'x'))",
+  ASSERT_EQ(RunTool("python3", {"-c",
+                                "import io,sys,tarfile\nwith tarfile.open(sys.argv[1],'w') as t:\n"
+                                " i=tarfile.TarInfo(sys.argv[2]); i.size=1; t.addfile(i, io.BytesIO(b'x'))",
                                 tooLong, longName}),
             0);
   const std::string named = files.Folder("long");
@@ -220,8 +222,8 @@ TEST_F(TarModule, WritesArchivesBsdtarReads) {
   };
   for (const auto& c : cases) {
     const std::string out = files.Path(c.name);
-    ASSERT_EQ(tar.Command(std::string("--use-directory=1 -AH ") + c.switches + " " + Q(out) + Q(files.src()) + Q("a.txt") +
-                          Q("sub") + Q(".hidden")),
+    ASSERT_EQ(tar.Command(std::string("--use-directory=1 -AH ") + c.switches + " " + Q(out) + Q(files.src()) +
+                          Q("a.txt") + Q("sub") + Q(".hidden")),
               0)
         << c.switches;
     EXPECT_EQ(ArchiveType(out), c.type) << c.switches;

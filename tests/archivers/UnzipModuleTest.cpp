@@ -32,7 +32,8 @@ TEST_F(UnzipModule, ExportsTheDesignedFunctionsOnly) {
   for (const char* name : {"GetVersion", "GetRunning", "", "CheckArchive", "GetFileCount", "SetOwnerWindowEx",
                            "KillOwnerWindowEx", "OpenArchive", "FindFirst", "FindNext", "CloseArchive", "GetAttribute"})
     EXPECT_TRUE(unzip.Has(name)) << name;
-  for (const char* name : {"GetCursorMode", "SetCursorMode", "GetArchiveType"}) EXPECT_FALSE(unzip.Has(name)) << name;
+  for (const char* name : {"GetCursorMode", "SetCursorMode", "GetArchiveType"})
+    EXPECT_FALSE(unzip.Has(name)) << name;
   EXPECT_EQ(unzip.Version(), 100);  // 1.00
 }
 
@@ -63,7 +64,8 @@ TEST_F(UnzipModule, ConvertsLegacyAndFlaggedNamesToTheSystemCodePage) {
       // Neither UTF-8 nor CP932: the names stay distinct and wildcard-free.
       {"zip_la_filename_cp866.zip", {"%8F%90%88%82%85%92", "%AF%E0%A8%A2%A5%E2"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Names(unzip.List(Fixture(c.file))), c.names) << c.file;
+  for (const auto& c : cases)
+    EXPECT_EQ(Names(unzip.List(Fixture(c.file))), c.names) << c.file;
 }
 
 TEST_F(UnzipModule, FindFirstSelectsByPattern) {
@@ -87,7 +89,9 @@ TEST_F(UnzipModule, ExtractsWithOrWithoutFolders) {
   ASSERT_EQ(unzip.Command("-x -C -o \"" + archive + "\" \"" + kept + "\" "), 0);
   EXPECT_EQ(Tree(kept), (std::vector<std::string>{"表だよ/", "表だよ/一覧表.txt", "表だよ/漢字.txt"}));
   const std::string legacy = Dest("legacy");
-  ASSERT_EQ(unzip.Command("-x -C -o \"" + Fixture("zip_la_filename_cp932.zip") + "\" \"" + legacy + "\" \"表だよ/漢字.txt\" "), 0);
+  ASSERT_EQ(unzip.Command("-x -C -o \"" + Fixture("zip_la_filename_cp932.zip") + "\" \"" + legacy +
+                          "\" \"表だよ/漢字.txt\" "),
+            0);
   EXPECT_EQ(Tree(legacy), (std::vector<std::string>{"表だよ/", "表だよ/漢字.txt"}));
   const std::string flat = Dest("flat");
   ASSERT_EQ(unzip.Command("-x -C -j -o \"" + archive + "\" \"" + flat + "\" \"表だよ/漢字.txt\" "), 0);
@@ -114,7 +118,8 @@ TEST_F(UnzipModule, HostileNamesAndLinksNeverLeaveTheDestination) {
     const auto inside = Tree(dest);
     const auto all = Tree(outer.path().toStdString());
     EXPECT_EQ(all.size(), inside.size() + 3) << name;  // a/, a/b/, a/b/c/ and nothing beside them
-    for (const auto& e : inside) EXPECT_EQ(e.find(".."), std::string::npos) << name;
+    for (const auto& e : inside)
+      EXPECT_EQ(e.find(".."), std::string::npos) << name;
   }
   EXPECT_FALSE(Exists("/tmp/evil.txt"));
 }

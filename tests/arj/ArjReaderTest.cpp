@@ -89,7 +89,8 @@ TEST(ArjReader, ListsAndExtractsEveryMethod) {
     if (stored.empty()) {
       stored = data;
     } else {
-      for (const auto& [name, bytes] : stored) EXPECT_EQ(data[name], bytes) << fc.file << ": " << name;
+      for (const auto& [name, bytes] : stored)
+        EXPECT_EQ(data[name], bytes) << fc.file << ": " << name;
     }
   }
 }
@@ -121,9 +122,13 @@ TEST(ArjReader, EncryptedEntriesAreRefused) {
   ASSERT_EQ(reader.Entries().size(), 5u);
   for (const ArjEntry& e : reader.Entries()) {
     EXPECT_TRUE(e.IsEncrypted()) << e.name;
-    if (e.IsFolder()) continue;
+    if (e.IsFolder())
+      continue;
     size_t received = 0;
-    arc::Outcome r = reader.Extract(e, [&](const uint8_t*, size_t n) { received += n; return true; });
+    arc::Outcome r = reader.Extract(e, [&](const uint8_t*, size_t n) {
+      received += n;
+      return true;
+    });
     EXPECT_EQ(r.status, arc::Status::Unsupported) << e.name;
     EXPECT_EQ(received, 0u);
   }
@@ -149,12 +154,17 @@ std::string WriteTemp(const QTemporaryDir& dir, const QByteArray& bytes) {
 arc::Status OpenAndTest(const std::string& path) {
   ArjReader reader;
   arc::Outcome r = reader.Open(path);
-  if (!r.Ok()) return r.status;
+  if (!r.Ok())
+    return r.status;
   for (const ArjEntry& e : reader.Entries()) {
     uint64_t received = 0;
-    r = reader.Extract(e, [&](const uint8_t*, size_t n) { received += n; return true; });
+    r = reader.Extract(e, [&](const uint8_t*, size_t n) {
+      received += n;
+      return true;
+    });
     EXPECT_LE(received, e.originalSize);
-    if (!r.Ok()) return r.status;
+    if (!r.Ok())
+      return r.status;
   }
   return arc::Status::Ok;
 }
@@ -163,7 +173,8 @@ TEST(ArjReader, TruncatedCopiesFail) {
   QTemporaryDir dir;
   for (const char* name : {"arj_sc_method1.arj", "arj_sc_method4.arj"}) {
     QByteArray bytes = FixtureBytes(name);
-    for (qsizetype cut : {qsizetype(0), qsizetype(3), qsizetype(40), qsizetype(200), bytes.size() / 2, bytes.size() - 5}) {
+    for (qsizetype cut :
+         {qsizetype(0), qsizetype(3), qsizetype(40), qsizetype(200), bytes.size() / 2, bytes.size() - 5}) {
       arc::Status s = OpenAndTest(WriteTemp(dir, bytes.left(cut)));
       EXPECT_NE(s, arc::Status::Ok) << name << " cut at " << cut;
     }
@@ -178,9 +189,11 @@ QByteArray PatchHeader(QByteArray bytes, int fieldOffset, uint32_t value, int wi
   auto* p = reinterpret_cast<uint8_t*>(bytes.data());
   uint16_t size = static_cast<uint16_t>(p[start + 2] | (p[start + 3] << 8));
   uint8_t* basic = p + start + 4;
-  for (int i = 0; i < width; ++i) basic[fieldOffset + i] = static_cast<uint8_t>(value >> (8 * i));
+  for (int i = 0; i < width; ++i)
+    basic[fieldOffset + i] = static_cast<uint8_t>(value >> (8 * i));
   uint32_t crc = Crc32::Update(0, basic, size);
-  for (int i = 0; i < 4; ++i) basic[size + i] = static_cast<uint8_t>(crc >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    basic[size + i] = static_cast<uint8_t>(crc >> (8 * i));
   return bytes;
 }
 
@@ -194,7 +207,8 @@ QByteArray WithExtendedHeader(QByteArray bytes, bool goodCrc) {
   uint32_t crc = Crc32::Update(0, reinterpret_cast<const uint8_t*>(body.constData()), body.size()) ^ (goodCrc ? 0 : 1);
   QByteArray ext;
   ext.append(static_cast<char>(body.size())).append('\0').append(body);
-  for (int i = 0; i < 4; ++i) ext.append(static_cast<char>(crc >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    ext.append(static_cast<char>(crc >> (8 * i)));
   bytes.insert(start + 4 + size + 4, ext);
   return bytes;
 }
@@ -214,7 +228,8 @@ QByteArray Renamed(QByteArray bytes, const QByteArray& from, const QByteArray& t
   auto* p = reinterpret_cast<uint8_t*>(bytes.data());
   uint16_t size = static_cast<uint16_t>(p[start + 2] | (p[start + 3] << 8));
   uint32_t crc = Crc32::Update(0, p + start + 4, size);
-  for (int i = 0; i < 4; ++i) p[start + 4 + size + i] = static_cast<uint8_t>(crc >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    p[start + 4 + size + i] = static_cast<uint8_t>(crc >> (8 * i));
   return bytes;
 }
 
@@ -242,7 +257,8 @@ TEST(ArjReader, HostileHeadersAndDataFail) {
     };
     QByteArray flipped = bytes;
     qsizetype headerAt = flipped.indexOf("TECT.TXT");
-    for (int i = 0; i < 8; ++i) flipped[headerAt + 60 + i * 97] = static_cast<char>(flipped[headerAt + 60 + i * 97] ^ 0x5A);
+    for (int i = 0; i < 8; ++i)
+      flipped[headerAt + 60 + i * 97] = static_cast<char>(flipped[headerAt + 60 + i * 97] ^ 0x5A);
     QByteArray badHeaderCrc = bytes;
     badHeaderCrc[headerAt] = 'X';
     const Case cases[] = {

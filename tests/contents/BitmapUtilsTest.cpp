@@ -24,7 +24,8 @@ namespace {
 QImage Pattern(int w, int h, QImage::Format format) {
   QImage rgb(w, h, QImage::Format_RGB32);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) rgb.setPixel(x, y, qRgb(40 * x + 10, 60 * y + 20, 7 * (x + y * w)));
+    for (int x = 0; x < w; ++x)
+      rgb.setPixel(x, y, qRgb(40 * x + 10, 60 * y + 20, 7 * (x + y * w)));
   if (format == QImage::Format_Indexed8 || format == QImage::Format_Mono)
     return rgb.convertToFormat(format, Qt::ThresholdDither | Qt::AvoidDither);
   return rgb.convertToFormat(format);
@@ -55,10 +56,10 @@ TEST(BitmapUtils, RotateMovesWholePixelsOfEveryDepth) {
     QImage::Format out;
   };
   const Case cases[] = {
-      {QImage::Format_Mono, QImage::Format_Indexed8},    {QImage::Format_Indexed8, QImage::Format_Indexed8},
+      {QImage::Format_Mono, QImage::Format_Indexed8},         {QImage::Format_Indexed8, QImage::Format_Indexed8},
       {QImage::Format_Grayscale8, QImage::Format_Grayscale8}, {QImage::Format_RGB555, QImage::Format_RGB555},
-      {QImage::Format_RGB16, QImage::Format_RGB16},      {QImage::Format_BGR888, QImage::Format_BGR888},
-      {QImage::Format_RGB32, QImage::Format_RGB32},      {QImage::Format_ARGB32, QImage::Format_ARGB32},
+      {QImage::Format_RGB16, QImage::Format_RGB16},           {QImage::Format_BGR888, QImage::Format_BGR888},
+      {QImage::Format_RGB32, QImage::Format_RGB32},           {QImage::Format_ARGB32, QImage::Format_ARGB32},
       {QImage::Format_RGBA64, QImage::Format_BGR888},
   };
   for (const Case& c : cases) {
@@ -71,7 +72,8 @@ TEST(BitmapUtils, RotateMovesWholePixelsOfEveryDepth) {
       const QImage expected = Expected(source.convertToFormat(c.out), type);
       ASSERT_EQ(image.size(), expected.size());
       for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) EXPECT_EQ(image.pixel(x, y), expected.pixel(x, y));
+        for (int x = 0; x < image.width(); ++x)
+          EXPECT_EQ(image.pixel(x, y), expected.pixel(x, y));
     }
   }
   QImage image = Pattern(3, 2, QImage::Format_BGR888);
@@ -127,7 +129,8 @@ TEST(BitmapUtils, WhiteStaysWhiteAndEnlargingStretches) {
   FitInto(shrunk, Filled(397, 233, qRgb(255, 255, 255)), 37, 29);
   ASSERT_EQ(shrunk.format(), QImage::Format_BGR888);
   for (int y = 0; y < shrunk.height(); ++y)
-    for (int x = 0; x < shrunk.width(); ++x) ASSERT_EQ(shrunk.pixel(x, y), qRgb(255, 255, 255));
+    for (int x = 0; x < shrunk.width(); ++x)
+      ASSERT_EQ(shrunk.pixel(x, y), qRgb(255, 255, 255));
 
   QImage two(2, 1, QImage::Format_BGR888);
   two.setPixel(0, 0, qRgb(255, 0, 0));
@@ -146,9 +149,11 @@ TEST(BitmapUtils, FitIntoAndScaleBySizes) {
     QSize result;
   };
   const Case cases[] = {
-      {{100, 50}, {160, 120}, 0, {160, 80}},  {{4000, 3000}, {160, 120}, 0, {160, 120}},
+      {{100, 50}, {160, 120}, 0, {160, 80}},
+      {{4000, 3000}, {160, 120}, 0, {160, 120}},
       {{50, 100}, {160, 120}, 0, {60, 120}},
-      {{101, 3}, {}, 50, {51, 2}},            {{3, 3}, {}, 200, {6, 6}},
+      {{101, 3}, {}, 50, {51, 2}},
+      {{3, 3}, {}, 200, {6, 6}},
       {{640, 480}, {}, 12.5f, {80, 60}},
   };
   for (const Case& c : cases) {
@@ -183,14 +188,15 @@ TEST(BitmapUtils, PixelEffects) {
 TEST(BitmapUtils, ReduceColorsToEachDepth) {
   QImage photo(64, 48, QImage::Format_BGR888);
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x) photo.setPixel(x, y, qRgb(4 * x, 5 * y, (x * y) % 256));
+    for (int x = 0; x < 64; ++x)
+      photo.setPixel(x, y, qRgb(4 * x, 5 * y, (x * y) % 256));
   struct Case {
     int depth;
     QImage::Format format;
     int maxColours;
   };
-  for (const Case& c : {Case{0, QImage::Format_Mono, 2}, Case{1, QImage::Format_Indexed8, 16},
-                        Case{2, QImage::Format_Indexed8, 256}}) {
+  for (const Case& c :
+       {Case{0, QImage::Format_Mono, 2}, Case{1, QImage::Format_Indexed8, 16}, Case{2, QImage::Format_Indexed8, 256}}) {
     QImage image = photo;
     ReduceColors(image, c.depth);
     EXPECT_EQ(image.format(), c.format) << c.depth;
@@ -201,11 +207,13 @@ TEST(BitmapUtils, ReduceColorsToEachDepth) {
   // Eight colours survive 256-colour reduction unchanged.
   QImage few(16, 16, QImage::Format_BGR888);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) few.setPixel(x, y, qRgb((x % 2) * 255, (y % 2) * 255, (x / 8) * 255));
+    for (int x = 0; x < 16; ++x)
+      few.setPixel(x, y, qRgb((x % 2) * 255, (y % 2) * 255, (x / 8) * 255));
   QImage reduced = few;
   ReduceColors(reduced, 2);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) ASSERT_EQ(reduced.pixel(x, y), few.pixel(x, y));
+    for (int x = 0; x < 16; ++x)
+      ASSERT_EQ(reduced.pixel(x, y), few.pixel(x, y));
 }
 
 TEST(BitmapUtils, SaversRoundTripThroughTheLoader) {
@@ -371,9 +379,10 @@ TEST(BitmapUtils, WallpaperIsHandedToTheRunningDesktop) {
   QFile calls(log);
   ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
   const QString uri = QUrl::fromLocalFile(GetWindowsDir() + "/wall.bmp").toString();
-  EXPECT_EQ(QString::fromUtf8(calls.readAll()),
-            "set org.gnome.desktop.background picture-uri " + uri + "\n"
-            "set org.gnome.desktop.background picture-uri-dark " + uri + "\n");
+  EXPECT_EQ(QString::fromUtf8(calls.readAll()), "set org.gnome.desktop.background picture-uri " + uri +
+                                                    "\n"
+                                                    "set org.gnome.desktop.background picture-uri-dark " +
+                                                    uri + "\n");
 }
 
 TEST(BitmapUtils, StretchDrawDibFillsTheRectangle) {

@@ -101,13 +101,15 @@ bool EngineWorks() {
 }
 
 #define REQUIRE_ENGINE() \
-  if (!EngineWorks()) GTEST_SKIP() << "the web engine does not start here (no GPU/offscreen support): browser not tested"
+  if (!EngineWorks())    \
+  GTEST_SKIP() << "the web engine does not start here (no GPU/offscreen support): browser not tested"
 
 TEST(Browser, HtmlLikeFilesAndShortcuts) {
-  for (const char* name : {"a.eml", "a.HTM", "a.html", "a.mht", "a.mhtml", "a.nws", "a.shtm", "a.shtml", "a.txt",
-                           "a.url", "a.xml"})
+  for (const char* name :
+       {"a.eml", "a.HTM", "a.html", "a.mht", "a.mhtml", "a.nws", "a.shtm", "a.shtml", "a.txt", "a.url", "a.xml"})
     EXPECT_TRUE(IsHtmlFile(name)) << name;
-  for (const char* name : {"a.gif", "a.htmlx", "html", "a.pdf"}) EXPECT_FALSE(IsHtmlFile(name)) << name;
+  for (const char* name : {"a.gif", "a.htmlx", "html", "a.pdf"})
+    EXPECT_FALSE(IsHtmlFile(name)) << name;
 
   QTemporaryDir dir;
   EXPECT_EQ(TFBrowser::ShortcutUrl(WriteFile(dir, "a.url", "[InternetShortcut]\r\nURL=https://example.org/a?b=1\r\n")),
@@ -203,8 +205,8 @@ TEST(Browser, ALocalPageFetchesNothingRemote) {
   QTemporaryDir dir;
   const QString page = WriteFile(dir, "home.html",
                                  "<html><body style='background:#ff0000'><img src='" + remote +
-                                     "/pixel.png'><link rel=stylesheet href='" + remote +
-                                     "/s.css'><script src='" + remote + "/s.js'></script></body></html>");
+                                     "/pixel.png'><link rel=stylesheet href='" + remote + "/s.css'><script src='" +
+                                     remote + "/s.js'></script></body></html>");
   BrowserPane pane;
   ASSERT_TRUE(pane.contents.ShowFile(page));
   ASSERT_TRUE(pane.WaitInteractive());

@@ -130,8 +130,8 @@ TEST(DumpEditor, GoToOffsetForms) {
   const struct {
     const char* answer;
     qint64 offset;
-  } cases[] = {{"$10", 16}, {"0x10", 16}, {"0X10", 16}, {"16", 16}, {"32", 5}, {"0x20", 5},
-               {"31", 31},  {"-1", 5},    {"zz", 5},    {"$", 5}};
+  } cases[] = {{"$10", 16}, {"0x10", 16}, {"0X10", 16}, {"16", 16}, {"32", 5},
+               {"0x20", 5}, {"31", 31},   {"-1", 5},    {"zz", 5},  {"$", 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     Dump d;
@@ -168,7 +168,9 @@ TEST(DumpEditor, TypedBytesUndoAndSave) {
   EXPECT_TRUE(d.Grid()->Document().IsChanged(2));
   EXPECT_FALSE(d.Grid()->Document().IsChanged(3));
   QTest::keyClicks(d.Grid(), "ff");
-  EXPECT_EQ(d.Grid()->Document().Read(0, 10), "01A\xFF" "456789");
+  EXPECT_EQ(d.Grid()->Document().Read(0, 10),
+            "01A\xFF"
+            "456789");
   d.Key(Qt::Key_Z, Qt::ControlModifier);  // both digits of a byte undo together
   EXPECT_EQ(d.Grid()->Document().Read(0, 10), "01A3456789");
   EXPECT_FALSE(d.Grid()->Document().IsChanged(3));
@@ -237,7 +239,8 @@ TEST(DumpEditor, AFailedSaveWarnsAndKeepsTheOriginal) {
 
 TEST(DumpEditor, SavingToAFullDiskWarnsAndKeepsTheFile) {
   TestSupport::SmallDisk disk(512);
-  if (!disk.available()) GTEST_SKIP() << disk.skipReason().toStdString();
+  if (!disk.available())
+    GTEST_SKIP() << disk.skipReason().toStdString();
   Dump d;
   const QString path = disk.file("data.bin");
   const QByteArray old(100000, 'o');

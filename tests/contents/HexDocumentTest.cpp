@@ -21,7 +21,8 @@ QString WriteFile(const QTemporaryDir& dir, const QByteArray& bytes) {
 TEST(HexDocument, EditsAndUndoMatchAPlainCopy) {
   QTemporaryDir dir;
   QByteArray original(5000, '\0');
-  for (int i = 0; i < original.size(); ++i) original[i] = char(i * 7);
+  for (int i = 0; i < original.size(); ++i)
+    original[i] = char(i * 7);
   HexDocument doc;
   ASSERT_TRUE(doc.Load(WriteFile(dir, original)));
   QRandomGenerator random(42);

@@ -18,7 +18,8 @@ QImage Filled(int w, int h, QColor color = Qt::red) {
 QImage Checkerboard(int w, int h) {
   QImage image(w, h, QImage::Format_BGR888);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image.setPixelColor(x, y, (x + y) % 2 ? Qt::white : Qt::black);
+    for (int x = 0; x < w; ++x)
+      image.setPixelColor(x, y, (x + y) % 2 ? Qt::white : Qt::black);
   return image;
 }
 
@@ -40,10 +41,10 @@ TEST(ImageR, DestRectPerStretchMode) {
       {{40, 20}, soNone, false, {0, 0, 40, 20}},
       {{40, 20}, soNone, true, {30, 40, 40, 20}},
       {{400, 50}, soNone, true, {-150, 25, 400, 50}},
-      {{40, 20}, soReduceFix, true, {30, 40, 40, 20}},    // smaller: natural size
-      {{400, 50}, soReduceFix, false, {0, 0, 100, 12}},   // wider: s = 0.25, truncated
-      {{50, 300}, soReduceFix, true, {42, 0, 16, 100}},   // taller: s = 1/3
-      {{40, 20}, soAllFix, true, {0, 25, 100, 50}},       // enlarged to fit
+      {{40, 20}, soReduceFix, true, {30, 40, 40, 20}},   // smaller: natural size
+      {{400, 50}, soReduceFix, false, {0, 0, 100, 12}},  // wider: s = 0.25, truncated
+      {{50, 300}, soReduceFix, true, {42, 0, 16, 100}},  // taller: s = 1/3
+      {{40, 20}, soAllFix, true, {0, 25, 100, 50}},      // enlarged to fit
       {{400, 300}, soAllFix, false, {0, 0, 100, 75}},
       {{40, 20}, soAllClient, true, {0, 0, 100, 100}},
       {{400, 50}, soAllClient, false, {0, 0, 100, 100}},
@@ -104,11 +105,10 @@ TEST(ImageBox, DragAxisReanchorsAtTheEdges) {
     int anchor, anchorPosition, maximum, x;
     int position, newAnchor, newAnchorPosition;
   } cases[] = {
-      {100, 50, 200, 80, 70, 100, 50},    // follows the mouse one to one
-      {100, 50, 200, 130, 20, 100, 50},
-      {100, 50, 200, 170, 0, 170, 0},     // past the left edge: re-anchored there
-      {100, 190, 200, 60, 200, 60, 200},  // past the right edge
-      {100, 0, 200, 120, 0, 120, 0},      // already at 0, still pulling
+      {100, 50, 200, 80, 70, 100, 50},                                    // follows the mouse one to one
+      {100, 50, 200, 130, 20, 100, 50},  {100, 50, 200, 170, 0, 170, 0},  // past the left edge: re-anchored there
+      {100, 190, 200, 60, 200, 60, 200},                                  // past the right edge
+      {100, 0, 200, 120, 0, 120, 0},                                      // already at 0, still pulling
   };
   for (const auto& c : cases) {
     int anchor = c.anchor, anchorPosition = c.anchorPosition;

@@ -48,7 +48,8 @@ public:
 QImage Pattern(int w, int h) {
   QImage image(w, h, QImage::Format_BGR888);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image.setPixelColor(x, y, QColor(40 * x % 256, 60 * y % 256, 200));
+    for (int x = 0; x < w; ++x)
+      image.setPixelColor(x, y, QColor(40 * x % 256, 60 * y % 256, 200));
   return image;
 }
 
@@ -68,9 +69,7 @@ struct View {
   void Click(int tag) { view->MenuItems()[tag]->trigger(); }
 };
 
-QImage AsRgb(const QImage& image) {
-  return image.convertToFormat(QImage::Format_RGB32);
-}
+QImage AsRgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
 
 }  // namespace
 
@@ -115,7 +114,8 @@ TEST(ImageView, ZoomModeIsKeptForTheNextStart) {
     ini.WriteInteger("ImageView.Custom", "Stretch", c.stored);
     TFImageView view(nullptr, nullptr, &v.loader);
     EXPECT_EQ(view.ImageBox1->Stretch(), c.mode) << c.stored;
-    for (int tag = 0; tag < 3; ++tag) EXPECT_EQ(view.MenuItems()[tag]->isChecked(), tag == c.checked) << c.stored;
+    for (int tag = 0; tag < 3; ++tag)
+      EXPECT_EQ(view.MenuItems()[tag]->isChecked(), tag == c.checked) << c.stored;
   }
 }
 
@@ -181,7 +181,8 @@ TEST(ImageView, SaveAsWritesEachType) {
   // A noisy picture shows the three JPEG qualities apart.
   QImage noisy(64, 64, QImage::Format_BGR888);
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) noisy.setPixelColor(x, y, QColor((x * 37 + y * 91) % 256, (x * y) % 256, (x ^ y) * 4 % 256));
+    for (int x = 0; x < 64; ++x)
+      noisy.setPixelColor(x, y, QColor((x * 37 + y * 91) % 256, (x * y) % 256, (x ^ y) * 4 % 256));
   const QByteArray high = EncodeJpeg(noisy, TFImageView::HighQuality);
   const QByteArray medium = EncodeJpeg(noisy, TFImageView::MediumQuality);
   const QByteArray low = EncodeJpeg(noisy, TFImageView::LowQuality);
@@ -194,7 +195,8 @@ TEST(ImageView, SaveAsPreselectsTheTypeOfTheShownFile) {
     const char* name;
     int type;
   } cases[] = {{"a.bmp", 1}, {"a.PNG", 5}, {"a.gif", 5}, {"a.jpg", 2}, {"a.tif", 2}, {"a", 2}};
-  for (const auto& c : cases) EXPECT_EQ(TFImageView::SaveTypeFor(c.name), c.type) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(TFImageView::SaveTypeFor(c.name), c.type) << c.name;
 
   View v;
   SaveResponder responder;
@@ -260,8 +262,12 @@ TEST(ImageView, BackgroundAndSmoothComeFromTheSettings) {
   const struct {
     const char* stored;
     QColor color;
-  } cases[] = {{"0000FF", QColor(255, 0, 0)}, {"FF0000", QColor(0, 0, 255)}, {"00FF00", QColor(0, 255, 0)},
-               {"", window}, {"zz", window}, {"80000005", window}};
+  } cases[] = {{"0000FF", QColor(255, 0, 0)},
+               {"FF0000", QColor(0, 0, 255)},
+               {"00FF00", QColor(0, 255, 0)},
+               {"", window},
+               {"zz", window},
+               {"80000005", window}};
   ProfileFile ini(GetIniPath());
   ini.WriteBool("ImageView.Custom", "Smooth", false);
   for (const auto& c : cases) {

@@ -71,7 +71,8 @@ TEST(KvExamine, ClassifiesByExtension) {
       {"/p/photo.jpeg", ckNone},
       {"/p/trailing.", ckNone},
   };
-  for (const auto& c : cases) EXPECT_EQ(examine.Classify(c.name), c.kind) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(examine.Classify(c.name), c.kind) << c.name;
 }
 
 TEST(KvExamine, IsAnimatedGifLooksAtTheFirstBlock) {

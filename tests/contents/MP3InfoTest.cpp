@@ -68,7 +68,8 @@ TEST(MP3InfoTest, SavedTagsReadBackAndKeepTheAudio) {
   struct Case {
     const char* file;
     bool hadTag;
-  } const cases[] = {{"mutagen_silence-44-s-v1.mp3", true}, {"mm_notags.mp3", false}, {"mutagen_id3v22-test.mp3", false}};
+  } const cases[] = {
+      {"mutagen_silence-44-s-v1.mp3", true}, {"mm_notags.mp3", false}, {"mutagen_id3v22-test.mp3", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const QString path = CopyFixture(dir, c.file);
@@ -159,7 +160,8 @@ TEST(MP3InfoTest, AFailedSaveLeavesTheFileAsItWas) {
 
 TEST(MP3InfoTest, AFullDiskLeavesTheFileAsItWas) {
   TestSupport::SmallDisk disk(256);
-  if (!disk.available()) GTEST_SKIP() << disk.skipReason().toStdString();
+  if (!disk.available())
+    GTEST_SKIP() << disk.skipReason().toStdString();
   const QString path = disk.file("song.mp3");
   ASSERT_TRUE(QFile::copy(TestSupport::Fixture("mp3/mm_luomo_id3v10.mp3"), path));
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

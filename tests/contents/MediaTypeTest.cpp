@@ -14,7 +14,8 @@ namespace {
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& head, int size = 32) {
   QByteArray bytes = head;
-  if (bytes.size() < size) bytes.append(QByteArray(size - bytes.size(), '\0'));
+  if (bytes.size() < size)
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
   QFile file(dir.filePath(name));
   file.open(QIODevice::WriteOnly);
   file.write(bytes);
@@ -79,7 +80,8 @@ TEST(MediaType, ByExtensionThenBySignature) {
 
 TEST(VideoFrame, CapturesTheMiddleOfAFilmIn24Bits) {
   const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-  if (ffmpeg.isEmpty()) GTEST_SKIP() << "ffmpeg (scripts/setup installs it) makes the test film";
+  if (ffmpeg.isEmpty())
+    GTEST_SKIP() << "ffmpeg (scripts/setup installs it) makes the test film";
   QTemporaryDir dir;
   // Two seconds: black, then white from the first second on.
   const QString film = dir.filePath("film.avi");

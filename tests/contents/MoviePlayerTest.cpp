@@ -103,8 +103,9 @@ QString CopyMp3(const QTemporaryDir& dir, const char* fixture) {
 
 bool MediaAvailable() { return QMediaPlayer().isAvailable(); }
 
-#define REQUIRE_MEDIA() \
-  if (!MediaAvailable()) GTEST_SKIP() << "no multimedia back end here: every media file shows No Preview"
+#define REQUIRE_MEDIA()  \
+  if (!MediaAvailable()) \
+  GTEST_SKIP() << "no multimedia back end here: every media file shows No Preview"
 
 TEST(MoviePlayer, ShowsTheTagOfAnMp3AndOnlyThere) {
   REQUIRE_MEDIA();
@@ -191,7 +192,8 @@ TEST(MoviePlayer, RefusesATrackAbove254AndReportsAFailedSave) {
   ASSERT_TRUE(finished.count() == 1 || finished.wait(5000));
   EXPECT_FALSE(finished.at(0).at(0).toBool());
   ASSERT_EQ(warnings.shown.size(), 2);
-  EXPECT_EQ(warnings.shown[1], QString::fromUtf8("MP3タグの保存に失敗しました。\r\nファイルが使用中の可能性があります。"));
+  EXPECT_EQ(warnings.shown[1],
+            QString::fromUtf8("MP3タグの保存に失敗しました。\r\nファイルが使用中の可能性があります。"));
   EXPECT_EQ(ReadAll(mp3), before);
 }
 
@@ -223,7 +225,8 @@ namespace {
 TEST(MoviePlayer, ShowsAVideoAtItsOwnSize) {
   REQUIRE_MEDIA();
   const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-  if (ffmpeg.isEmpty()) GTEST_SKIP() << "ffmpeg (scripts/setup installs it) makes the test film";
+  if (ffmpeg.isEmpty())
+    GTEST_SKIP() << "ffmpeg (scripts/setup installs it) makes the test film";
   QTemporaryDir dir;
   const QString film = dir.filePath("film.avi");
   QProcess make;

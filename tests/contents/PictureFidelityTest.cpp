@@ -69,7 +69,8 @@ TEST(PictureFidelity, InterlacedSixteenBitPngsMatchTheirTwins) {
 TEST(PictureFidelity, SixteenBitPngWithoutGammaIsTakenAsSrgb) {
   QImage wide(4, 1, QImage::Format_RGBX64);
   const quint16 levels[] = {0x0000, 0x4000, 0x8080, 0xC0C0};
-  for (int x = 0; x < 4; ++x) wide.setPixelColor(x, 0, QColor::fromRgba64(levels[x], levels[3 - x], 0x2020));
+  for (int x = 0; x < 4; ++x)
+    wide.setPixelColor(x, 0, QColor::fromRgba64(levels[x], levels[3 - x], 0x2020));
   QTemporaryDir dir;
   const QString path = dir.filePath("wide.png");
   ASSERT_TRUE(wide.save(path, "PNG"));
@@ -119,10 +120,12 @@ TEST(PictureFidelity, CutOffPicturesShowThePartThatIsThere) {
     ASSERT_TRUE(host.LoadFromFile(TestSupport::Fixture(c.fixture), full)) << c.fixture;
     const PictureOutcome outcome = host.Load(path, cut);
     ASSERT_EQ(outcome.status, c.expected) << c.name;
-    if (c.expected != PictureStatus::CutOff) continue;
+    if (c.expected != PictureStatus::CutOff)
+      continue;
     ASSERT_EQ(cut.size(), full.size()) << c.name;
     // Their first scans or passes cover everything, coarsely.
-    if (QByteArray(c.name).contains("progressive") || QByteArray(c.name).contains("interlaced")) continue;
+    if (QByteArray(c.name).contains("progressive") || QByteArray(c.name).contains("interlaced"))
+      continue;
     EXPECT_EQ(Compare(cut.copy(0, 0, full.width(), 8), full.copy(0, 0, full.width(), 8), 0).rowsOff, 0) << c.name;
   }
 }
@@ -144,10 +147,12 @@ TEST(PictureFidelity, RunLengthBmpMustCoverItsPictureBeforeItIsAllocated) {
     qToLittleEndian<quint16>(8, p + 28);
     qToLittleEndian<quint32>(1, p + 30);  // RLE8
     for (int row = 0; row < rows; ++row) {
-      for (int i = 0; i < 38; ++i) file.append(char(200)).append(char(row * 38 + i));
+      for (int i = 0; i < 38; ++i)
+        file.append(char(200)).append(char(row * 38 + i));
       file.append(char(0)).append(char(0));
     }
-    if (endMark) file.append(char(0)).append(char(1));
+    if (endMark)
+      file.append(char(0)).append(char(1));
     qToLittleEndian<quint32>(file.size(), reinterpret_cast<uchar*>(file.data()) + 2);
     return file;
   };
@@ -179,7 +184,8 @@ TEST(PictureFidelity, ExifOrientationShowsPicturesUpright) {
     ASSERT_EQ(shown.size(), upright.size()) << orientation;
     qint64 total = 0;
     for (int y = 0; y < shown.height(); ++y)
-      for (int x = 0; x < shown.width(); ++x) total += std::abs(qGray(shown.pixel(x, y)) - qGray(upright.pixel(x, y)));
+      for (int x = 0; x < shown.width(); ++x)
+        total += std::abs(qGray(shown.pixel(x, y)) - qGray(upright.pixel(x, y)));
     EXPECT_LT(total / (shown.width() * shown.height()), 8) << orientation;
   }
   // A turned photograph reports its turned size also from a reduced decode.

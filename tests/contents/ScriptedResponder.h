@@ -29,26 +29,30 @@ public:
   void ShowWarning(const QString& text) override { warnings << text; }
   bool AskYesNo(const QString& text) override {
     questions << text;
-    if (answers.empty()) return true;
+    if (answers.empty())
+      return true;
     const bool answer = answers.front();
     answers.pop_front();
     return answer;
   }
   bool InputBox(const QString&, const QString&, QString& value) override {
     presets << value;
-    if (inputs.empty()) return false;
+    if (inputs.empty())
+      return false;
     value = inputs.front();
     inputs.pop_front();
     return true;
   }
   bool FileDialog(FileDialogRequest& request) override {
-    if (saveName.isEmpty()) return false;
+    if (saveName.isEmpty())
+      return false;
     request.fileName = saveName;
     return true;
   }
   bool FontDialog(QFont& chosen, bool fixedPitchOnly) override {
     fixedPitchAsked = fixedPitchOnly;
-    if (!pickFont) return false;
+    if (!pickFont)
+      return false;
     chosen = font;
     return true;
   }

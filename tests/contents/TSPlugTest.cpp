@@ -15,20 +15,17 @@
 
 namespace {
 
-QString TestPlugin(const QString& name) {
-  return TestSupport::BuildPath("tests/spi/" + name + ".spi");
-}
+QString TestPlugin(const QString& name) { return TestSupport::BuildPath("tests/spi/" + name + ".spi"); }
 
 // A plug-in folder holding links to the named test plug-ins.
 class PluginFolder {
 public:
   explicit PluginFolder(const QStringList& names) {
-    for (const QString& name : names) QFile::link(TestPlugin(name), dir_.filePath(name + ".spi"));
+    for (const QString& name : names)
+      QFile::link(TestPlugin(name), dir_.filePath(name + ".spi"));
   }
   QString path() const { return dir_.path(); }
-  void Alias(const QString& name, const QString& alias) const {
-    QFile::link(TestPlugin(name), dir_.filePath(alias));
-  }
+  void Alias(const QString& name, const QString& alias) const { QFile::link(TestPlugin(name), dir_.filePath(alias)); }
 
 private:
   QTemporaryDir dir_;
@@ -48,7 +45,8 @@ public:
 
 QStringList Paths(const TPlugIn& host) {
   QStringList names;
-  for (int i = 0; i < host.PluginCount(); ++i) names << QFileInfo(host.Plugin(i)->path).fileName();
+  for (int i = 0; i < host.PluginCount(); ++i)
+    names << QFileInfo(host.Plugin(i)->path).fileName();
   return names;
 }
 
@@ -224,18 +222,18 @@ TEST(TSPlug, GoodFixturesLoadAtTheirSize) {
     int width, height;
   };
   const Case cases[] = {
-      {"bmp/g_rgb24.bmp", 127, 64},        {"bmp/g_pal1.bmp", 127, 64},
-      {"bmp/g_pal4rle.bmp", 127, 64},      {"bmp/g_pal8rle.bmp", 127, 64},
-      {"bmp/g_pal8os2.bmp", 127, 64},      {"bmp/g_pal8topdown.bmp", 127, 64},
-      {"bmp/g_rgb16-565.bmp", 127, 64},    {"bmp/g_rgb32bf.bmp", 127, 64},
-      {"jpeg/pil_hopper.jpg", 128, 128},   {"jpeg/ljt_testorig.jpg", 227, 149},
-      {"jpeg/moz_jpg-gray.jpg", 32, 32},   {"jpeg/moz_jpg-progressive.jpg", 32, 32},
-      {"jpeg/moz_jpg-cmyk-1.jpg", 32, 32}, {"jpeg/pil_sample_cmyk.jpg", 100, 100},
-      {"png/basn6a08.png", 32, 32},        {"png/basn3p01.png", 32, 32},
-      {"png/basi0g16.png", 32, 32},        {"ico/pil_hopper.ico", 16, 16},
-      {"ico/pil_python.ico", 16, 16},      {"ico/pil_deerstalker.cur", 32, 32},
-      {"ico/katahiromz_wait.ani", 32, 32}, {"gif/pil_hopper.gif", 128, 128},
-      {"gif/pil_chi.gif", 320, 240},       {"wmf/pil_drawing.wmf", 109, 109},
+      {"bmp/g_rgb24.bmp", 127, 64},         {"bmp/g_pal1.bmp", 127, 64},
+      {"bmp/g_pal4rle.bmp", 127, 64},       {"bmp/g_pal8rle.bmp", 127, 64},
+      {"bmp/g_pal8os2.bmp", 127, 64},       {"bmp/g_pal8topdown.bmp", 127, 64},
+      {"bmp/g_rgb16-565.bmp", 127, 64},     {"bmp/g_rgb32bf.bmp", 127, 64},
+      {"jpeg/pil_hopper.jpg", 128, 128},    {"jpeg/ljt_testorig.jpg", 227, 149},
+      {"jpeg/moz_jpg-gray.jpg", 32, 32},    {"jpeg/moz_jpg-progressive.jpg", 32, 32},
+      {"jpeg/moz_jpg-cmyk-1.jpg", 32, 32},  {"jpeg/pil_sample_cmyk.jpg", 100, 100},
+      {"png/basn6a08.png", 32, 32},         {"png/basn3p01.png", 32, 32},
+      {"png/basi0g16.png", 32, 32},         {"ico/pil_hopper.ico", 16, 16},
+      {"ico/pil_python.ico", 16, 16},       {"ico/pil_deerstalker.cur", 32, 32},
+      {"ico/katahiromz_wait.ani", 32, 32},  {"gif/pil_hopper.gif", 128, 128},
+      {"gif/pil_chi.gif", 320, 240},        {"wmf/pil_drawing.wmf", 109, 109},
       {"wmf/libwmf_arrow01.wmf", 169, 158}, {"wmf/pil_drawing.emf", 110, 110},
       {"wmf/emf2svg_test-007.emf", 55, 54},
   };
@@ -278,7 +276,8 @@ TEST(TSPlug, WholeGoodSuitesLoad) {
   int count = 0;
   for (const QFileInfo& f : QDir(TestSupport::Fixture("bmp")).entryInfoList({"g_*.bmp"}, QDir::Files) +
                                 QDir(TestSupport::Fixture("png")).entryInfoList({"*.png"}, QDir::Files)) {
-    if (f.fileName().startsWith('x') || f.fileName().startsWith("iphone_")) continue;
+    if (f.fileName().startsWith('x') || f.fileName().startsWith("iphone_"))
+      continue;
     QFile file(f.filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray head = file.read(32);
@@ -301,14 +300,29 @@ TEST(TSPlug, WholeGoodSuitesLoad) {
 
 TEST(TSPlug, BrokenFixturesFailCleanly) {
   const char* broken[] = {
-      "bmp/b_badbitcount.bmp", "bmp/b_badheadersize.bmp", "bmp/b_badplanes.bmp", "bmp/b_badwidth.bmp",
-      "bmp/b_reallybig.bmp",   "bmp/b_shortfile.bmp",      "bmp/b_badrle.bmp", "bmp/b_rletopdown.bmp",
-      "jpeg/jd_empty.jpg",     "jpeg/jd_missing-sof.jpg",  "jpeg/jd_missing-sos.jpg",
-      "jpeg/jd_invalid-dimensions.jpg", "jpeg/jd_null_height.jpg",
-      "png/xc1n0g08.png",      "png/xd0n2c08.png", "png/xs1n0g01.png",
-      "png/xhdn0g08.png",      "png/xlfn0g04.png",         "png/iphone_basi0g01.png", "gif/pil_zero_width.gif",
+      "bmp/b_badbitcount.bmp",
+      "bmp/b_badheadersize.bmp",
+      "bmp/b_badplanes.bmp",
+      "bmp/b_badwidth.bmp",
+      "bmp/b_reallybig.bmp",
+      "bmp/b_shortfile.bmp",
+      "bmp/b_badrle.bmp",
+      "bmp/b_rletopdown.bmp",
+      "jpeg/jd_empty.jpg",
+      "jpeg/jd_missing-sof.jpg",
+      "jpeg/jd_missing-sos.jpg",
+      "jpeg/jd_invalid-dimensions.jpg",
+      "jpeg/jd_null_height.jpg",
+      "png/xc1n0g08.png",
+      "png/xd0n2c08.png",
+      "png/xs1n0g01.png",
+      "png/xhdn0g08.png",
+      "png/xlfn0g04.png",
+      "png/iphone_basi0g01.png",
+      "gif/pil_zero_width.gif",
       "ico/pil_no_cursors.cur",
-      "wmf/emf2svg_bad_corrupted_2014-12-02-215338.emf", "wmf/emf2svg_bad_corrupted_2014-12-02-215425.emf",
+      "wmf/emf2svg_bad_corrupted_2014-12-02-215338.emf",
+      "wmf/emf2svg_bad_corrupted_2014-12-02-215425.emf",
       "wmf/emf2svg_bad_corrupted_2014-12-14-080539.emf",
   };
   TPlugIn host;
@@ -347,7 +361,8 @@ TEST(TSPlug, InstalledPluginReadsTiffWebpAndTga) {
   QTemporaryDir dir;
   QImage picture(23, 17, QImage::Format_RGB32);
   for (int y = 0; y < 17; ++y)
-    for (int x = 0; x < 23; ++x) picture.setPixel(x, y, qRgb(11 * x, 15 * y, 128));
+    for (int x = 0; x < 23; ++x)
+      picture.setPixel(x, y, qRgb(11 * x, 15 * y, 128));
   // Qt writes no TGA: an uncompressed 24-bit one, rows bottom-up.
   QByteArray tga(18, '\0');
   tga[2] = 2;
@@ -410,7 +425,8 @@ QByteArray Tga(const QImage& picture, int depth, bool runLength, bool topDown, b
         px.append(char(qRed(c)));
       else
         px.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
-      if (depth == 32 && !grey) px.append(char(qAlpha(c)));
+      if (depth == 32 && !grey)
+        px.append(char(qAlpha(c)));
       pixels.append(px);
     }
   }
@@ -420,16 +436,19 @@ QByteArray Tga(const QImage& picture, int depth, bool runLength, bool topDown, b
       continue;
     }
     qsizetype run = 1;
-    while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i]) ++run;
+    while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i])
+      ++run;
     if (run > 1) {
       tga.append(char(0x80 | (run - 1))).append(pixels[i]);
       i += run;
       continue;
     }
     qsizetype raw = 1;
-    while (i + raw < pixels.size() && raw < 128 && pixels[i + raw] != pixels[i + raw - 1]) ++raw;
+    while (i + raw < pixels.size() && raw < 128 && pixels[i + raw] != pixels[i + raw - 1])
+      ++raw;
     tga.append(char(raw - 1));
-    for (qsizetype k = 0; k < raw; ++k) tga.append(pixels[i + k]);
+    for (qsizetype k = 0; k < raw; ++k)
+      tga.append(pixels[i + k]);
     i += raw;
   }
   return tga;
@@ -475,7 +494,8 @@ TEST(TSPlug, InstalledPluginReadsEveryKindOfTga) {
       ASSERT_EQ(bitmap.size(), source.size()) << c.name;
       int wrong = 0;
       for (int y = 0; y < source.height(); ++y)
-        for (int x = 0; x < source.width(); ++x) wrong += bitmap.pixel(x, y) != (source.pixel(x, y) | 0xFF000000);
+        for (int x = 0; x < source.width(); ++x)
+          wrong += bitmap.pixel(x, y) != (source.pixel(x, y) | 0xFF000000);
       EXPECT_EQ(wrong, 0) << c.name;
     }
   }

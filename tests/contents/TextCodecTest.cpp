@@ -11,9 +11,10 @@ TEST(TextCodec, AnyBytesComeBackUnchanged) {
                                             TextFormat::ShiftJis, TextFormat::EucJp};
   // Bytes that matter to the decoders: line ends, lead and trail bytes of
   // each encoding, surrogate halves, the bytes of the escape range in UTF-8.
-  const QByteArray alphabet("\r\n\0aZ\x80\x81\x8e\x8f\x9f\xa0\xa1\xc2\xdf\xe0\xe2\xed\xef\xf0\xf4\xf5\xfd\xfe\xff"
-                            "\xd8\xdb\xdc\xde\xb8\xbc\x29\x20\x5c\x7e",
-                            36);
+  const QByteArray alphabet(
+      "\r\n\0aZ\x80\x81\x8e\x8f\x9f\xa0\xa1\xc2\xdf\xe0\xe2\xed\xef\xf0\xf4\xf5\xfd\xfe\xff"
+      "\xd8\xdb\xdc\xde\xb8\xbc\x29\x20\x5c\x7e",
+      36);
   QRandomGenerator random(7);
   for (const TextFormat::Encoding encoding : encodings) {
     for (int round = 0; round < 400; ++round) {

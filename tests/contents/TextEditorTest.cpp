@@ -53,9 +53,7 @@ void Type(QWidget* widget, const QString& text) {
   QApplication::sendEvent(widget, &press);
 }
 
-QByteArray Crlf(QByteArray bytes) {
-  return bytes.replace("\n", "\r\n");
-}
+QByteArray Crlf(QByteArray bytes) { return bytes.replace("\n", "\r\n"); }
 
 struct Editor {
   TestSupport::TempHome home;
@@ -101,13 +99,18 @@ TEST(TextEditor, EncodingsAndLineEndsRoundTripByteForByte) {
       {"UTF-16LE", Utf16(Sentence, false), Sentence, "UTF-16LE (BOM) LF"},
       {"UTF-16BE CR LF", Utf16(QString(Sentence).replace("\n", "\r\n"), true), Sentence, "UTF-16BE (BOM) CRLF"},
       // Bytes that are no character of the encoding are kept.
-      {"UTF-8 with a BOM and invalid bytes", "\xEF\xBB\xBF" "caf\xE9 \xC0\xAF ok\xF4\x8F\xB8\x81\n\xE6\x97", QString(),
-       "UTF-8 (BOM) LF"},
+      {"UTF-8 with a BOM and invalid bytes",
+       "\xEF\xBB\xBF"
+       "caf\xE9 \xC0\xAF ok\xF4\x8F\xB8\x81\n\xE6\x97",
+       QString(), "UTF-8 (BOM) LF"},
       {"Shift-JIS with invalid bytes", SentenceSjis + "\x80\xA0\xFD\x81", QString(), "Shift_JIS LF"},
       {"UTF-16 with a lone surrogate and an odd end", Utf16(QStringLiteral("ab"), false) + "\x00\xD8x", QString(),
        "UTF-16LE (BOM) LF"},
       // Line ends the control would change: mixed ends, lone CR, U+2029.
-      {"mixed line ends", "one\r\ntwo\nthree\rfour\xE2\x80\xA9" "five", QString(), "UTF-8 LF"},
+      {"mixed line ends",
+       "one\r\ntwo\nthree\rfour\xE2\x80\xA9"
+       "five",
+       QString(), "UTF-8 LF"},
       {"a lone CR in a CR LF file", "one\r\ntwo\rthree\r\n", QString(), "UTF-8 CRLF"},
   };
   for (const auto& c : cases) {
@@ -151,7 +154,8 @@ TEST(TextEditor, ZeroBytesAreShownAsCharacterOneReadOnly) {
   Editor e;
   const QString path = e.Write("nul.txt", QByteArray("a\0b\n", 4));
   ASSERT_TRUE(e.view->LoadFile(path));
-  EXPECT_EQ(e.view->Memo1->toPlainText(), QString::fromUtf8("a\x01" "b\n"));
+  EXPECT_EQ(e.view->Memo1->toPlainText(), QString::fromUtf8("a\x01"
+                                                            "b\n"));
   EXPECT_TRUE(e.view->ReadOnly());
   EXPECT_TRUE(e.view->Memo1->isReadOnly());
   EXPECT_EQ(e.view->Memo1->palette().color(QPalette::Text), e.view->ReadOnlyColor());
@@ -272,11 +276,13 @@ TEST(TextEditor, AFailedSaveWarnsAndLeavesNoFile) {
 
 TEST(TextEditor, SavingToAFullDiskWarnsAndKeepsTheFile) {
   TestSupport::SmallDisk disk(512);
-  if (!disk.available()) GTEST_SKIP() << disk.skipReason().toStdString();
+  if (!disk.available())
+    GTEST_SKIP() << disk.skipReason().toStdString();
   Editor e;
   const QString path = disk.file("sjis.txt");
   QByteArray old;
-  while (old.size() < 20000) old += SentenceSjis;
+  while (old.size() < 20000)
+    old += SentenceSjis;
   {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -296,7 +302,8 @@ TEST(TextEditor, SavingToAFullDiskWarnsAndKeepsTheFile) {
 TEST(TextEditor, LargeTextArrivesInSlicesAndReadsBackWhole) {
   Editor e;
   QByteArray big;
-  for (int i = 0; i < 60000; ++i) big += "line " + QByteArray::number(i) + " of a long log\n";
+  for (int i = 0; i < 60000; ++i)
+    big += "line " + QByteArray::number(i) + " of a long log\n";
   const QString path = e.Write("big.log", big);
   ASSERT_TRUE(e.view->LoadFile(path));
   EXPECT_TRUE(e.view->Loading());
@@ -312,7 +319,8 @@ TEST(TextEditor, LargeTextArrivesInSlicesAndReadsBackWhole) {
 TEST(TextEditor, FilesBeyondTheSyncLimitLoadOnAWorkerAndStaleResultsAreDropped) {
   Editor e;
   QByteArray big;
-  while (big.size() <= TFTextEditor::SyncLimit) big += "日本語の行 " + QByteArray::number(big.size()) + "\r\n";
+  while (big.size() <= TFTextEditor::SyncLimit)
+    big += "日本語の行 " + QByteArray::number(big.size()) + "\r\n";
   const QString path = e.Write("big.txt", big);
   const QString small = e.Write("small.txt", "small\n");
 
@@ -346,7 +354,7 @@ TEST(TextEditor, WordWrapFontAndSettings) {
   Editor e;
   {
     ProfileFile ini(GetIniPath());
-    ini.WriteString("TextEditor.Custom.Colors", "Text", "FF0000");      // blue
+    ini.WriteString("TextEditor.Custom.Colors", "Text", "FF0000");        // blue
     ini.WriteString("TextEditor.Custom.Colors", "ReadOnly", "nonsense");  // default
     ini.WriteInteger("TextEditor.Custom", "TabSize", 8);
     ini.WriteInteger("TextEditor.Custom", "WordWrap", 1);
@@ -357,8 +365,7 @@ TEST(TextEditor, WordWrapFontAndSettings) {
   EXPECT_EQ(view->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_TRUE(view->MenuItems()[3]->isChecked());
   EXPECT_TRUE(view->ToolButtons()[3]->isChecked());
-  EXPECT_NEAR(view->Memo1->tabStopDistance(),
-              8 * QFontMetricsF(view->Memo1->font()).horizontalAdvance(' '), 0.01);
+  EXPECT_NEAR(view->Memo1->tabStopDistance(), 8 * QFontMetricsF(view->Memo1->font()).horizontalAdvance(' '), 0.01);
 
   view->ToolButtons()[3]->trigger();
   EXPECT_EQ(view->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -398,7 +405,8 @@ TEST(TextEditor, PrintsEveryLineWithPageHeadersToPdf) {
   Printer().setOutputFormat(QPrinter::PdfFormat);
   Printer().setOutputFileName(pdf);
   QByteArray text;
-  for (int i = 0; i < 300; ++i) text += "line " + QByteArray::number(i) + "\n";
+  for (int i = 0; i < 300; ++i)
+    text += "line " + QByteArray::number(i) + "\n";
   ASSERT_TRUE(e.view->LoadFile(e.Write("p.txt", text)));
   e.view->Print();
   qunsetenv("KIVO_PRINT_TO");

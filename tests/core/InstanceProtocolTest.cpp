@@ -24,7 +24,6 @@ namespace {
 // A real program starts, registers and answers within this.
 constexpr int kProcessWait = 15000;
 
-
 QList<BusWindow> MainWindows(bool visible) {
   QList<BusWindow> found;
   for (const BusWindow& window : InstanceBus::Windows())
@@ -98,7 +97,8 @@ TEST_F(InstanceProtocol, APathIsHandedToTheHiddenInstanceWhichShowsAndTheNewProc
   const QString resident = MainWindows(false).first().id;
 
   Start({target.path()});
-  ASSERT_TRUE(QTest::qWaitFor([] { return MainWindows(true).size() == 1 && MainWindows(false).size() == 1; }, kProcessWait));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return MainWindows(true).size() == 1 && MainWindows(false).size() == 1; }, kProcessWait));
   EXPECT_EQ(MainWindows(true).first().id, resident);
   EXPECT_NE(FindHiddenInstance().id, resident);
 
@@ -106,7 +106,8 @@ TEST_F(InstanceProtocol, APathIsHandedToTheHiddenInstanceWhichShowsAndTheNewProc
   Close(MainWindows(true).first());
   ASSERT_TRUE(QTest::qWaitFor([] { return MainWindows(true).isEmpty(); }, kProcessWait));
   ProfileFile ini(home_.filePath("kivo.ini"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ini.ReadString("Custom", "LastFolder", "") == target.path(); }, kProcessWait));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return ini.ReadString("Custom", "LastFolder", "") == target.path(); }, kProcessWait));
 }
 
 TEST_F(InstanceProtocol, CloseEndsTheHiddenInstance) {

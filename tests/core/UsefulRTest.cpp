@@ -85,12 +85,10 @@ struct KeyCase {
 
 TEST(UsefulR, FilterNumericKeyFollowsItsRules) {
   const KeyCase cases[] = {
-      {"12", 0, '3', false, false, true},   {"12", 0, 'a', false, false, false},
-      {"12", 0, 'a', false, true, true},    {"12", 0, '\r', false, false, true},
-      {"12", 0, '\b', false, false, true},  {"", 0, '-', false, false, false},
-      {"", 0, '-', true, false, true},      {"-1", 0, '-', true, false, false},
-      {"1", 0, '.', false, false, false},   {"1", 2, '.', false, false, true},
-      {"1.5", 2, '.', false, false, false}, {"1.5", 2, '7', false, false, true},
+      {"12", 0, '3', false, false, true},    {"12", 0, 'a', false, false, false},  {"12", 0, 'a', false, true, true},
+      {"12", 0, '\r', false, false, true},   {"12", 0, '\b', false, false, true},  {"", 0, '-', false, false, false},
+      {"", 0, '-', true, false, true},       {"-1", 0, '-', true, false, false},   {"1", 0, '.', false, false, false},
+      {"1", 2, '.', false, false, true},     {"1.5", 2, '.', false, false, false}, {"1.5", 2, '7', false, false, true},
       {"1.50", 2, '7', false, false, false}, {"1.50", 0, '7', false, false, true},
   };
   for (const KeyCase& c : cases) {
@@ -111,7 +109,8 @@ TEST(UsefulR, EllipsisTextCutsToFitAndKeepsWholeCharacters) {
   EXPECT_TRUE(text.startsWith(cut.chopped(3)));
   // Never fewer than two characters before the dots, however narrow.
   EXPECT_EQ(EllipsisText(metrics, text, 1), "A ...");
-  const QString japanese = EllipsisText(metrics, "日本語のとても長いファイル名", metrics.horizontalAdvance("日本語の..."));
+  const QString japanese =
+      EllipsisText(metrics, "日本語のとても長いファイル名", metrics.horizontalAdvance("日本語の..."));
   EXPECT_TRUE(japanese.endsWith("..."));
   EXPECT_TRUE(QString("日本語のとても長いファイル名").startsWith(japanese.chopped(3)));
 }

@@ -15,14 +15,16 @@ namespace {
 uint64_t KraftSum(const std::vector<uint8_t>& lengths) {
   uint64_t sum = 0;
   for (uint8_t l : lengths)
-    if (l) sum += uint64_t(1) << (16 - l);
+    if (l)
+      sum += uint64_t(1) << (16 - l);
   return sum;
 }
 
 TEST(HuffmanLengths, LimitedCompleteAndPrefixFree) {
   std::vector<uint32_t> fibonacci(30, 0);
   fibonacci[0] = fibonacci[1] = 1;
-  for (size_t i = 2; i < fibonacci.size(); ++i) fibonacci[i] = fibonacci[i - 1] + fibonacci[i - 2];
+  for (size_t i = 2; i < fibonacci.size(); ++i)
+    fibonacci[i] = fibonacci[i - 1] + fibonacci[i - 2];
   std::vector<uint32_t> sparse(510, 0);
   sparse[3] = 7;
   sparse[300] = 1;
@@ -33,13 +35,15 @@ TEST(HuffmanLengths, LimitedCompleteAndPrefixFree) {
     ASSERT_EQ(lengths.size(), freq.size());
     EXPECT_LE(*std::max_element(lengths.begin(), lengths.end()), 16);
     EXPECT_EQ(KraftSum(lengths), uint64_t(1) << 16);
-    for (size_t i = 0; i < freq.size(); ++i) EXPECT_EQ(freq[i] != 0, lengths[i] != 0) << i;
+    for (size_t i = 0; i < freq.size(); ++i)
+      EXPECT_EQ(freq[i] != 0, lengths[i] != 0) << i;
 
     // Canonical codes: no code is a prefix of another.
     std::vector<uint16_t> codes = HuffmanLengths::Codes(lengths);
     for (size_t i = 0; i < codes.size(); ++i) {
       for (size_t j = 0; j < codes.size(); ++j) {
-        if (i == j || !lengths[i] || !lengths[j] || lengths[i] > lengths[j]) continue;
+        if (i == j || !lengths[i] || !lengths[j] || lengths[i] > lengths[j])
+          continue;
         EXPECT_NE(codes[j] >> (lengths[j] - lengths[i]), codes[i]) << i << " prefixes " << j;
       }
     }

@@ -266,7 +266,7 @@ TEST_F(LzhArchiveUpdate, FailedChangesLeaveTheOriginalUntouched) {
 // when we add to them, whatever their header level.
 TEST(LzhForeignArchives, AddingKeepsEveryOldEntry) {
   const char* fixtures[] = {"lzh_la_header0_lh5.lzh", "lzh_la_header1_lh5.lzh", "lzh_la_header2_lh5.lzh",
-                            "lzh_la_header3_lh5.lzh", "lzh_la_lh7.lzh", "lzh_lhasa_explzh_h2_subdir.lzh"};
+                            "lzh_la_header3_lh5.lzh", "lzh_la_lh7.lzh",         "lzh_lhasa_explzh_h2_subdir.lzh"};
   for (const char* name : fixtures) {
     QTemporaryDir dir;
     const QString original = TestSupport::Fixture(QStringLiteral("archives/") + name);
@@ -292,7 +292,8 @@ TEST(LzhForeignArchives, AddingKeepsEveryOldEntry) {
       in.seek(static_cast<qint64>(before[i].headerOffset));
       out.seek(static_cast<qint64>(after[i].headerOffset));
       EXPECT_EQ(in.read(static_cast<qint64>(before[i].TotalSize())),
-                out.read(static_cast<qint64>(after[i].TotalSize()))) << name << " " << before[i].path;
+                out.read(static_cast<qint64>(after[i].TotalSize())))
+          << name << " " << before[i].path;
     }
     QByteArray log;
     EXPECT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"t", copy}, dir.path(), &log), 0) << name << log.constData();
@@ -305,8 +306,7 @@ namespace {
 
 // "表" is 0x95 0x5C in Shift-JIS: its second byte is no folder separator.
 TEST(LzhArchiveIndexNames, ShiftJisSecondBytesAreNotSeparators) {
-  const std::vector<LzhEntry> entries =
-      Index(TestSupport::Fixture("archives/lzh_la_filename_cp932.lzh"));
+  const std::vector<LzhEntry> entries = Index(TestSupport::Fixture("archives/lzh_la_filename_cp932.lzh"));
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_NE(Find(entries, "\x95\x5c.txt"), nullptr);
 }

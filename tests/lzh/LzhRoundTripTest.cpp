@@ -20,8 +20,8 @@ namespace {
 struct Sample {
   const char* name;
   QByteArray data;
-  bool mayShrink;     // false: the entry must fall back to stored
-  double maxRatio;    // compressed/original bound when it shrinks
+  bool mayShrink;   // false: the entry must fall back to stored
+  double maxRatio;  // compressed/original bound when it shrinks
 };
 
 std::vector<Sample> Samples() {
@@ -47,7 +47,8 @@ class LzhRoundTrip : public testing::TestWithParam<MethodCase> {};
 TEST_P(LzhRoundTrip, ReferenceReaderExtractsEveryEntry) {
   QTemporaryDir dir;
   const QString src = dir.filePath("src");
-  for (const Sample& s : Samples()) LzhTestFiles::Write(src + "/" + s.name, s.data);
+  for (const Sample& s : Samples())
+    LzhTestFiles::Write(src + "/" + s.name, s.data);
   const std::string archive = dir.filePath("out.lzh").toStdString();
 
   LzhOptions options;
@@ -77,20 +78,26 @@ TEST_P(LzhRoundTrip, ReferenceReaderExtractsEveryEntry) {
   const QString out = dir.filePath("x");
   QDir().mkpath(out);
   QByteArray log;
-  ASSERT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"t", QString::fromStdString(archive)}, out, &log), 0) << log.constData();
-  ASSERT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"xq", QString::fromStdString(archive)}, out, &log), 0) << log.constData();
+  ASSERT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"t", QString::fromStdString(archive)}, out, &log), 0)
+      << log.constData();
+  ASSERT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"xq", QString::fromStdString(archive)}, out, &log), 0)
+      << log.constData();
   for (const Sample& s : Samples())
     EXPECT_EQ(LzhTestFiles::Read(out + "/" + s.name), s.data) << s.name;
   EXPECT_TRUE(QFileInfo(out + "/docs/deeper").isDir());
 
   // A second reader agrees on the names.
   ASSERT_EQ(LzhTestFiles::Run("bsdtar", {"-tf", QString::fromStdString(archive)}, out, &log), 0) << log.constData();
-  for (const Sample& s : Samples()) EXPECT_TRUE(log.contains(QByteArray(s.name) + "\n")) << s.name;
+  for (const Sample& s : Samples())
+    EXPECT_TRUE(log.contains(QByteArray(s.name) + "\n")) << s.name;
   EXPECT_TRUE(log.contains("docs/deeper/\n"));
 }
 
-const MethodCase kMethods[] = {{LzhMethod::Lh0, "-lh0-"}, {LzhMethod::Lh1, "-lh5-"}, {LzhMethod::Lh5, "-lh5-"},
-                               {LzhMethod::Lh6, "-lh6-"}, {LzhMethod::Lh7, "-lh7-"}};
+const MethodCase kMethods[] = {{LzhMethod::Lh0, "-lh0-"},
+                               {LzhMethod::Lh1, "-lh5-"},
+                               {LzhMethod::Lh5, "-lh5-"},
+                               {LzhMethod::Lh6, "-lh6-"},
+                               {LzhMethod::Lh7, "-lh7-"}};
 
 std::string MethodName(const testing::TestParamInfo<MethodCase>& info) {
   static const char* names[] = {"Lh0", "Lh1", "Lh5", "Lh6", "Lh7"};
@@ -121,7 +128,8 @@ TEST(LzhEncoderStream, LargeMixedFileRoundTrips) {
     const QString out = dir.filePath("x");
     QDir(out).removeRecursively();
     QDir().mkpath(out);
-    ASSERT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"xq", QString::fromStdString(archive)}, out, &log), 0) << log.constData();
+    ASSERT_EQ(LzhTestFiles::Run(LzhTestFiles::kLhasa, {"xq", QString::fromStdString(archive)}, out, &log), 0)
+        << log.constData();
     EXPECT_TRUE(LzhTestFiles::Read(out + "/big.dat") == data) << static_cast<int>(m);
   }
 }

@@ -19,7 +19,8 @@ void Write(const QString& path, const QByteArray& data, qint64 modifiedTime) {
   f.open(QIODevice::WriteOnly | QIODevice::Truncate);
   f.write(data);
   f.close();
-  if (modifiedTime != 0) SetTime(path, modifiedTime);
+  if (modifiedTime != 0)
+    SetTime(path, modifiedTime);
 }
 
 void SetTime(const QString& path, qint64 modifiedTime) {
@@ -29,20 +30,22 @@ void SetTime(const QString& path, qint64 modifiedTime) {
 
 QByteArray Read(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
+  if (!f.open(QIODevice::ReadOnly))
+    return QByteArray("<unreadable>");
   return f.readAll();
 }
 
 QByteArray Random(int size, unsigned seed) {
   std::mt19937 gen(seed);
   QByteArray out(size, '\0');
-  for (int i = 0; i < size; ++i) out[i] = static_cast<char>(gen() & 0xFF);
+  for (int i = 0; i < size; ++i)
+    out[i] = static_cast<char>(gen() & 0xFF);
   return out;
 }
 
 QByteArray Text(int size) {
-  static const char* words[] = {"archive", "folder", "header", "window", "match", "length", "block",
-                                "literal", "position", "table", "file", "name", "time", "the", "of", "and"};
+  static const char* words[] = {"archive",  "folder", "header", "window", "match", "length", "block", "literal",
+                                "position", "table",  "file",   "name",   "time",  "the",    "of",    "and"};
   std::mt19937 gen(7);
   QByteArray out;
   while (out.size() < size) {

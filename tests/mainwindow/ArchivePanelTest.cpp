@@ -61,7 +61,9 @@ TEST(ArchivePanel, ListsAnArchiveAndPreviewsTheSelectedEntryBelow) {
   {
     TArchiveControl control;
     control.SetFileName(zip);
-    ASSERT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("pic.png"), QStringLiteral("nested.zip")}), 0);
+    ASSERT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")),
+                               {QStringLiteral("pic.png"), QStringLiteral("nested.zip")}),
+              0);
   }
 
   EXPECT_EQ(pane.contents.KindOf(zip), ckArchive);

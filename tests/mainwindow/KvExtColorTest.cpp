@@ -20,9 +20,9 @@ TEST(KvExtColor, GroupsAttributesAndTheDrawnBlue) {
     const char* name;
     quint32 color;
   } cases[] = {
-      {"readme.txt", 0x00AA00}, {"x.LOG", 0x00AA00},       {"/a/b.png", 0xFF0000}, {"noext", 0x80000008},
-      {"x.bad", 0x80000008},    {"x.rtf", 0x80000008},     {"x.doc", 0x123456},    {"a.gz", 0x80000008},
-      {"a.b/c", 0x80000008},
+      {"readme.txt", 0x00AA00}, {"x.LOG", 0x00AA00},   {"/a/b.png", 0xFF0000},
+      {"noext", 0x80000008},    {"x.bad", 0x80000008}, {"x.rtf", 0x80000008},
+      {"x.doc", 0x123456},      {"a.gz", 0x80000008},  {"a.b/c", 0x80000008},
   };
   for (const auto& c : cases)
     EXPECT_EQ(colors.ColorOf(QString::fromUtf8(c.name)), c.color) << c.name;

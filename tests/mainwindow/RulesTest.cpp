@@ -10,11 +10,9 @@ TEST(FormatSize, ChangesFormatWhereTheRoundedValueReachesTheNextPowerOfTen) {
     quint32 n;
     const char* text;
   } cases[] = {
-      {0, "0バイト"},           {999, "999バイト"},        {1000, "0.98KB"},
-      {10188, "9.95KB"},        {10189, "10.0KB"},         {101887, "99.5KB"},
-      {101888, "100KB"},        {1018879, "995KB"},        {1018880, "0.97MB"},
-      {9961471, "9.50MB"},      {9961472, "9.5MB"},        {104333311, "99.5MB"},
-      {104333312, "100MB"},     {4294967295u, "4096MB"},
+      {0, "0バイト"},     {999, "999バイト"},    {1000, "0.98KB"},     {10188, "9.95KB"},       {10189, "10.0KB"},
+      {101887, "99.5KB"}, {101888, "100KB"},     {1018879, "995KB"},   {1018880, "0.97MB"},     {9961471, "9.50MB"},
+      {9961472, "9.5MB"}, {104333311, "99.5MB"}, {104333312, "100MB"}, {4294967295u, "4096MB"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatSize(c.n), QString::fromUtf8(c.text)) << c.n;
@@ -83,7 +81,8 @@ TEST(FolderMoniker, StoresFoldersByHowTheTreeReachesThem) {
       {{desktop, {}, 0, Kind::Desktop, {}}, QStringLiteral("::{}")},
       {{{}, QString::fromLatin1(ShellMoniker::MyComputer), 1, Kind::MyComputer, {}},
        QString::fromLatin1(ShellMoniker::MyComputer)},
-      {{{}, QString::fromLatin1(ShellMoniker::Network), 1, Kind::Network, {}}, QString::fromLatin1(ShellMoniker::Network)},
+      {{{}, QString::fromLatin1(ShellMoniker::Network), 1, Kind::Network, {}},
+       QString::fromLatin1(ShellMoniker::Network)},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TFolderMoniker::Of(c.node, desktop), c.expected) << c.node.path.toStdString();
@@ -107,9 +106,7 @@ TEST(WindowModes, ContentsOnlyKeepsItsOwnBarsAndTheNormalModesTheirs) {
 }
 
 TEST(WindowModes, StoredValuesAndSizesFallBack) {
-  const struct {
-    int stored, mode;
-  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 1}, {-1, 1}, {999, 1}};
+  const struct { int stored, mode; } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 1}, {-1, 1}, {999, 1}};
   for (const auto& c : cases)
     EXPECT_EQ(int(TWindowModes::StoredMode(c.stored)), c.mode) << c.stored;
   TWindowModes modes;

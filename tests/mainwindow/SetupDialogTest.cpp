@@ -136,14 +136,17 @@ TEST_F(SetupDialogTest, OkWritesEveryPageAndKeepsTheValuesOfDisabledControls) {
   EXPECT_EQ(ini.ReadString(QStringLiteral("Custom"), QStringLiteral("InitFolder"), {}), QStringLiteral("/srv"));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Custom"), QStringLiteral("SlideTick"), 0), 3);  // empty is 3
   EXPECT_TRUE(ini.ReadBool(QStringLiteral("Custom"), QStringLiteral("ShowFolderSize"), false));
-  EXPECT_EQ(ini.ReadString(QStringLiteral("Custom"), QStringLiteral("GrepExe"), {}), QStringLiteral("/usr/bin/grep \"%1\""));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Custom"), QStringLiteral("GrepExe"), {}),
+            QStringLiteral("/usr/bin/grep \"%1\""));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Thumbnail"), QStringLiteral("TxtPtn"), -1), 0);
   EXPECT_FALSE(ini.ReadBool(QStringLiteral("Thumbnail"), QStringLiteral("AutoThumbnail"), true));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Thumbnail"), QStringLiteral("AutoViewStyle"), -1), 1);
   EXPECT_EQ(ini.ReadSection(QStringLiteral("TextEditor.Exts")), (QStringList{".txt", ".md"}));
   EXPECT_EQ(ini.ReadSection(QStringLiteral("Archiver.Exts")), (QStringList{".zip", ".lzh"}));
-  EXPECT_EQ(ini.ReadString(QStringLiteral("ListColors.Default"), QStringLiteral("Folder"), {}), QStringLiteral("FF0000"));
-  EXPECT_EQ(ini.ReadString(QStringLiteral("ListColors.Default"), QStringLiteral("Normal"), {}), QStringLiteral("80000008"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("ListColors.Default"), QStringLiteral("Folder"), {}),
+            QStringLiteral("FF0000"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("ListColors.Default"), QStringLiteral("Normal"), {}),
+            QStringLiteral("80000008"));
   EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("ListColors.Exts")),
             (QList<QPair<QString, QString>>{{QStringLiteral("00FF00"), QStringLiteral(".txt;.log")}}));
 }

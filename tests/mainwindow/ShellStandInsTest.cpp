@@ -50,9 +50,9 @@ TEST(FileManagerRequest, ShowItemsOnTheSessionBusFocusesTheFileInTheWindow) {
   window.show();
   QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("client"));
   ASSERT_TRUE(client.isConnected());
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return client.interface()->isServiceRegistered(QLatin1String(FileManagerService::kServiceName)).value();
-  }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return client.interface()->isServiceRegistered(QLatin1String(FileManagerService::kServiceName)).value(); },
+      15000));
 
   QDBusMessage call = QDBusMessage::createMethodCall(FileManagerService::kServiceName, FileManagerService::kObjectPath,
                                                      FileManagerService::kServiceName, QStringLiteral("ShowItems"));

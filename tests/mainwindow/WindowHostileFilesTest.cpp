@@ -32,7 +32,6 @@ public:
   QStringList warnings;
 };
 
-
 // Frees a reader stuck on one of the FIFOs after a while and remembers that
 // it had to, so a window that would hang fails the test instead.
 class FifoWatchdog {
@@ -107,16 +106,16 @@ TEST_F(HostileFilesTest, FocusingFifosDevicesAndEndlessFilesNeitherBlocksNorRead
     fifos.append(folder + QLatin1Char('/') + QLatin1String(name));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifos.last()).constData(), 0600), 0);
   }
-  for (const auto& [target, name] : {std::pair{"/proc/self/pagemap", "pagemap.desktop"},
-                                     std::pair{"/proc/self/pagemap", "pagemap.jpg"},
-                                     std::pair{"/dev/zero", "zero.lnk"}})
+  for (const auto& [target, name] :
+       {std::pair{"/proc/self/pagemap", "pagemap.desktop"}, std::pair{"/proc/self/pagemap", "pagemap.jpg"},
+        std::pair{"/dev/zero", "zero.lnk"}})
     ASSERT_EQ(::symlink(target, QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(name)).constData()), 0);
   QFile sparse(folder + "/sparse.desktop");
   ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
   ASSERT_TRUE(sparse.resize(qint64(3) << 30));
   sparse.close();
-  const QStringList order = {"fifo.gif", "fifo.lnk", "fifo.png", "pagemap.desktop", "pagemap.jpg",
-                             "sparse.desktop", "zero.lnk"};
+  const QStringList order = {"fifo.gif",    "fifo.lnk",       "fifo.png", "pagemap.desktop",
+                             "pagemap.jpg", "sparse.desktop", "zero.lnk"};
 
   FifoWatchdog watchdog(fifos);
   auto window = Open({folder + "/0.png"});

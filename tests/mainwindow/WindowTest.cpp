@@ -52,7 +52,6 @@ public:
   QStringList warnings;
 };
 
-
 void MakeFile(const QString& path, int bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -425,8 +424,9 @@ TEST_F(WindowTest, StatusBarDescribesARealSelection) {
   EXPECT_EQ(window->StatusText(1), QStringLiteral("a.bin"));
   EXPECT_EQ(window->StatusText(2), QStringLiteral("500バイト"));
   Trigger(window.get(), "ppSelectAll");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->StatusText(0) == QStringLiteral("3 個のオブジェクトを選択 (1.95KB)"); }))
-      << window->StatusText(0).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return window->StatusText(0) == QStringLiteral("3 個のオブジェクトを選択 (1.95KB)");
+  })) << window->StatusText(0).toStdString();
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kivo - sizes"));
 }
 
@@ -612,7 +612,8 @@ TEST_F(WindowTest, ReloadCodesFromAnotherInstanceReadTheListsAgain) {
   const BusWindow own = InstanceBus::FindWindow(kMainWindowClass);
   ASSERT_FALSE(own.isNull());
   ASSERT_TRUE(InstanceBus::Post(own, KvCommand(KVC_RELOAD_OFTENDIR)));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->OftenDir()->Folders() == QStringList{QStringLiteral("/x/often")}; }));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window->OftenDir()->Folders() == QStringList{QStringLiteral("/x/often")}; }));
 }
 
 TEST_F(WindowTest, ReloadedSettingsReachTheContentsPaneAndItsExtensionLists) {
@@ -855,7 +856,8 @@ TEST_F(WindowTest, DownThroughLargePhotographsEndsOnTheLastOne) {
   quint32 state = 7;
   for (int y = 0; y < photo.height(); ++y) {
     uchar* row = photo.scanLine(y);
-    for (int x = 0; x < photo.width() * 3; ++x) row[x] = uchar((state = state * 1664525u + 1013904223u) >> 24);
+    for (int x = 0; x < photo.width() * 3; ++x)
+      row[x] = uchar((state = state * 1664525u + 1013904223u) >> 24);
   }
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
     ASSERT_TRUE(SaveJpeg(photo, folder + QLatin1Char('/') + name, 90));
@@ -869,9 +871,11 @@ TEST_F(WindowTest, DownThroughLargePhotographsEndsOnTheLastOne) {
   ShellListView* list = window->ShellListView1;
   for (const char* name : {"b.jpg", "c.jpg"}) {
     QTest::keyClick(list->CurrentView(), Qt::Key_Down);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == folder + QLatin1Char('/') + QLatin1String(name); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->FocusedFile() == folder + QLatin1Char('/') + QLatin1String(name); }));
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->Loading() && window->StatusText(5) == QStringLiteral("X:1400 / Y:1000"); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !viewer->Loading() && window->StatusText(5) == QStringLiteral("X:1400 / Y:1000"); }));
   EXPECT_EQ(window->Contents()->CurrentFile(), folder + QStringLiteral("/c.jpg"));
   EXPECT_FALSE(viewer->ImageBox1->Image()->Bitmap().isNull());
   EXPECT_TRUE(window->Command(QStringLiteral("mnSaveAs"))->isEnabled());
@@ -920,9 +924,11 @@ TEST_F(WindowTest, ViewerItemsJoinTheContentsMenuAndToolbarOnceAndLeaveWithTheVi
   const struct {
     QString path;
     int expected;
-  } steps[] = {{folder + QStringLiteral("/basn2c08.png"), 1}, {folder + QStringLiteral("/basn0g08.png"), 1},
+  } steps[] = {{folder + QStringLiteral("/basn2c08.png"), 1},
+               {folder + QStringLiteral("/basn0g08.png"), 1},
                {damaged, 0},
-               {folder + QStringLiteral("/basn2c08.png"), 1}, {folder + QStringLiteral("/basn6a08.png"), 1}};
+               {folder + QStringLiteral("/basn2c08.png"), 1},
+               {folder + QStringLiteral("/basn6a08.png"), 1}};
   for (const auto& step : steps) {
     window->NavigateTo(step.path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FocusedFile() == step.path; })) << step.path.toStdString();

@@ -42,7 +42,6 @@ public:
   bool yes = true;
 };
 
-
 void MakeFile(const QString& path, int bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -117,13 +116,15 @@ TEST_F(WindowUseTest, TheCaptionIsTheFoldersAndTheWindowTakesHalfAScreenWithPane
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Home);
   QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusText(0).startsWith(QStringLiteral("3 個のオブジェクトを選択 (")); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window->StatusText(0).startsWith(QStringLiteral("3 個のオブジェクトを選択 (")); }));
   TStatusPanel* count = Panel(window.get(), 0);
   // The bar lays the panels out again once the new text has been set.
   EXPECT_TRUE(QTest::qWaitFor([&] {
     return count->ShownText() == count->text() &&
            count->width() >= count->fontMetrics().horizontalAdvance(count->text());
-  })) << count->ShownText().toStdString() << " in " << count->width();
+  })) << count->ShownText().toStdString()
+      << " in " << count->width();
 
   // The focused long name is cut short where the panel ends.
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->StatusText(1).startsWith(QStringLiteral("a file")); }));
@@ -178,7 +179,8 @@ TEST_F(WindowUseTest, CountsSizesAndThePaneFollowChangesToTheFolder) {
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write(QByteArray(2000, 'y'));
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->StatusText(2) == QStringLiteral("1.96KB"); })) << window->StatusText(2).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->StatusText(2) == QStringLiteral("1.96KB"); }))
+      << window->StatusText(2).toStdString();
   EXPECT_EQ(list->ItemSize(list->FocusedIndex()), 2010);
 }
 
@@ -234,9 +236,11 @@ TEST_F(WindowUseTest, TheWindowStartsWithTheTreeFocusedOrTheListWhenTheTreeIsHid
   for (int mode : {1, 2}) {
     ProfileFile(GetIniPath()).WriteInteger(QStringLiteral("Custom"), QStringLiteral("WindowMode"), mode);
     Window window = Open(folder);
-    QWidget* expected = mode == 1 ? static_cast<QWidget*>(window->ShellTreeView1) : window->ShellListView1->CurrentView();
+    QWidget* expected =
+        mode == 1 ? static_cast<QWidget*>(window->ShellTreeView1) : window->ShellListView1->CurrentView();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }))
-        << mode << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        << mode << " "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
   }
 }
 

@@ -80,8 +80,8 @@ TEST_F(LanchMenuTest, ListsFoldersThenFilesFollowsLinksAndStopsAtLoops) {
   TLanchMenu launcher(&menu, button);
   Load(launcher, true);
   EXPECT_TRUE(button->isEnabled());
-  EXPECT_EQ(Captions(&menu), (QStringList{"loop", "self", "z", "A", "b", "R&&D", "-", "tool", "-",
-                                          "フォルダを開く(&O)", "更新(&R)"}));
+  EXPECT_EQ(Captions(&menu),
+            (QStringList{"loop", "self", "z", "A", "b", "R&&D", "-", "tool", "-", "フォルダを開く(&O)", "更新(&R)"}));
   // Both ways back into the folder end as plain items, not as sub-menus.
   EXPECT_EQ(Item(&menu, "loop")->menu(), nullptr);
   EXPECT_EQ(Item(&menu, "self")->menu(), nullptr);
@@ -117,7 +117,8 @@ TEST_F(LanchMenuTest, ListsFoldersThenFilesFollowsLinksAndStopsAtLoops) {
 TEST_F(LanchMenuTest, WithoutLinksAShortcutIsAFile) {
   TLanchMenu launcher(&menu, button);
   Load(launcher, false);
-  EXPECT_EQ(Captions(&menu), (QStringList{"loop", "z", "A", "b", "R&&D", "self", "-", "フォルダを開く(&O)", "更新(&R)"}));
+  EXPECT_EQ(Captions(&menu),
+            (QStringList{"loop", "z", "A", "b", "R&&D", "self", "-", "フォルダを開く(&O)", "更新(&R)"}));
 }
 
 TEST_F(LanchMenuTest, EmptyLeavesTheButtonDisabledAndTheBuiltInFolderAloneHasNoLeadingSeparator) {

@@ -49,7 +49,8 @@ TEST(StartupLinks, ControlPanelLinksTwiceLeaveOneSetOfTheSettingsApplications) {
   const QString data = home.file(QStringLiteral("share"));
   QDir().mkpath(data + QStringLiteral("/applications"));
   WriteFile(data + QStringLiteral("/applications/display.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Display\nName[ja]=ディスプレイ\nExec=true --display\nCategories=GTK;Settings;\n");
+            "[Desktop Entry]\nType=Application\nName=Display\nName[ja]=ディスプレイ\nExec=true "
+            "--display\nCategories=GTK;Settings;\n");
   WriteFile(data + QStringLiteral("/applications/sound.desktop"),
             "[Desktop Entry]\nType=Application\nName=Sound\nExec=true\nCategories=Settings;\n");
   WriteFile(data + QStringLiteral("/applications/editor.desktop"),

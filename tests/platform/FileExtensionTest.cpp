@@ -9,8 +9,12 @@ TEST(FileExtension, OneRuleForEveryName) {
     const char* name;
     const char* extension;
   } cases[] = {
-      {"photo.JPG", ".jpg"},          {"/a/b/archive.tar.GZ", ".gz"}, {"README", ""},
-      {"/dir.with.dots/plain", ""},   {".bashrc", ".bashrc"},         {"trailing.", "."},
+      {"photo.JPG", ".jpg"},
+      {"/a/b/archive.tar.GZ", ".gz"},
+      {"README", ""},
+      {"/dir.with.dots/plain", ""},
+      {".bashrc", ".bashrc"},
+      {"trailing.", "."},
       {"/x/Shortcut.Desktop", ".desktop"},
   };
   for (const auto& c : cases)

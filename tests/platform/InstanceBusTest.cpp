@@ -55,7 +55,10 @@ TEST(InstanceBus, CopyDataWithoutItsNulIsNotAString) {
 
 TEST(InstanceBus, EndpointsAreListedWithClassVisibilityAndOrder) {
   int delivered = 0;
-  BusEndpoint first("TFKivo", [&](const BusMessage& m) { delivered += int(m.wParam); return 7; });
+  BusEndpoint first("TFKivo", [&](const BusMessage& m) {
+    delivered += int(m.wParam);
+    return 7;
+  });
   BusEndpoint second("TFSlideWindowEx", nullptr);
   ASSERT_TRUE(first.isRegistered());
   EXPECT_EQ(QFileInfo(InstanceBus::RuntimeFolder()).permissions() & 0077, 0);
@@ -81,9 +84,7 @@ TEST(InstanceBus, EndpointsAreListedWithClassVisibilityAndOrder) {
 
 namespace {
 
-QString SocketOf(const BusEndpoint& endpoint) {
-  return InstanceBus::RuntimeFolder() + "/" + endpoint.id() + ".sock";
-}
+QString SocketOf(const BusEndpoint& endpoint) { return InstanceBus::RuntimeFolder() + "/" + endpoint.id() + ".sock"; }
 
 int OpenDescriptors() {
   int count = 0;
@@ -98,7 +99,7 @@ int OpenDescriptors() {
 // A non-blocking connection to path; -1 when the kernel refuses it.
 int ConnectRaw(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
-  sockaddr_un address {};
+  sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -35,9 +35,9 @@ struct IntegerCase {
 
 TEST_F(ProfileFileTest, ReadsIntegersDecimalAndDollarHexWithFallBack) {
   const IntegerCase cases[] = {
-      {"42", 42},         {"-7", -7},         {"$1F", 31},       {"$80000008", int(0x80000008u)},
-      {"  12  ", 12},     {"12abc", -1},      {"abc", -1},       {"", -1},
-      {"$", -1},          {"99999999999", -1}, {"0x10", 16},     {"1.5", -1},
+      {"42", 42},     {"-7", -7},          {"$1F", 31},  {"$80000008", int(0x80000008u)},
+      {"  12  ", 12}, {"12abc", -1},       {"abc", -1},  {"", -1},
+      {"$", -1},      {"99999999999", -1}, {"0x10", 16}, {"1.5", -1},
   };
   QByteArray content = "[S]\n";
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -48,10 +48,11 @@ TEST_F(ProfileFileTest, ReadsIntegersDecimalAndDollarHexWithFallBack) {
 }
 
 TEST_F(ProfileFileTest, ReadsBooleansColoursAndStringsAsThePrivateProfileDoes) {
-  ProfileFile ini(Write("[Custom]\nOn=1\nOff=0\nOdd=7\nBad=yes\n"
-                        "Blue=FF0000\nSys=80000008\nWrong=$FF\n"
-                        "Quoted=\"  padded  \"\nSpaced =  value with blanks  \n"
-                        "[custom]\nOn=0\n"));
+  ProfileFile ini(
+      Write("[Custom]\nOn=1\nOff=0\nOdd=7\nBad=yes\n"
+            "Blue=FF0000\nSys=80000008\nWrong=$FF\n"
+            "Quoted=\"  padded  \"\nSpaced =  value with blanks  \n"
+            "[custom]\nOn=0\n"));
   EXPECT_TRUE(ini.ReadBool("Custom", "On", false));
   EXPECT_FALSE(ini.ReadBool("Custom", "Off", true));
   EXPECT_TRUE(ini.ReadBool("Custom", "Odd", false));

@@ -84,7 +84,8 @@ TEST(FileOperations, RenameRefusesBadNamesAndExistingOnes) {
   ShellTestFiles files;
   const QString path = files.Write("a.txt", "a");
   files.Write("b.txt", "b");
-  for (const QString& bad : {QString(""), QString(" "), QString("."), QString(".."), QString("x/y"), QString("b.txt")}) {
+  for (const QString& bad :
+       {QString(""), QString(" "), QString("."), QString(".."), QString("x/y"), QString("b.txt")}) {
     QString error;
     EXPECT_FALSE(FileOperations::Rename(path, bad, &error)) << bad.toStdString();
     EXPECT_FALSE(error.isEmpty());

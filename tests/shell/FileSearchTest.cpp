@@ -21,9 +21,8 @@ struct PatternCase {
 
 QStringList Names(const FileSearchCriteria& criteria, FileSearchCounts* counts = nullptr) {
   QStringList names;
-  const FileSearchCounts result = FileSearch::Run(criteria, nullptr, [&](FoundFile&& file) {
-    names.append(file.path.mid(criteria.folder.size() + 1));
-  });
+  const FileSearchCounts result = FileSearch::Run(
+      criteria, nullptr, [&](FoundFile&& file) { names.append(file.path.mid(criteria.folder.size() + 1)); });
   if (counts)
     *counts = result;
   names.sort();

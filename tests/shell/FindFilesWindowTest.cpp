@@ -79,7 +79,8 @@ TEST(FindFilesWindow, StopEndsASearchAndSaysSo) {
   ASSERT_TRUE(finished.wait(5000));
   EXPECT_FALSE(window.IsSearching());
   EXPECT_TRUE(window.btnSearch->isEnabled());
-  EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("中止しました"))) << window.lblStatus->text().toStdString();
+  EXPECT_TRUE(window.lblStatus->text().contains(QStringLiteral("中止しました")))
+      << window.lblStatus->text().toStdString();
 }
 
 TEST(FindFilesWindow, AFolderThatIsNotThereIsSaidInsteadOfSearched) {

@@ -103,8 +103,8 @@ TEST(FolderLister, DeliversSortedRowsOffTheUiThreadAndDropsSupersededOnes) {
 // The head handed out before the rest is sorted is exactly the prefix of
 // the whole order, whatever the case, script or kind of the names.
 TEST(FolderLister, HeadOfTheOrderIsThePrefixOfTheWholeOrder) {
-  const QStringList names = {"b", "B", "a", "ä", "Ä", "日本", "Zeta", "zeta", "alpha", "Alpha", "é", "E", "e",
-                             "10", "9", "_x", "~y", "Ωmega", "ωmega", "file.TXT", "file.txt"};
+  const QStringList names = {"b", "B", "a",  "ä", "Ä",  "日本", "Zeta",  "zeta",  "alpha",    "Alpha",   "é",
+                             "E", "e", "10", "9", "_x", "~y",   "Ωmega", "ωmega", "file.TXT", "file.txt"};
   QVector<FolderEntry> rows;
   for (int i = 0; i < 30; ++i)
     for (const QString& name : names) {
@@ -120,7 +120,8 @@ TEST(FolderLister, HeadOfTheOrderIsThePrefixOfTheWholeOrder) {
       FolderNameKeys keys;
       for (const FolderEntry& row : rows)
         keys.Append(row.name);
-      const std::vector<int> order = sort.Order(rows, &keys, size, [&](const std::vector<int>& first) { head = first; });
+      const std::vector<int> order =
+          sort.Order(rows, &keys, size, [&](const std::vector<int>& first) { head = first; });
       EXPECT_EQ(order, whole) << size;
       ASSERT_EQ(head.size(), size);
       EXPECT_TRUE(std::equal(head.begin(), head.end(), whole.begin())) << size;
@@ -198,5 +199,6 @@ TEST(FolderLister, AFolderThatCannotBeSearchedIsUnreadableNotEmpty) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ::chmod(QFile::encodeName(folder).constData(), 0755);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: listed as empty without the error, 2: could not change user, 3: temporary folder out of reach";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: listed as empty without the error, 2: could not change user, 3: temporary folder out of reach";
 }

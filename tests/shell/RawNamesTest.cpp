@@ -26,9 +26,17 @@ namespace {
 
 TEST(FileName, EveryByteStringRoundTripsAndRawBytesShow) {
   const QByteArray cases[] = {
-      "plain.txt", "写真.jpg", "a\xff.txt", "a\xfe.txt", "a\xef\xbf\xbd.txt", "\x83\x5c\x83\x74\x83\x67.txt",
+      "plain.txt",
+      "写真.jpg",
+      "a\xff.txt",
+      "a\xfe.txt",
+      "a\xef\xbf\xbd.txt",
+      "\x83\x5c\x83\x74\x83\x67.txt",
       "\xed\xb2\x80",  // the UTF-8 form of a surrogate is no valid UTF-8
-      "\xf0\x9f\x98\x80\xff", "\xc0\xaf", "\xe3\x81", "emoji \xf0\x9f\x98\x80",
+      "\xf0\x9f\x98\x80\xff",
+      "\xc0\xaf",
+      "\xe3\x81",
+      "emoji \xf0\x9f\x98\x80",
   };
   for (const QByteArray& bytes : cases) {
     const QString name = FileName::Decode(bytes);
@@ -44,8 +52,8 @@ class RawNamesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     folder_ = QDir(files_.Path()).canonicalPath();
-    for (const auto& [name, content] : {std::pair{"a\xff.txt", "ff"}, std::pair{"a\xfe.txt", "fe"},
-                                        std::pair{"a\xef\xbf\xbd.txt", "twin"}})
+    for (const auto& [name, content] :
+         {std::pair{"a\xff.txt", "ff"}, std::pair{"a\xfe.txt", "fe"}, std::pair{"a\xef\xbf\xbd.txt", "twin"}})
       Make(name, content);
     QSignalSpy loaded(&model_, &FolderModel::Loaded);
     ASSERT_TRUE(model_.SetFolder(folder_));

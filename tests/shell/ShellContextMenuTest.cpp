@@ -37,8 +37,9 @@ TEST(ShellContextMenu, ProgramItemsComeFirstAndTheOwnerHearsFirst) {
   ASSERT_EQ(before.size(), 1);
   EXPECT_EQ(before.first().first().toStringList(), QStringList{file});
   EXPECT_EQ(menu->actions().first(), &own);
-  const QStringList expected = {"開く(&O)", "プログラムから開く(&H)", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)",
-                                "ごみ箱へ移動(&D)", "完全に削除(&E)", "名前の変更(&M)", "プロパティ(&R)"};
+  const QStringList expected = {"開く(&O)",       "プログラムから開く(&H)", "切り取り(&T)",
+                                "コピー(&C)",     "貼り付け(&P)",           "ごみ箱へ移動(&D)",
+                                "完全に削除(&E)", "名前の変更(&M)",         "プロパティ(&R)"};
   QStringList shown;
   for (QAction* action : menu->actions())
     if (!action->isSeparator() && action != &own)

@@ -219,7 +219,8 @@ TEST_F(ShellListViewTest, ExecuteLetsTheOwnerDecideAndOpensFoldersByDefault) {
   files_.Write("inner/file", 1);
   Open(files_.Path());
   QSignalSpy executed(&list_, &ShellListView::OnShExecute);
-  auto connection = QObject::connect(&list_, &ShellListView::OnShExecute, [](int, bool* defaultAction) { *defaultAction = false; });
+  auto connection =
+      QObject::connect(&list_, &ShellListView::OnShExecute, [](int, bool* defaultAction) { *defaultAction = false; });
   list_.CurrentView()->setFocus();
   list_.SetFocused(0);
   QTest::keyClick(list_.CurrentView(), Qt::Key_Return);

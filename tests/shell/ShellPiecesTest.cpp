@@ -96,9 +96,11 @@ TEST(DesktopApps, OffersShownApplicationsForTheTypeAndItsParents) {
   const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
   qputenv("XDG_DATA_HOME", files.Path().toUtf8());
   // The MIME database stays readable: only our entries come first.
-  qputenv("XDG_DATA_DIRS", files.Path("system").toUtf8() + ":" + (dirs.isEmpty() ? "/usr/local/share:/usr/share" : dirs));
-  files.Write("applications/editor.desktop",
-              "[Desktop Entry]\nType=Application\nName=Editor\nName[ja]=エディタ\nExec=editor %F\nMimeType=text/plain;\n");
+  qputenv("XDG_DATA_DIRS",
+          files.Path("system").toUtf8() + ":" + (dirs.isEmpty() ? "/usr/local/share:/usr/share" : dirs));
+  files.Write(
+      "applications/editor.desktop",
+      "[Desktop Entry]\nType=Application\nName=Editor\nName[ja]=エディタ\nExec=editor %F\nMimeType=text/plain;\n");
   files.Write("applications/hidden.desktop",
               "[Desktop Entry]\nType=Application\nName=Hidden\nExec=hidden\nNoDisplay=true\nMimeType=text/x-csrc;\n");
   files.Write("applications/viewer.desktop",

@@ -62,9 +62,8 @@ TEST(SlidePlayList, SubFoldersComeFirstDepthFirstEachOneTopLevelGroupThreeLevels
     Touch(dir.filePath(name));
   TSlidePlayList list;
   ASSERT_TRUE(list.BuildList(TSlidePlayList::SourcesFor(dir.filePath("top.jpg"), true), IsPicture));
-  EXPECT_EQ(Names(list, dir.path()),
-            (QStringList{"2002/trip/deep/d.jpg@2002/trip/deep", "2002/trip/t.jpg@2002/trip", "2002/y.jpg@2002",
-                         "Abc/a.png@Abc", "top.jpg@"}));
+  EXPECT_EQ(Names(list, dir.path()), (QStringList{"2002/trip/deep/d.jpg@2002/trip/deep", "2002/trip/t.jpg@2002/trip",
+                                                  "2002/y.jpg@2002", "Abc/a.png@Abc", "top.jpg@"}));
   // The folder three levels below the start is as deep as the list goes; "empty" has no group.
   EXPECT_EQ(list.Groups(), (QStringList{"2002/trip/deep", "2002/trip", "2002", "Abc", ""}));
 }

@@ -9,12 +9,18 @@ using namespace SlideRules;
 TEST(SlideRules, CaptionZoomAndInterval) {
   EXPECT_EQ(Caption(2, 12, "photo.jpg", {1024, 768}, 100), "[3/12] - photo.jpg (1024x768) @ 100%");
   int zoom = kZoomNormal;
-  for (int i = 0; i < 7; ++i) zoom = ZoomStep(zoom, true);
+  for (int i = 0; i < 7; ++i)
+    zoom = ZoomStep(zoom, true);
   EXPECT_EQ(ZoomPercent(zoom), 1000);
-  for (int i = 0; i < 13; ++i) zoom = ZoomStep(zoom, false);
+  for (int i = 0; i < 13; ++i)
+    zoom = ZoomStep(zoom, false);
   EXPECT_EQ(ZoomPercent(zoom), 10);
-  const struct { const char* text; int result; } intervals[] = {{"5", 5}, {"0", 3}, {"a", 3}, {"-2", 3}, {"", 3}, {" 7 ", 7}};
-  for (const auto& c : intervals) EXPECT_EQ(ParseInterval(c.text, 3), c.result) << c.text;
+  const struct {
+    const char* text;
+    int result;
+  } intervals[] = {{"5", 5}, {"0", 3}, {"a", 3}, {"-2", 3}, {"", 3}, {" 7 ", 7}};
+  for (const auto& c : intervals)
+    EXPECT_EQ(ParseInterval(c.text, 3), c.result) << c.text;
 }
 
 TEST(SlideRules, AFittedWindowStaysInTheWorkArea) {
@@ -36,11 +42,13 @@ TEST(SlideRules, AFittedWindowStaysInTheWorkArea) {
 
 TEST(SlideRules, HitTestOfTheSelection) {
   const QRect s(100, 100, 101, 51);  // 100..200 x 100..150
-  const struct { QPoint at; Hit hit; } cases[] = {
-      {{103, 103}, Hit::TopLeft},   {{197, 101}, Hit::TopRight}, {{104, 147}, Hit::BottomLeft},
-      {{197, 147}, Hit::BottomRight}, {{100, 125}, Hit::Left},  {{202, 125}, Hit::Right},
-      {{150, 98}, Hit::Top},        {{150, 152}, Hit::Bottom},  {{130, 130}, Hit::Inside},
-      {{90, 90}, Hit::None},        {{250, 125}, Hit::None}};
+  const struct {
+    QPoint at;
+    Hit hit;
+  } cases[] = {{{103, 103}, Hit::TopLeft},     {{197, 101}, Hit::TopRight}, {{104, 147}, Hit::BottomLeft},
+               {{197, 147}, Hit::BottomRight}, {{100, 125}, Hit::Left},     {{202, 125}, Hit::Right},
+               {{150, 98}, Hit::Top},          {{150, 152}, Hit::Bottom},   {{130, 130}, Hit::Inside},
+               {{90, 90}, Hit::None},          {{250, 125}, Hit::None}};
   for (const auto& c : cases)
     EXPECT_EQ(HitTest(s, c.at), c.hit) << c.at.x() << "," << c.at.y();
   EXPECT_EQ(HitTest(QRect(), {0, 0}), Hit::None);

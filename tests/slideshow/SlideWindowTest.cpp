@@ -87,11 +87,13 @@ protected:
     QSignalSpy done(window_.get(), &TFSlideWindow::StepDone);
     BusWindow own;
     for (const BusWindow& w : InstanceBus::Windows()) {
-      if (w.id == window_->Endpoint()->id()) own = w;
+      if (w.id == window_->Endpoint()->id())
+        own = w;
     }
     ASSERT_FALSE(own.isNull());
     ASSERT_TRUE(InstanceBus::Send(own, BusMessage::CopyData(KVCD_OPEN_DEFERRED, path)));
-    if (done.isEmpty()) ASSERT_TRUE(done.wait(5000));
+    if (done.isEmpty())
+      ASSERT_TRUE(done.wait(5000));
   }
   // Presses a key and waits for the step it starts.
   bool Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -100,7 +102,9 @@ protected:
     return !done.isEmpty() || done.wait(5000);
   }
   QString Caption() const { return window_->windowTitle(); }
-  QString Shown() const { return window_->Current() < 0 ? QString() : QFileInfo(window_->Files().at(window_->Current())).fileName(); }
+  QString Shown() const {
+    return window_->Current() < 0 ? QString() : QFileInfo(window_->Files().at(window_->Current())).fileName();
+  }
 
   QTemporaryDir runtime_;
   QByteArray previousRuntime_;
@@ -122,7 +126,8 @@ TEST_F(SlideWindow, AFileShowsTheFirstOfTheFolderPicturesWithItsCaption) {
   EXPECT_TRUE(window_->btnNext->isEnabled());
   // The file-list menu names both, the shown one ticked when the menu opens.
   QStringList items;
-  for (QAction* item : window_->mnFileList->actions()) items << item->text();
+  for (QAction* item : window_->mnFileList->actions())
+    items << item->text();
   EXPECT_EQ(items, (QStringList{"a.jpg", "b.png"}));
 }
 
@@ -202,10 +207,12 @@ TEST_F(SlideWindow, WithoutRepeatPlayingStopsAtTheLastAndWithRepeatGoesOnToTheFi
 
 TEST_F(SlideWindow, ZoomStopsAt1000And10PercentAndUndoReturnsThePicture) {
   Open(Write("a.png", Picture(20, 10)));
-  for (int i = 0; i < 7; ++i) QTest::keyClick(window_.get(), Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  for (int i = 0; i < 7; ++i)
+    QTest::keyClick(window_.get(), Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
   EXPECT_EQ(Caption(), "[1/1] - a.png (20x10) @ 1000%");
   EXPECT_EQ(window_->Displayed().size(), QSize(200, 100));
-  for (int i = 0; i < 13; ++i) QTest::keyClick(window_.get(), Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+  for (int i = 0; i < 13; ++i)
+    QTest::keyClick(window_.get(), Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
   EXPECT_EQ(Caption(), "[1/1] - a.png (20x10) @ 10%");
   window_->mn90turn->trigger();
   EXPECT_EQ(Caption(), "[1/1] - a.png (10x20) @ 10%");
@@ -219,7 +226,8 @@ TEST_F(SlideWindow, ZoomStopsAt1000And10PercentAndUndoReturnsThePicture) {
 TEST_F(SlideWindow, TrimmingCropsTheSelectionAndAnEmptyOneLeavesThePicture) {
   QImage picture = Picture(100, 80, Qt::blue);
   for (int y = 20; y < 40; ++y)
-    for (int x = 30; x < 60; ++x) picture.setPixelColor(x, y, Qt::green);
+    for (int x = 30; x < 60; ++x)
+      picture.setPixelColor(x, y, Qt::green);
   Open(Write("a.png", picture));
   window_->resize(400, 300);
   QApplication::processEvents();
@@ -281,7 +289,10 @@ TEST_F(SlideWindow, PrintsIntoThePdfTarget) {
 }
 
 TEST_F(SlideWindow, TheOptionsDialogKeepsAnInvalidInterval) {
-  const struct { const char* typed; int interval; } cases[] = {{"0", 2}, {"a", 2}, {"5", 5}};
+  const struct {
+    const char* typed;
+    int interval;
+  } cases[] = {{"0", 2}, {"a", 2}, {"5", 5}};
   for (const auto& c : cases) {
     window_->Interval = 2;
     QTimer::singleShot(0, [&] {
@@ -334,7 +345,8 @@ TEST_F(SlideWindow, SubFoldersGetSubMenusAndAFileItemShowsItsFile) {
   Open(top);
   EXPECT_EQ(Caption(), "[3/3] - top.png (10x10) @ 100%");
   QStringList items;
-  for (QAction* item : window_->mnFileList->actions()) items << item->text();
+  for (QAction* item : window_->mnFileList->actions())
+    items << item->text();
   EXPECT_EQ(items, (QStringList{"2002/trip", "2002", "top.png"}));
   QMenu* trip = window_->mnFileList->actions().first()->menu();
   ASSERT_NE(trip, nullptr);
@@ -409,8 +421,10 @@ TEST_F(SlideWindow, TheMenuKeysOpenTheMenuWithTheShownFileTicked) {
   const QString a = Write("a.png", Picture(10, 10));
   Write("b.png", Picture(11, 10));
   Open(a);
-  const struct { Qt::Key key; Qt::KeyboardModifiers modifiers; } keys[] = {
-      {Qt::Key_F, Qt::AltModifier}, {Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}};
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}};
   for (const auto& k : keys) {
     QTest::keyClick(window_.get(), k.key, k.modifiers);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->PopupMenu1->isVisible(); }, 2000)) << k.key;

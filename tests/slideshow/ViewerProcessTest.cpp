@@ -112,7 +112,8 @@ TEST_F(ViewerProcess, AViewerSwitchWithoutAFileIsAMainStart) {
   Start({"/VIEWER"});
   ASSERT_TRUE(WaitFor([] {
     for (const BusWindow& window : InstanceBus::Windows())
-      if (window.className == kMainWindowClass) return true;
+      if (window.className == kMainWindowClass)
+        return true;
     return false;
   }));
   EXPECT_TRUE(Viewers().isEmpty());

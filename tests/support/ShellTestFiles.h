@@ -10,7 +10,6 @@
 #include "TestSupport.h"
 #include <ostream>
 
-
 class ShellTestFiles {
 public:
   QString Path(const QString& relative = {}) const {

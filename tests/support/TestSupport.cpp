@@ -45,13 +45,9 @@ int RunTool(const QString& program, const QStringList& arguments, const QString&
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-TempHome::TempHome() : previous_(qgetenv("KIVO_HOME")) {
-  qputenv("KIVO_HOME", dir_.path().toUtf8());
-}
+TempHome::TempHome() : previous_(qgetenv("KIVO_HOME")) { qputenv("KIVO_HOME", dir_.path().toUtf8()); }
 
-TempHome::~TempHome() {
-  qputenv("KIVO_HOME", previous_);
-}
+TempHome::~TempHome() { qputenv("KIVO_HOME", previous_); }
 
 SmallDisk::SmallDisk(int kilobytes) {
   const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0700";

@@ -46,7 +46,9 @@ QString LoadMessage(TCatalogItems& items, const QByteArray& bytes) {
 }
 
 void SetModified(const QString& path, time_t when) {
-  struct utimbuf times {when, when};
+  struct utimbuf times {
+    when, when
+  };
   ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
@@ -258,7 +260,8 @@ TEST_F(Catalog, TwoWindowsKeepEachOthersEntries) {
   TCatalogItems onDisk;
   onDisk.LoadFromFile(first.CatalogName(folder));
   QStringList names;
-  for (int i = 0; i < onDisk.Count(); ++i) names << onDisk.Item(i).Name;
+  for (int i = 0; i < onDisk.Count(); ++i)
+    names << onDisk.Item(i).Name;
   names.sort();
   EXPECT_EQ(names, QStringList({"a.jpg", "b.jpg"}));
 }

@@ -31,7 +31,8 @@ QImage Halves(int w, int h) {
   QImage image(w, h, QImage::Format_BGR888);
   image.fill(Qt::white);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w / 2; ++x) image.setPixelColor(x, y, Qt::black);
+    for (int x = 0; x < w / 2; ++x)
+      image.setPixelColor(x, y, Qt::black);
   return image;
 }
 
@@ -127,13 +128,15 @@ TEST(FitBitmap, SmallSourceIsCentredOrEnlarged) {
 TEST_F(Maker, FolderCardListsTwoColumnsOfFive) {
   const QString folder = File("photos");
   ASSERT_TRUE(QDir().mkpath(folder));
-  for (char c = 'a'; c < 'a' + 7; ++c) Write(folder + "/" + QString(QLatin1Char(c)).repeated(40) + ".txt", "x");
+  for (char c = 'a'; c < 'a' + 7; ++c)
+    Write(folder + "/" + QString(QLatin1Char(c)).repeated(40) + ".txt", "x");
   ASSERT_TRUE(maker.MakeThumbnail(dest, folder));
   const QImage& ground = TThumbnail::FolderPicture();
   const auto inked = [&](int left, int right, int top) {
     for (int y = top; y < top + 17; ++y)
       for (int x = left; x < right; ++x)
-        if (dest.pixel(x, y) != ground.pixel(x, y)) return true;
+        if (dest.pixel(x, y) != ground.pixel(x, y))
+          return true;
     return false;
   };
   // Entries 0 and 1 stop at x 79 (entries 5 and 6 beside them); 2 to 4 run on.
@@ -166,7 +169,8 @@ TEST_F(Maker, TextCardExpandsTabsAfterCuttingLines) {
 
 TEST_F(Maker, TextCardsOfAnyBytesAreMade) {
   QByteArray junk;
-  for (int i = 0; i < 5000; ++i) junk.append(char((i * 37) & 0xFF));
+  for (int i = 0; i < 5000; ++i)
+    junk.append(char((i * 37) & 0xFF));
   Write(File("junk.txt"), junk);
   EXPECT_TRUE(maker.MakeThumbnail(dest, File("junk.txt")));
   EXPECT_EQ(maker.SourceWidth, 0);
@@ -184,7 +188,8 @@ TEST_F(Maker, Mp3CardOnlyForATaggedMp3) {
   ASSERT_TRUE(maker.MakeThumbnail(dest, File("tagged.mp3")));
   EXPECT_EQ(maker.SourceWidth, 0);
   bool inked = false;
-  for (int x = 56; x < 100; ++x) inked |= dest.pixelColor(x, 8) != QColor(Qt::white);
+  for (int x = 56; x < 100; ++x)
+    inked |= dest.pixelColor(x, 8) != QColor(Qt::white);
   EXPECT_TRUE(inked);
   EXPECT_FALSE(maker.MakeThumbnail(dest, File("bare.mp3")));
   EXPECT_FALSE(maker.MakeThumbnail(dest, File("sound.wav")));
@@ -192,7 +197,8 @@ TEST_F(Maker, Mp3CardOnlyForATaggedMp3) {
 
 TEST_F(Maker, VideoGivesItsMiddleFrameAtItsOwnSize) {
   const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-  if (ffmpeg.isEmpty()) GTEST_SKIP() << "ffmpeg (scripts/setup installs it) makes the test film";
+  if (ffmpeg.isEmpty())
+    GTEST_SKIP() << "ffmpeg (scripts/setup installs it) makes the test film";
   QProcess make;
   make.start(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "color=c=black:s=64x48:r=10:d=2", "-y", File("film.avi")});
   ASSERT_TRUE(make.waitForFinished(20000));

@@ -41,8 +41,10 @@ TEST(ThumbCache, FiftyFirstTileReusesTheFirstSlotAndOldTilesAreReadAgain) {
   QTemporaryDir dir;
   ThumbCache cache(dir.path() + "/");
   std::vector<int> positions;
-  for (int i = 0; i < 51; ++i) positions.push_back(cache.Append(Tile(i)));
-  for (int i = 0; i < 50; ++i) ASSERT_EQ(cache.SlotFor(positions[i]), i);
+  for (int i = 0; i < 51; ++i)
+    positions.push_back(cache.Append(Tile(i)));
+  for (int i = 0; i < 50; ++i)
+    ASSERT_EQ(cache.SlotFor(positions[i]), i);
   EXPECT_EQ(cache.SlotFor(positions[3]), 3);  // still mapped
   EXPECT_EQ(cache.SlotFor(positions[50]), 0);
   EXPECT_EQ(cache.Image(0).pixelColor(5, 5), QColor(50, 50, 50));
@@ -81,7 +83,8 @@ protected:
     catalog.Maker = &maker;
     QImage picture(400, 300, QImage::Format_BGR888);
     picture.fill(Qt::darkBlue);
-    for (int i = 0; i < 6; ++i) Write(dir.filePath(QString("p%1.jpg").arg(i)), JpegCodec::Encode(picture, 90));
+    for (int i = 0; i < 6; ++i)
+      Write(dir.filePath(QString("p%1.jpg").arg(i)), JpegCodec::Encode(picture, 90));
     Write(dir.filePath("broken.jpg"), "\xFF\xD8 not a picture");
     list.resize(900, 700);
     list.show();
@@ -108,7 +111,8 @@ TEST_F(ThumbnailView, ThumbnailsAreMadeInTheBackgroundAndFailuresAreNotRetried) 
   int made = 0;
   for (const auto& call : settled) {
     made += call.at(1).toBool();
-    EXPECT_EQ(call.at(1).toBool(), list.ItemName(call.at(0).toInt()) != "broken.jpg") << list.ItemName(call.at(0).toInt()).toStdString();
+    EXPECT_EQ(call.at(1).toBool(), list.ItemName(call.at(0).toInt()) != "broken.jpg")
+        << list.ItemName(call.at(0).toInt()).toStdString();
   }
   EXPECT_EQ(made, 6);
   const int broken = list.IndexOfName("broken.jpg");
@@ -119,7 +123,8 @@ TEST_F(ThumbnailView, ThumbnailsAreMadeInTheBackgroundAndFailuresAreNotRetried) 
   QTest::qWait(50);
   EXPECT_FALSE(icons.WorkerRunning());
   EXPECT_EQ(settled.size(), 7);
-  for (int i = 0; i < list.Count(); ++i) EXPECT_GE(list.ItemThumbPos(i), 0) << i;
+  for (int i = 0; i < list.Count(); ++i)
+    EXPECT_GE(list.ItemThumbPos(i), 0) << i;
   QMutexLocker lock(&icons.Guard());
   EXPECT_EQ(catalog.Items.Count(), 6);
 }

@@ -25,32 +25,37 @@ constexpr size_t kFlushAt = 1 << 15;
 struct ArjDecoder::Code {
   int single = -1;
   std::array<uint16_t, kMaxCodeLength + 1> count{};
-  std::vector<uint16_t> sorted;             // symbols by (length, symbol)
+  std::vector<uint16_t> sorted;                 // symbols by (length, symbol)
   std::array<uint16_t, 1 << kFastBits> fast{};  // symbol | length << 11, 0 = use the slow path
 
   bool Build(const std::vector<uint8_t>& lengths) {
     single = -1;
     count.fill(0);
-    for (uint8_t l : lengths) ++count[l];
+    for (uint8_t l : lengths)
+      ++count[l];
     count[0] = 0;
     // Over-subscribed lengths describe no code.
     int left = 1;
     for (int l = 1; l <= kMaxCodeLength; ++l) {
       left = (left << 1) - count[l];
-      if (left < 0) return false;
+      if (left < 0)
+        return false;
     }
     std::array<uint16_t, kMaxCodeLength + 2> offset{};
-    for (int l = 1; l <= kMaxCodeLength; ++l) offset[l + 1] = offset[l] + count[l];
+    for (int l = 1; l <= kMaxCodeLength; ++l)
+      offset[l + 1] = offset[l] + count[l];
     sorted.assign(offset[kMaxCodeLength + 1], 0);
     for (size_t s = 0; s < lengths.size(); ++s)
-      if (lengths[s]) sorted[offset[lengths[s]]++] = static_cast<uint16_t>(s);
+      if (lengths[s])
+        sorted[offset[lengths[s]]++] = static_cast<uint16_t>(s);
     fast.fill(0);
     uint32_t code = 0;
     size_t index = 0;
     for (int l = 1; l <= kFastBits; ++l) {
       for (int i = 0; i < count[l]; ++i, ++code, ++index) {
         uint32_t first = code << (kFastBits - l), span = 1u << (kFastBits - l);
-        for (uint32_t k = 0; k < span; ++k) fast[first + k] = static_cast<uint16_t>(sorted[index] | (l << 11));
+        for (uint32_t k = 0; k < span; ++k)
+          fast[first + k] = static_cast<uint16_t>(sorted[index] | (l << 11));
       }
       code <<= 1;
     }
@@ -59,13 +64,18 @@ struct ArjDecoder::Code {
 };
 
 ArjDecoder::ArjDecoder(Input input, Output output, uint64_t originalSize)
-    : input_(std::move(input)), output_(std::move(output)), remaining_(originalSize), inBuffer_(1 << 16),
+    : input_(std::move(input)),
+      output_(std::move(output)),
+      remaining_(originalSize),
+      inBuffer_(1 << 16),
       window_(kWindowSize, 0) {}
 
 bool ArjDecoder::Refill() {
-  if (inEof_) return false;
+  if (inEof_)
+    return false;
   std::ptrdiff_t n = input_(inBuffer_.data(), inBuffer_.size());
-  if (n < 0) readError_ = true;
+  if (n < 0)
+    readError_ = true;
   if (n <= 0) {
     inEof_ = true;
     return false;
@@ -92,14 +102,16 @@ uint32_t ArjDecoder::Peek(int bits) {
 void ArjDecoder::Skip(int bits) { bitCount_ -= bits; }
 
 uint32_t ArjDecoder::Get(int bits) {
-  if (bits == 0) return 0;
+  if (bits == 0)
+    return 0;
   uint32_t v = Peek(bits);
   Skip(bits);
   return v;
 }
 
 int ArjDecoder::DecodeSymbol(const Code& code) {
-  if (code.single >= 0) return code.single;
+  if (code.single >= 0)
+    return code.single;
   uint32_t peek = Peek(kMaxCodeLength);
   uint16_t e = code.fast[peek >> (kMaxCodeLength - kFastBits)];
   if (e != 0) {
@@ -127,24 +139,29 @@ bool ArjDecoder::ReadSmallLengths(Code& code, int symbols, int countBits, int sk
   std::vector<uint8_t> lengths(symbols, 0);
   if (n == 0) {
     int c = static_cast<int>(Get(countBits));
-    if (c >= symbols) return false;
+    if (c >= symbols)
+      return false;
     code.single = c;
     return true;
   }
-  if (n > symbols) return false;
+  if (n > symbols)
+    return false;
   for (int i = 0; i < n;) {
     int c = static_cast<int>(Get(3));
     if (c == 7) {
       while (Get(1) == 1) {
-        if (++c > kMaxCodeLength) return false;
+        if (++c > kMaxCodeLength)
+          return false;
       }
     }
     lengths[i++] = static_cast<uint8_t>(c);
     if (i == skipAfter) {
       int zeros = static_cast<int>(Get(2));
-      while (zeros-- > 0 && i < n) lengths[i++] = 0;
+      while (zeros-- > 0 && i < n)
+        lengths[i++] = 0;
     }
-    if (Failed()) return false;
+    if (Failed())
+      return false;
   }
   return code.Build(lengths);
 }
@@ -153,18 +170,22 @@ bool ArjDecoder::ReadLiteralLengths(Code& literal, const Code& lengthCode) {
   int n = static_cast<int>(Get(kLiteralCountBits));
   if (n == 0) {
     int c = static_cast<int>(Get(kLiteralCountBits));
-    if (c >= kLiteralCodes) return false;
+    if (c >= kLiteralCodes)
+      return false;
     literal.single = c;
     return true;
   }
-  if (n > kLiteralCodes) return false;
+  if (n > kLiteralCodes)
+    return false;
   std::vector<uint8_t> lengths(kLiteralCodes, 0);
   for (int i = 0; i < n;) {
     int c = DecodeSymbol(lengthCode);
-    if (c < 0 || Failed()) return false;
+    if (c < 0 || Failed())
+      return false;
     if (c <= 2) {
       int zeros = c == 0 ? 1 : c == 1 ? static_cast<int>(Get(4)) + 3 : static_cast<int>(Get(kLiteralCountBits)) + 20;
-      if (i + zeros > n) return false;
+      if (i + zeros > n)
+        return false;
       i += zeros;
     } else {
       lengths[i++] = static_cast<uint8_t>(c - 2);
@@ -180,9 +201,11 @@ void ArjDecoder::PutByte(uint8_t b) {
 }
 
 bool ArjDecoder::Copy(uint32_t distance, uint32_t length) {
-  if (distance > produced_ || distance > kWindowSize) return false;
+  if (distance > produced_ || distance > kWindowSize)
+    return false;
   length = static_cast<uint32_t>(std::min<uint64_t>(length, remaining_));
-  for (uint32_t i = 0; i < length; ++i) PutByte(window_[(windowPos_ - distance) & (kWindowSize - 1)]);
+  for (uint32_t i = 0; i < length; ++i)
+    PutByte(window_[(windowPos_ - distance) & (kWindowSize - 1)]);
   return true;
 }
 
@@ -209,21 +232,27 @@ ArjDecoder::Result ArjDecoder::DecodeHuffman() {
           !ReadLiteralLengths(literal, lengthCode) ||
           !ReadSmallLengths(position, kPositionCodes, kPositionCountBits, -1))
         return readError_ ? Result::ReadError : Result::BrokenData;
-      if (blockLeft == 0) blockLeft = 1 << 16;
+      if (blockLeft == 0)
+        blockLeft = 1 << 16;
     }
     --blockLeft;
     int c = DecodeSymbol(literal);
-    if (c < 0) return Result::BrokenData;
+    if (c < 0)
+      return Result::BrokenData;
     if (c < 256) {
       PutByte(static_cast<uint8_t>(c));
     } else {
       int p = DecodeSymbol(position);
-      if (p < 0) return Result::BrokenData;
+      if (p < 0)
+        return Result::BrokenData;
       uint32_t offset = p == 0 ? 0 : (1u << (p - 1)) + Get(p - 1);
-      if (!Copy(offset + 1, static_cast<uint32_t>(c - 253))) return Result::BrokenData;
+      if (!Copy(offset + 1, static_cast<uint32_t>(c - 253)))
+        return Result::BrokenData;
     }
-    if (Failed()) return readError_ ? Result::ReadError : Result::BrokenData;
-    if (windowPos_ - flushedPos_ >= kFlushAt && !Flush()) return Result::WriteError;
+    if (Failed())
+      return readError_ ? Result::ReadError : Result::BrokenData;
+    if (windowPos_ - flushedPos_ >= kFlushAt && !Flush())
+      return Result::WriteError;
   }
   return Flush() ? Result::Ok : Result::WriteError;
 }
@@ -235,7 +264,8 @@ ArjDecoder::Result ArjDecoder::DecodeFast() {
     uint32_t plus = 0, power = 1u << startWidth;
     int width = startWidth;
     for (; width < stopWidth; ++width) {
-      if (Get(1) == 0) break;
+      if (Get(1) == 0)
+        break;
       plus += power;
       power <<= 1;
     }
@@ -247,10 +277,13 @@ ArjDecoder::Result ArjDecoder::DecodeFast() {
       PutByte(static_cast<uint8_t>(Get(8)));
     } else {
       uint32_t distance = variable(9, 13) + 1;
-      if (!Copy(distance, c + 2)) return Result::BrokenData;
+      if (!Copy(distance, c + 2))
+        return Result::BrokenData;
     }
-    if (Failed()) return readError_ ? Result::ReadError : Result::BrokenData;
-    if (windowPos_ - flushedPos_ >= kFlushAt && !Flush()) return Result::WriteError;
+    if (Failed())
+      return readError_ ? Result::ReadError : Result::BrokenData;
+    if (windowPos_ - flushedPos_ >= kFlushAt && !Flush())
+      return Result::WriteError;
   }
   return Flush() ? Result::Ok : Result::WriteError;
 }

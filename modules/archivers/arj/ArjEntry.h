@@ -16,19 +16,19 @@ enum class ArjFileType : uint8_t {
 };
 
 struct ArjEntry {
-  std::string name;            // "/"-separated, converted to UTF-8
-  std::string rawName;         // the bytes as stored (MS-DOS code page)
-  std::string comment;         // as stored
+  std::string name;     // "/"-separated, converted to UTF-8
+  std::string rawName;  // the bytes as stored (MS-DOS code page)
+  std::string comment;  // as stored
   uint32_t compressedSize = 0;
   uint32_t originalSize = 0;
-  uint32_t timeStamp = 0;      // MS-DOS date in the high word and time in the low; Unix seconds from Unix hosts
-  uint32_t crc32 = 0;          // CRC-32 of the original data
-  uint16_t attributes = 0;     // MS-DOS attributes; the Unix mode when hostOs is 2
-  uint8_t method = 0;          // 0 stored, 1-3 compressed, 4 fastest
-  uint8_t hostOs = 0;          // 0 MS-DOS, 2 Unix, 10/11 Windows ...
-  uint8_t flags = 0;           // header flags; 0x01 encrypted, 0x04/0x08 split across volumes
+  uint32_t timeStamp = 0;   // MS-DOS date in the high word and time in the low; Unix seconds from Unix hosts
+  uint32_t crc32 = 0;       // CRC-32 of the original data
+  uint16_t attributes = 0;  // MS-DOS attributes; the Unix mode when hostOs is 2
+  uint8_t method = 0;       // 0 stored, 1-3 compressed, 4 fastest
+  uint8_t hostOs = 0;       // 0 MS-DOS, 2 Unix, 10/11 Windows ...
+  uint8_t flags = 0;        // header flags; 0x01 encrypted, 0x04/0x08 split across volumes
   ArjFileType fileType = ArjFileType::Binary;
-  uint64_t dataOffset = 0;     // where the compressed data starts in the archive
+  uint64_t dataOffset = 0;  // where the compressed data starts in the archive
 
   bool IsFolder() const { return fileType == ArjFileType::Folder; }
   bool IsEncrypted() const { return (flags & 0x01) != 0; }

@@ -54,8 +54,10 @@ struct RawHeader {
 
 arc::Outcome ReadHeader(std::FILE* f, uint64_t offset, uint64_t fileSize, RawHeader& h) {
   uint8_t lead[4];
-  if (offset + 4 > fileSize || !ReadAt(f, offset, lead, 4)) return {arc::Status::BrokenHeader, "archive cut short"};
-  if (lead[0] != kMark0 || lead[1] != kMark1) return {arc::Status::BrokenHeader, "no header mark"};
+  if (offset + 4 > fileSize || !ReadAt(f, offset, lead, 4))
+    return {arc::Status::BrokenHeader, "archive cut short"};
+  if (lead[0] != kMark0 || lead[1] != kMark1)
+    return {arc::Status::BrokenHeader, "no header mark"};
   uint16_t size = Get16(lead + 2);
   h.basic.clear();
   if (size == 0) {
@@ -65,20 +67,25 @@ arc::Outcome ReadHeader(std::FILE* f, uint64_t offset, uint64_t fileSize, RawHea
   if (size > kMaxBasicHeader || size < kFirstHeaderMin || offset + 4 + size + 4 > fileSize)
     return {arc::Status::BrokenHeader, "bad header size"};
   h.basic.resize(size + 4u);
-  if (!ReadAt(f, offset + 4, h.basic.data(), h.basic.size())) return {arc::Status::BrokenHeader, "archive cut short"};
+  if (!ReadAt(f, offset + 4, h.basic.data(), h.basic.size()))
+    return {arc::Status::BrokenHeader, "archive cut short"};
   if (Crc32::Update(0, h.basic.data(), size) != Get32(h.basic.data() + size))
     return {arc::Status::BrokenHeader, "header CRC mismatch"};
   h.basic.resize(size);
   uint64_t at = offset + 4 + size + 4;
   for (;;) {
     uint8_t ext[2];
-    if (at + 2 > fileSize || !ReadAt(f, at, ext, 2)) return {arc::Status::BrokenHeader, "archive cut short"};
+    if (at + 2 > fileSize || !ReadAt(f, at, ext, 2))
+      return {arc::Status::BrokenHeader, "archive cut short"};
     uint16_t extSize = Get16(ext);
     at += 2;
-    if (extSize == 0) break;
-    if (at + extSize + 4 > fileSize) return {arc::Status::BrokenHeader, "archive cut short"};
+    if (extSize == 0)
+      break;
+    if (at + extSize + 4 > fileSize)
+      return {arc::Status::BrokenHeader, "archive cut short"};
     std::vector<uint8_t> extended(extSize + 4u);
-    if (!ReadAt(f, at, extended.data(), extended.size())) return {arc::Status::BrokenHeader, "archive cut short"};
+    if (!ReadAt(f, at, extended.data(), extended.size()))
+      return {arc::Status::BrokenHeader, "archive cut short"};
     if (Crc32::Update(0, extended.data(), extSize) != Get32(extended.data() + extSize))
       return {arc::Status::BrokenHeader, "extended header CRC mismatch"};
     at += extended.size();
@@ -89,7 +96,8 @@ arc::Outcome ReadHeader(std::FILE* f, uint64_t offset, uint64_t fileSize, RawHea
 
 bool FillEntry(const std::vector<uint8_t>& b, ArjEntry& e) {
   size_t first = b[0];
-  if (first < kFirstHeaderMin || first >= b.size()) return false;
+  if (first < kFirstHeaderMin || first >= b.size())
+    return false;
   e.hostOs = b[3];
   e.flags = b[4];
   e.method = b[5];
@@ -113,7 +121,8 @@ bool FillEntry(const std::vector<uint8_t>& b, ArjEntry& e) {
 }  // namespace
 
 int64_t ArjEntry::ModifiedTime() const {
-  if (HasUnixTime()) return timeStamp;
+  if (HasUnixTime())
+    return timeStamp;
   std::tm t = DosTm(timeStamp);
   return static_cast<int64_t>(std::mktime(&t));
 }
@@ -126,9 +135,11 @@ arc::Outcome ArjReader::Open(const std::string& archivePath) {
   archiveName_.clear();
   archiveComment_.clear();
   file_.reset(std::fopen(archivePath.c_str(), "rb"));
-  if (!file_) return {arc::Status::ReadError, "cannot open " + archivePath};
+  if (!file_)
+    return {arc::Status::ReadError, "cannot open " + archivePath};
   std::FILE* f = file_.get();
-  if (fseeko(f, 0, SEEK_END) != 0) return {arc::Status::ReadError, "cannot read " + archivePath};
+  if (fseeko(f, 0, SEEK_END) != 0)
+    return {arc::Status::ReadError, "cannot read " + archivePath};
   fileSize_ = static_cast<uint64_t>(ftello(f));
 
   // The main header is the first mark whose header checks out.
@@ -137,9 +148,11 @@ arc::Outcome ArjReader::Open(const std::string& archivePath) {
   bool found = false;
   {
     std::vector<uint8_t> head(static_cast<size_t>(std::min(fileSize_, kMaxPrefix)));
-    if (!ReadAt(f, 0, head.data(), head.size())) return {arc::Status::ReadError, "cannot read " + archivePath};
+    if (!ReadAt(f, 0, head.data(), head.size()))
+      return {arc::Status::ReadError, "cannot read " + archivePath};
     for (size_t at = 0; at + 1 < head.size() && !found; ++at) {
-      if (head[at] != kMark0 || head[at + 1] != kMark1) continue;
+      if (head[at] != kMark0 || head[at + 1] != kMark1)
+        continue;
       // Cheap checks first, so a stub full of marks costs little.
       if (at + 11 > head.size() || head[at + 4] < kFirstHeaderMin ||
           head[at + 10] != static_cast<uint8_t>(ArjFileType::Comment))
@@ -151,9 +164,11 @@ arc::Outcome ArjReader::Open(const std::string& archivePath) {
       }
     }
   }
-  if (!found) return {arc::Status::NotArchive, "not an ARJ archive"};
+  if (!found)
+    return {arc::Status::NotArchive, "not an ARJ archive"};
   ArjEntry mainEntry;
-  if (!FillEntry(main.basic, mainEntry)) return {arc::Status::BrokenHeader, "bad main header"};
+  if (!FillEntry(main.basic, mainEntry))
+    return {arc::Status::BrokenHeader, "bad main header"};
   archiveName_ = mainEntry.name;
   archiveComment_ = mainEntry.comment;
 
@@ -161,12 +176,16 @@ arc::Outcome ArjReader::Open(const std::string& archivePath) {
   for (;;) {
     RawHeader h;
     arc::Outcome r = ReadHeader(f, offset, fileSize_, h);
-    if (!r.Ok()) return r;
-    if (h.basic.empty()) break;
+    if (!r.Ok())
+      return r;
+    if (h.basic.empty())
+      break;
     ArjEntry e;
-    if (!FillEntry(h.basic, e)) return {arc::Status::BrokenHeader, "bad local header"};
+    if (!FillEntry(h.basic, e))
+      return {arc::Status::BrokenHeader, "bad local header"};
     e.dataOffset = h.end;
-    if (e.dataOffset + e.compressedSize > fileSize_) return {arc::Status::BrokenHeader, "archive cut short"};
+    if (e.dataOffset + e.compressedSize > fileSize_)
+      return {arc::Status::BrokenHeader, "archive cut short"};
     offset = e.dataOffset + e.compressedSize;
     entries_.push_back(std::move(e));
   }
@@ -174,22 +193,29 @@ arc::Outcome ArjReader::Open(const std::string& archivePath) {
 }
 
 arc::Outcome ArjReader::Extract(const ArjEntry& entry, const ArjSink& sink) {
-  if (!file_) return {arc::Status::ReadError, "no archive open"};
-  if (entry.IsEncrypted()) return {arc::Status::Unsupported, "encrypted entry: " + entry.name};
+  if (!file_)
+    return {arc::Status::ReadError, "no archive open"};
+  if (entry.IsEncrypted())
+    return {arc::Status::Unsupported, "encrypted entry: " + entry.name};
   if (entry.flags & (kFlagVolume | kFlagContinued))
     return {arc::Status::Unsupported, "split across volumes: " + entry.name};
   if (entry.fileType != ArjFileType::Binary && entry.fileType != ArjFileType::Text)
-    return entry.originalSize == 0 ? arc::Outcome{} : arc::Outcome{arc::Status::Unsupported, "not a file: " + entry.name};
-  if (entry.dataOffset + entry.compressedSize > fileSize_) return {arc::Status::BrokenData, "archive cut short"};
+    return entry.originalSize == 0 ? arc::Outcome{}
+                                   : arc::Outcome{arc::Status::Unsupported, "not a file: " + entry.name};
+  if (entry.dataOffset + entry.compressedSize > fileSize_)
+    return {arc::Status::BrokenData, "archive cut short"};
   std::FILE* f = file_.get();
-  if (fseeko(f, static_cast<off_t>(entry.dataOffset), SEEK_SET) != 0) return {arc::Status::ReadError, "cannot read"};
+  if (fseeko(f, static_cast<off_t>(entry.dataOffset), SEEK_SET) != 0)
+    return {arc::Status::ReadError, "cannot read"};
 
   uint64_t left = entry.compressedSize;
   auto input = [&](uint8_t* buffer, size_t size) -> std::ptrdiff_t {
     size_t n = static_cast<size_t>(std::min<uint64_t>(size, left));
-    if (n == 0) return 0;
+    if (n == 0)
+      return 0;
     size_t got = std::fread(buffer, 1, n, f);
-    if (got != n) return -1;
+    if (got != n)
+      return -1;
     left -= got;
     return static_cast<std::ptrdiff_t>(got);
   };
@@ -204,13 +230,17 @@ arc::Outcome ArjReader::Extract(const ArjEntry& entry, const ArjSink& sink) {
   ArjDecoder::Result r = ArjDecoder::Result::Ok;
   switch (entry.method) {
     case 0: {
-      if (entry.compressedSize != entry.originalSize) return {arc::Status::BrokenData, "stored sizes differ"};
+      if (entry.compressedSize != entry.originalSize)
+        return {arc::Status::BrokenData, "stored sizes differ"};
       std::vector<uint8_t> buffer(1 << 16);
       for (;;) {
         std::ptrdiff_t n = input(buffer.data(), buffer.size());
-        if (n < 0) return {arc::Status::ReadError, "cannot read"};
-        if (n == 0) break;
-        if (!output(buffer.data(), static_cast<size_t>(n))) return {arc::Status::WriteError, "output refused"};
+        if (n < 0)
+          return {arc::Status::ReadError, "cannot read"};
+        if (n == 0)
+          break;
+        if (!output(buffer.data(), static_cast<size_t>(n)))
+          return {arc::Status::WriteError, "output refused"};
       }
       break;
     }
@@ -230,16 +260,20 @@ arc::Outcome ArjReader::Extract(const ArjEntry& entry, const ArjSink& sink) {
     case ArjDecoder::Result::ReadError: return {arc::Status::ReadError, "cannot read"};
     case ArjDecoder::Result::WriteError: return {arc::Status::WriteError, "output refused"};
   }
-  if (written != entry.originalSize) return {arc::Status::BrokenData, "data cut short: " + entry.name};
-  if (crc != entry.crc32) return {arc::Status::CrcMismatch, "CRC mismatch: " + entry.name};
+  if (written != entry.originalSize)
+    return {arc::Status::BrokenData, "data cut short: " + entry.name};
+  if (crc != entry.crc32)
+    return {arc::Status::CrcMismatch, "CRC mismatch: " + entry.name};
   return {};
 }
 
 arc::Outcome ArjReader::Test() {
   for (const ArjEntry& e : entries_) {
-    if (e.IsFolder()) continue;
+    if (e.IsFolder())
+      continue;
     arc::Outcome r = Extract(e, [](const uint8_t*, size_t) { return true; });
-    if (!r.Ok()) return r;
+    if (!r.Ok())
+      return r;
   }
   return {};
 }

@@ -18,7 +18,8 @@ std::vector<uint8_t> UnlimitedLengths(const std::vector<uint32_t>& freq) {
   std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
   std::vector<int> leafOf(freq.size(), -1);
   for (size_t i = 0; i < freq.size(); ++i) {
-    if (freq[i] == 0) continue;
+    if (freq[i] == 0)
+      continue;
     leafOf[i] = static_cast<int>(nodes.size());
     nodes.push_back({freq[i], -1, static_cast<int>(i)});
     heap.push({freq[i], leafOf[i]});
@@ -48,23 +49,28 @@ std::vector<uint8_t> UnlimitedLengths(const std::vector<uint32_t>& freq) {
 
 std::vector<uint8_t> HuffmanLengths::Build(const std::vector<uint32_t>& frequencies, int maxLength) {
   size_t used = std::count_if(frequencies.begin(), frequencies.end(), [](uint32_t f) { return f != 0; });
-  if (used < 2) return std::vector<uint8_t>(frequencies.size(), 0);
+  if (used < 2)
+    return std::vector<uint8_t>(frequencies.size(), 0);
   std::vector<uint32_t> freq = frequencies;
   for (;;) {
     std::vector<uint8_t> lengths = UnlimitedLengths(freq);
-    if (*std::max_element(lengths.begin(), lengths.end()) <= maxLength) return lengths;
+    if (*std::max_element(lengths.begin(), lengths.end()) <= maxLength)
+      return lengths;
     // Flatten the distribution until the tree fits; used symbols stay used.
     for (uint32_t& f : freq)
-      if (f != 0) f = (f >> 1) | 1;
+      if (f != 0)
+        f = (f >> 1) | 1;
   }
 }
 
 std::vector<uint16_t> HuffmanLengths::Codes(const std::vector<uint8_t>& lengths) {
   int maxLength = 0;
-  for (uint8_t l : lengths) maxLength = std::max<int>(maxLength, l);
+  for (uint8_t l : lengths)
+    maxLength = std::max<int>(maxLength, l);
   std::vector<uint32_t> count(maxLength + 2, 0), next(maxLength + 2, 0);
   for (uint8_t l : lengths)
-    if (l) ++count[l];
+    if (l)
+      ++count[l];
   uint32_t code = 0;
   for (int l = 1; l <= maxLength; ++l) {
     code = (code + count[l - 1]) << 1;
@@ -72,7 +78,8 @@ std::vector<uint16_t> HuffmanLengths::Codes(const std::vector<uint8_t>& lengths)
   }
   std::vector<uint16_t> codes(lengths.size(), 0);
   for (size_t i = 0; i < lengths.size(); ++i)
-    if (lengths[i]) codes[i] = static_cast<uint16_t>(next[lengths[i]]++);
+    if (lengths[i])
+      codes[i] = static_cast<uint16_t>(next[lengths[i]]++);
   return codes;
 }
 

@@ -14,7 +14,8 @@ public:
   explicit LzhBitOutput(const LzhWriter& write) : write_(write) {}
 
   void Put(int bits, uint32_t value) {
-    if (bits == 0) return;
+    if (bits == 0)
+      return;
     acc_ = (acc_ << bits) | (value & ((1u << bits) - 1));
     count_ += bits;
     while (count_ >= 8) {
@@ -22,11 +23,13 @@ public:
       buffer_.push_back(static_cast<uint8_t>(acc_ >> count_));
     }
     acc_ &= (1u << count_) - 1;
-    if (buffer_.size() >= 1 << 16) Drain();
+    if (buffer_.size() >= 1 << 16)
+      Drain();
   }
 
   bool Finish() {
-    if (count_ > 0) Put(8 - count_, 0);
+    if (count_ > 0)
+      Put(8 - count_, 0);
     Drain();
     return ok_;
   }
@@ -35,7 +38,8 @@ public:
 
 private:
   void Drain() {
-    if (ok_ && !buffer_.empty()) ok_ = write_(buffer_.data(), buffer_.size());
+    if (ok_ && !buffer_.empty())
+      ok_ = write_(buffer_.data(), buffer_.size());
     written_ += buffer_.size();
     buffer_.clear();
   }

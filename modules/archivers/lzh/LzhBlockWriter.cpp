@@ -17,8 +17,10 @@ constexpr int kMaxCodeLength = 16;
 int SingleSymbol(const std::vector<uint32_t>& freq) {
   int found = -1;
   for (size_t i = 0; i < freq.size(); ++i) {
-    if (freq[i] == 0) continue;
-    if (found >= 0) return -1;
+    if (freq[i] == 0)
+      continue;
+    if (found >= 0)
+      return -1;
     found = static_cast<int>(i);
   }
   return found;
@@ -28,27 +30,34 @@ int SingleSymbol(const std::vector<uint32_t>& freq) {
 
 void LzhTokenStats::Add(const LzhToken& t) {
   ++literal[t.code];
-  if (t.code >= 256) ++position[BitLength(t.offset)];
+  if (t.code >= 256)
+    ++position[BitLength(t.offset)];
 }
 
 void LzhTokenStats::Merge(const LzhTokenStats& other) {
-  for (size_t i = 0; i < literal.size(); ++i) literal[i] += other.literal[i];
-  for (size_t i = 0; i < position.size(); ++i) position[i] += other.position[i];
+  for (size_t i = 0; i < literal.size(); ++i)
+    literal[i] += other.literal[i];
+  for (size_t i = 0; i < position.size(); ++i)
+    position[i] += other.position[i];
 }
 
 uint64_t LzhTokenStats::EstimateBits() const {
   double bits = 16 + 120;
   auto cost = [&bits](const std::vector<uint32_t>& freq, int perEntry) {
     uint64_t total = 0;
-    for (uint32_t f : freq) total += f;
-    if (total == 0) return;
+    for (uint32_t f : freq)
+      total += f;
+    if (total == 0)
+      return;
     const double logTotal = std::log2(static_cast<double>(total));
     for (uint32_t f : freq)
-      if (f) bits += f * (logTotal - std::log2(static_cast<double>(f))) + perEntry;
+      if (f)
+        bits += f * (logTotal - std::log2(static_cast<double>(f))) + perEntry;
   };
   cost(literal, 4);
   cost(position, 3);
-  for (size_t p = 2; p < position.size(); ++p) bits += static_cast<double>(position[p]) * (p - 1);
+  for (size_t p = 2; p < position.size(); ++p)
+    bits += static_cast<double>(position[p]) * (p - 1);
   return static_cast<uint64_t>(bits);
 }
 
@@ -57,7 +66,8 @@ LzhBlockWriter::LzhBlockWriter(LzhBitOutput& out, int dictBits)
 
 void LzhBlockWriter::Write(const LzhToken* tokens, size_t count) {
   LzhTokenStats stats(positionCodes_);
-  for (size_t i = 0; i < count; ++i) stats.Add(tokens[i]);
+  for (size_t i = 0; i < count; ++i)
+    stats.Add(tokens[i]);
   std::vector<uint8_t> literalLen = HuffmanLengths::Build(stats.literal, kMaxCodeLength);
   std::vector<uint8_t> positionLen = HuffmanLengths::Build(stats.position, kMaxCodeLength);
   std::vector<uint16_t> literalCode = HuffmanLengths::Codes(literalLen);
@@ -84,10 +94,12 @@ void LzhBlockWriter::Write(const LzhToken* tokens, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const LzhToken& t = tokens[i];
     out_.Put(literalLen[t.code], literalCode[t.code]);
-    if (t.code < 256) continue;
+    if (t.code < 256)
+      continue;
     int p = BitLength(t.offset);
     out_.Put(positionLen[p], positionCode[p]);
-    if (p > 1) out_.Put(p - 1, t.offset);
+    if (p > 1)
+      out_.Put(p - 1, t.offset);
   }
 }
 
@@ -95,7 +107,8 @@ void LzhBlockWriter::Write(const LzhToken* tokens, size_t count) {
 // are 0 (one zero), 1 (3-18 zeros), 2 (20 or more zeros) and n + 2 (a length n).
 void LzhBlockWriter::WriteLiteralLengths(const std::vector<uint8_t>& len) {
   int n = kLiteralCodes;
-  while (n > 0 && len[n - 1] == 0) --n;
+  while (n > 0 && len[n - 1] == 0)
+    --n;
   struct Item {
     uint8_t symbol;
     int extraBits;
@@ -109,7 +122,8 @@ void LzhBlockWriter::WriteLiteralLengths(const std::vector<uint8_t>& len) {
       continue;
     }
     int run = 1;
-    while (i + run < n && len[i + run] == 0) ++run;
+    while (i + run < n && len[i + run] == 0)
+      ++run;
     i += run;
     while (run > 0) {
       if (run <= 2) {
@@ -130,7 +144,8 @@ void LzhBlockWriter::WriteLiteralLengths(const std::vector<uint8_t>& len) {
     }
   }
   std::vector<uint32_t> freq(kLengthCodes, 0);
-  for (const Item& it : items) ++freq[it.symbol];
+  for (const Item& it : items)
+    ++freq[it.symbol];
   std::vector<uint8_t> tLen = HuffmanLengths::Build(freq, kMaxCodeLength);
   std::vector<uint16_t> tCode = HuffmanLengths::Codes(tLen);
   int single = SingleSymbol(freq);
@@ -151,7 +166,8 @@ void LzhBlockWriter::WriteLiteralLengths(const std::vector<uint8_t>& len) {
 // entry at skipAfter, two bits give a count of zero lengths that follow.
 void LzhBlockWriter::WriteSmallLengths(const std::vector<uint8_t>& len, int countBits, int skipAfter) {
   int n = static_cast<int>(len.size());
-  while (n > 0 && len[n - 1] == 0) --n;
+  while (n > 0 && len[n - 1] == 0)
+    --n;
   out_.Put(countBits, static_cast<uint32_t>(n));
   for (int i = 0; i < n;) {
     int k = len[i++];
@@ -161,7 +177,8 @@ void LzhBlockWriter::WriteSmallLengths(const std::vector<uint8_t>& len, int coun
       out_.Put(k - 3, (1u << (k - 3)) - 2);
     if (i == skipAfter) {
       int zeros = 0;
-      while (zeros < 3 && i + zeros < n && len[i + zeros] == 0) ++zeros;
+      while (zeros < 3 && i + zeros < n && len[i + zeros] == 0)
+        ++zeros;
       out_.Put(2, static_cast<uint32_t>(zeros));
       i += zeros;
     }

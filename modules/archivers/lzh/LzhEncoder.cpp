@@ -48,10 +48,13 @@ LzhEncodeResult LzhEncoder::Encode(const LzhReader& read, const LzhWriter& write
   LzhTokenStats blockStats(positionCodes);
   uint64_t blockBits = 0;
   while (!matcher.Done()) {
-    if (!matcher.Next(read, pending, kChunkTokens)) return result;
-    if (pending.size() == blockEnd) continue;
+    if (!matcher.Next(read, pending, kChunkTokens))
+      return result;
+    if (pending.size() == blockEnd)
+      continue;
     LzhTokenStats chunk(positionCodes);
-    for (size_t i = blockEnd; i < pending.size(); ++i) chunk.Add(pending[i]);
+    for (size_t i = blockEnd; i < pending.size(); ++i)
+      chunk.Add(pending[i]);
     const uint64_t chunkBits = chunk.EstimateBits();
     if (blockEnd > 0) {
       LzhTokenStats joined = blockStats;
@@ -70,7 +73,8 @@ LzhEncodeResult LzhEncoder::Encode(const LzhReader& read, const LzhWriter& write
     blockBits = chunkBits;
     blockEnd = pending.size();
   }
-  if (blockEnd > 0) blocks.Write(pending.data(), blockEnd);
+  if (blockEnd > 0)
+    blocks.Write(pending.data(), blockEnd);
   result.ok = out.Finish();
   result.crc = matcher.Crc();
   result.originalSize = matcher.InputSize();

@@ -8,12 +8,12 @@
 namespace lzh {
 
 struct LzhEntry {
-  std::string path;           // stored path, "/"-separated; folders end without "/"
-  std::string method;         // the five-character method id, e.g. "-lh5-", "-lhd-"
+  std::string path;    // stored path, "/"-separated; folders end without "/"
+  std::string method;  // the five-character method id, e.g. "-lh5-", "-lhd-"
   uint64_t compressedSize = 0;
   uint64_t originalSize = 0;
-  int64_t modifiedTime = 0;   // seconds since the Unix epoch, UTC
-  uint16_t crc = 0;           // CRC-16 of the original data
+  int64_t modifiedTime = 0;  // seconds since the Unix epoch, UTC
+  uint16_t crc = 0;          // CRC-16 of the original data
   uint8_t headerLevel = 0;
   uint8_t osId = 0;           // 'U' Unix, 'M' MS-DOS, 'w' Windows ...
   uint8_t attributes = 0;     // MS-DOS attribute byte

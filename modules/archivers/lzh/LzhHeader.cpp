@@ -96,7 +96,8 @@ std::vector<uint8_t> LzhHeader::Level2(const LzhHeaderFields& f) {
   Extended(out, sizeField, kUnixTimeHeader, unixTime);
 
   // A first byte of 0 would read as the end of the archive.
-  if ((out.size() & 0xFF) == 0) out.push_back(0);
+  if ((out.size() & 0xFF) == 0)
+    out.push_back(0);
   Set16(out, 0, static_cast<uint32_t>(out.size()));
   Set16(out, crcAt, Crc16::Update(0, out.data(), out.size()));
   return out;

@@ -11,19 +11,19 @@ namespace lzh {
 
 struct LzhHeaderFields {
   std::string method = "-lh0-";
-  std::string storedPath;       // "/"-separated, in the encoding osId implies
-  uint8_t osId = 'U';           // 'U': UTF-8 names (Unix); 'w': CP932 names (Windows)
-  uint32_t codePage = 0;        // the names' Windows code page (932), 0: none written
+  std::string storedPath;  // "/"-separated, in the encoding osId implies
+  uint8_t osId = 'U';      // 'U': UTF-8 names (Unix); 'w': CP932 names (Windows)
+  uint32_t codePage = 0;   // the names' Windows code page (932), 0: none written
   bool folder = false;
   uint64_t compressedSize = 0;
   uint64_t originalSize = 0;
-  int64_t modifiedTime = 0;     // Unix seconds
+  int64_t modifiedTime = 0;  // Unix seconds
   uint32_t modifiedNanoseconds = 0;
   int64_t accessTime = 0;
-  int64_t creationTime = 0;     // 0: unknown, the modification time is written
+  int64_t creationTime = 0;  // 0: unknown, the modification time is written
   uint32_t creationNanoseconds = 0;
   uint16_t crc = 0;
-  uint16_t unixMode = 0;        // permission bits and file type, as st_mode
+  uint16_t unixMode = 0;  // permission bits and file type, as st_mode
 };
 
 class LzhHeader {

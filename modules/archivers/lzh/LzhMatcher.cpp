@@ -48,20 +48,24 @@ void LzhMatcher::Reset() {
 
 bool LzhMatcher::Next(const LzhReader& read, std::vector<LzhToken>& out, size_t max) {
   for (size_t added = 0; added < max && !done_;) {
-    if (!eof_ && end_ - pos_ < kMaxMatch + 2 && !Fill(read)) return false;
+    if (!eof_ && end_ - pos_ < kMaxMatch + 2 && !Fill(read))
+      return false;
     const int lookahead = end_ - pos_;
     if (lookahead <= 0) {
-      if (matchAvailable_) out.push_back({buffer_[pos_ - 1], 0});
+      if (matchAvailable_)
+        out.push_back({buffer_[pos_ - 1], 0});
       matchAvailable_ = false;
       done_ = true;
       break;
     }
-    if (lookahead >= kMinMatch && pos_ > insertedTo_) Insert(pos_);
+    if (lookahead >= kMinMatch && pos_ > insertedTo_)
+      Insert(pos_);
     int curLen = 0, curDist = 0;
     if (prevLen_ < lazyLimit_ && lookahead >= kMinMatch) {
       FindMatch(pos_, std::min(lookahead, kMaxMatch), prevLen_ >= kGoodLength ? maxChain_ / 4 : maxChain_, curLen,
                 curDist);
-      if (curLen == kMinMatch && curDist > kTooFar) curLen = 0;
+      if (curLen == kMinMatch && curDist > kTooFar)
+        curLen = 0;
     }
     if (prevLen_ >= kMinMatch && curLen <= prevLen_ && prevLen_ < lazyLimit_ && lookahead > kMinMatch) {
       // One step further: a match two bytes on that is longer by more than
@@ -87,7 +91,8 @@ bool LzhMatcher::Next(const LzhReader& read, std::vector<LzhToken>& out, size_t 
       ++added;
       const int last = pos_ - 1 + prevLen_;
       for (++pos_; pos_ < last; ++pos_)
-        if (end_ - pos_ >= kMinMatch && pos_ > insertedTo_) Insert(pos_);
+        if (end_ - pos_ >= kMinMatch && pos_ > insertedTo_)
+          Insert(pos_);
       matchAvailable_ = false;
       prevLen_ = 0;
       continue;
@@ -127,14 +132,17 @@ void LzhMatcher::FindMatch(int pos, int maxLen, int chain, int& bestLen, int& be
       if (len > bestLen) {
         bestLen = len;
         bestDist = pos - candidate;
-        if (len >= niceLength_ || len >= maxLen) break;
+        if (len >= niceLength_ || len >= maxLen)
+          break;
       }
     }
     int next = prev_[candidate & (windowSize_ - 1)];
-    if (next >= candidate) break;
+    if (next >= candidate)
+      break;
     candidate = next;
   }
-  if (bestLen < kMinMatch) bestLen = 0;
+  if (bestLen < kMinMatch)
+    bestLen = 0;
 }
 
 // Compares eight bytes at a time where the byte order allows it.
@@ -144,10 +152,12 @@ int LzhMatcher::MatchLength(const uint8_t* a, const uint8_t* b, int maxLen) {
     uint64_t x, y;
     std::memcpy(&x, a + len, 8);
     std::memcpy(&y, b + len, 8);
-    if (x != y) return len + (__builtin_ctzll(x ^ y) >> 3);
+    if (x != y)
+      return len + (__builtin_ctzll(x ^ y) >> 3);
     len += 8;
   }
-  while (len < maxLen && a[len] == b[len]) ++len;
+  while (len < maxLen && a[len] == b[len])
+    ++len;
   return len;
 }
 
@@ -158,12 +168,15 @@ bool LzhMatcher::Fill(const LzhReader& read) {
     end_ -= windowSize_;
     pos_ -= windowSize_;
     insertedTo_ -= windowSize_;
-    for (int& h : head_) h = h >= windowSize_ ? h - windowSize_ : -1;
-    for (int& p : prev_) p = p >= windowSize_ ? p - windowSize_ : -1;
+    for (int& h : head_)
+      h = h >= windowSize_ ? h - windowSize_ : -1;
+    for (int& p : prev_)
+      p = p >= windowSize_ ? p - windowSize_ : -1;
   }
   while (end_ < static_cast<int>(buffer_.size())) {
     std::ptrdiff_t got = read(buffer_.data() + end_, buffer_.size() - end_);
-    if (got < 0) return false;
+    if (got < 0)
+      return false;
     if (got == 0) {
       eof_ = true;
       break;

@@ -15,7 +15,7 @@ enum class LzhMethod {
 
 struct LzhOptions {
   LzhMethod method = LzhMethod::Lh5;
-  int headerLevel = 2;             // only level 2 is written; others are refused
+  int headerLevel = 2;  // only level 2 is written; others are refused
   // Replace an entry of the same name only when the new file is newer;
   // false replaces it whatever its time.
   bool replaceOnlyNewer = true;

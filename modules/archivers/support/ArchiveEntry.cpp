@@ -15,7 +15,8 @@ void ToDosDateTime(time_t moment, uint16_t& date, uint16_t& time) {
     return;
   }
   int year = local.tm_year - 80;
-  if (year > 127) year = 127;
+  if (year > 127)
+    year = 127;
   date = static_cast<uint16_t>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
   time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
@@ -37,10 +38,13 @@ uint32_t DefaultAttributes(const ArchiveEntry& entry) {
   // The last part of the path, found without a copy: this runs for every
   // entry of large listings.
   size_t start = entry.path.size();
-  while (start > 0 && entry.path[start - 1] != '/' && entry.path[start - 1] != '\\') --start;
+  while (start > 0 && entry.path[start - 1] != '/' && entry.path[start - 1] != '\\')
+    --start;
   const std::string_view name = std::string_view(entry.path).substr(start);
-  if (name.size() > 1 && name[0] == '.' && name != "..") bits |= ARC_ATTRIBUTE_HIDDEN;
-  if (!entry.isDirectory && entry.unixMode != 0 && (entry.unixMode & 0222) == 0) bits |= ARC_ATTRIBUTE_READONLY;
+  if (name.size() > 1 && name[0] == '.' && name != "..")
+    bits |= ARC_ATTRIBUTE_HIDDEN;
+  if (!entry.isDirectory && entry.unixMode != 0 && (entry.unixMode & 0222) == 0)
+    bits |= ARC_ATTRIBUTE_READONLY;
   return bits;
 }
 
@@ -74,7 +78,8 @@ void FillEntryInfo(const ArchiveEntry& entry, void* record) {
   const size_t room = sizeof info.szFileName - 1;
   size_t length = std::min(entry.path.size(), room);
   std::memcpy(name, entry.path.data(), length);
-  if (entry.isDirectory && !entry.path.empty() && length < room) name[length++] = '/';
+  if (entry.isDirectory && !entry.path.empty() && length < room)
+    name[length++] = '/';
   name[length] = '\0';
 
   char tail[sizeof info.dummy1 + sizeof info.szAttribute + sizeof info.szMode] = {};
@@ -84,7 +89,8 @@ void FillEntryInfo(const ArchiveEntry& entry, void* record) {
   attribute[1] = (a & ARC_ATTRIBUTE_SYSTEM) ? 'S' : '-';
   attribute[2] = (a & ARC_ATTRIBUTE_HIDDEN) ? 'H' : '-';
   attribute[3] = (a & ARC_ATTRIBUTE_READONLY) ? 'R' : '-';
-  std::memcpy(attribute + sizeof info.szAttribute, entry.method.data(), std::min(entry.method.size(), sizeof info.szMode - 1));
+  std::memcpy(attribute + sizeof info.szAttribute, entry.method.data(),
+              std::min(entry.method.size(), sizeof info.szMode - 1));
   std::memcpy(out + offsetof(TArcEntryInfo, dummy1), tail, sizeof tail);
 }
 

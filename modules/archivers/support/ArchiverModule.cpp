@@ -31,7 +31,8 @@ ArchiverModule::ArchiverModule(bool commandWord, std::string responseMarkers, bo
     : commandWord_(commandWord), markers_(std::move(responseMarkers)), progress_(invertedCancel) {}
 
 ArchiverModule::~ArchiverModule() {
-  for (OpenListing* listing : handles_) delete listing;
+  for (OpenListing* listing : handles_)
+    delete listing;
 }
 
 int ArchiverModule::SetCursorMode(int mode) {
@@ -41,7 +42,8 @@ int ArchiverModule::SetCursorMode(int mode) {
 
 int ArchiverModule::Command(HWND, const char* line, char* output, uint32_t outputSize) {
   bool expected = false;
-  if (!running_.compare_exchange_strong(expected, true)) return ARC_ERROR_BUSY;
+  if (!running_.compare_exchange_strong(expected, true))
+    return ARC_ERROR_BUSY;
   RunningScope scope(running_);
   std::string log;
   int result;
@@ -75,9 +77,12 @@ bool ArchiverModule::Recognizes(const std::string& file) { return CachedList(fil
 
 std::shared_ptr<const Listing> ArchiverModule::CachedList(const std::string& file, bool tolerant) {
   struct stat st {};
-  if (stat(file.c_str(), &st) != 0) return std::make_shared<const Listing>();
-  const CacheKey key{file, tolerant, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, static_cast<long long>(st.st_ino)};
-  if (cache_ && key == cacheKey_) return cache_;
+  if (stat(file.c_str(), &st) != 0)
+    return std::make_shared<const Listing>();
+  const CacheKey key{
+      file, tolerant, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, static_cast<long long>(st.st_ino)};
+  if (cache_ && key == cacheKey_)
+    return cache_;
   cacheKey_ = CacheKey();
   cache_ = std::make_shared<const Listing>(List(file, tolerant));
   cacheKey_ = key;
@@ -85,7 +90,8 @@ std::shared_ptr<const Listing> ArchiverModule::CachedList(const std::string& fil
 }
 
 int ArchiverModule::CheckArchive(const char* file, int mode) {
-  if (!IsRegularFile(file)) return 0;
+  if (!IsRegularFile(file))
+    return 0;
   try {
     if (mode == 5) {
       const auto listing = CachedList(file, true);
@@ -98,10 +104,12 @@ int ArchiverModule::CheckArchive(const char* file, int mode) {
 }
 
 int ArchiverModule::FileCount(const char* file) {
-  if (!IsRegularFile(file)) return -1;
+  if (!IsRegularFile(file))
+    return -1;
   try {
     const auto listing = CachedList(file, false);
-    if (!listing->complete && listing->Count() == 0) return -1;
+    if (!listing->complete && listing->Count() == 0)
+      return -1;
     return static_cast<int>(listing->Count());
   } catch (...) {
     return -1;
@@ -119,10 +127,12 @@ int ArchiverModule::KillOwnerWindow(HWND window) {
 }
 
 HARC ArchiverModule::Open(HWND, const char* file, uint32_t mode) {
-  if (!IsRegularFile(file)) return 0;
+  if (!IsRegularFile(file))
+    return 0;
   try {
     auto listing = CachedList(file, (mode & ARC_OPEN_TOLERANT) != 0);
-    if (!listing->complete && listing->Count() == 0) return 0;
+    if (!listing->complete && listing->Count() == 0)
+      return 0;
     auto* open = new OpenListing;
     open->listing = std::move(listing);
     std::lock_guard<std::mutex> lock(handlesLock_);
@@ -144,10 +154,12 @@ int ArchiverModule::Step(OpenListing* listing, void* record) {
   while (listing->next < entries.Count()) {
     const size_t index = listing->next++;
     const ArchiveEntry& entry = entries.At(index, listing->scratch);
-    if (!listing->filter.Matches(entry.path)) continue;
+    if (!listing->filter.Matches(entry.path))
+      continue;
     listing->last = static_cast<long>(index);
     listing->lastAttributes = entry.attributes;
-    if (record) FillEntryInfo(entry, record);
+    if (record)
+      FillEntryInfo(entry, record);
     return 0;
   }
   listing->last = -1;
@@ -156,10 +168,12 @@ int ArchiverModule::Step(OpenListing* listing, void* record) {
 
 int ArchiverModule::FindFirst(HARC handle, const char* pattern, void* record) {
   OpenListing* listing = Find(handle);
-  if (!listing) return -1;
+  if (!listing)
+    return -1;
   try {
     std::vector<std::string> names;
-    if (pattern && *pattern) names.push_back(pattern);
+    if (pattern && *pattern)
+      names.push_back(pattern);
     listing->filter = NameFilter(names, false);
   } catch (...) {
     return -1;
@@ -170,21 +184,24 @@ int ArchiverModule::FindFirst(HARC handle, const char* pattern, void* record) {
 
 int ArchiverModule::FindNext(HARC handle, void* record) {
   OpenListing* listing = Find(handle);
-  if (!listing) return -1;
+  if (!listing)
+    return -1;
   return Step(listing, record);
 }
 
 int ArchiverModule::Close(HARC handle) {
   std::lock_guard<std::mutex> lock(handlesLock_);
   auto* listing = reinterpret_cast<OpenListing*>(handle);
-  if (!handles_.erase(listing)) return -1;
+  if (!handles_.erase(listing))
+    return -1;
   delete listing;
   return 0;
 }
 
 int ArchiverModule::Attribute(HARC handle) {
   OpenListing* listing = Find(handle);
-  if (!listing || listing->last < 0) return -1;
+  if (!listing || listing->last < 0)
+    return -1;
   return static_cast<int>(listing->lastAttributes);
 }
 

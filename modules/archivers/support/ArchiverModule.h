@@ -42,7 +42,8 @@ struct Listing {
   size_t Count() const { return source ? source->Count() : entries.size(); }
   // The entry at index, decoded into scratch when a source holds it.
   const ArchiveEntry& At(size_t index, ArchiveEntry& scratch) const {
-    if (!source) return entries[index];
+    if (!source)
+      return entries[index];
     source->Decode(index, scratch);
     return scratch;
   }
@@ -132,24 +133,24 @@ private:
     return module.Command(window, line, output, outputSize);                           \
   }
 
-#define ARC_DEFINE_CURSOR(P, module)                                  \
+#define ARC_DEFINE_CURSOR(P, module)                                    \
   ARC_EXPORT int P##GetCursorMode(void) { return module.CursorMode(); } \
   ARC_EXPORT int P##SetCursorMode(int mode) { return module.SetCursorMode(mode); }
 
-#define ARC_DEFINE_LISTING(P, module)                                                                     \
+#define ARC_DEFINE_LISTING(P, module)                                                                    \
   ARC_EXPORT int P##CheckArchive(const char* file, int mode) { return module.CheckArchive(file, mode); } \
-  ARC_EXPORT int P##GetFileCount(const char* file) { return module.FileCount(file); }                   \
-  ARC_EXPORT int P##SetOwnerWindowEx(HWND window, TArcCallback callback) {                              \
-    return module.SetOwnerWindow(window, callback);                                                     \
-  }                                                                                                     \
-  ARC_EXPORT int P##KillOwnerWindowEx(HWND window) { return module.KillOwnerWindow(window); }           \
-  ARC_EXPORT HARC P##OpenArchive(HWND window, const char* file, uint32_t mode) {                        \
-    return module.Open(window, file, mode);                                                             \
-  }                                                                                                     \
-  ARC_EXPORT int P##FindFirst(HARC archive, const char* pattern, void* info) {                          \
-    return module.FindFirst(archive, pattern, info);                                                    \
-  }                                                                                                     \
-  ARC_EXPORT int P##FindNext(HARC archive, void* info) { return module.FindNext(archive, info); }       \
+  ARC_EXPORT int P##GetFileCount(const char* file) { return module.FileCount(file); }                    \
+  ARC_EXPORT int P##SetOwnerWindowEx(HWND window, TArcCallback callback) {                               \
+    return module.SetOwnerWindow(window, callback);                                                      \
+  }                                                                                                      \
+  ARC_EXPORT int P##KillOwnerWindowEx(HWND window) { return module.KillOwnerWindow(window); }            \
+  ARC_EXPORT HARC P##OpenArchive(HWND window, const char* file, uint32_t mode) {                         \
+    return module.Open(window, file, mode);                                                              \
+  }                                                                                                      \
+  ARC_EXPORT int P##FindFirst(HARC archive, const char* pattern, void* info) {                           \
+    return module.FindFirst(archive, pattern, info);                                                     \
+  }                                                                                                      \
+  ARC_EXPORT int P##FindNext(HARC archive, void* info) { return module.FindNext(archive, info); }        \
   ARC_EXPORT int P##CloseArchive(HARC archive) { return module.Close(archive); }
 
 #define ARC_DEFINE_ATTRIBUTE(P, module) \

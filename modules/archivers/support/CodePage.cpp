@@ -13,22 +13,31 @@ bool IsValidUtf8(std::string_view bytes) {
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     int extra;
-    if (c < 0x80) extra = 0;
-    else if (c >= 0xc2 && c <= 0xdf) extra = 1;
-    else if (c >= 0xe0 && c <= 0xef) extra = 2;
-    else if (c >= 0xf0 && c <= 0xf4) extra = 3;
-    else return false;
+    if (c < 0x80)
+      extra = 0;
+    else if (c >= 0xc2 && c <= 0xdf)
+      extra = 1;
+    else if (c >= 0xe0 && c <= 0xef)
+      extra = 2;
+    else if (c >= 0xf0 && c <= 0xf4)
+      extra = 3;
+    else
+      return false;
     for (int k = 1; k <= extra; ++k) {
-      if (i + k >= n) return false;
+      if (i + k >= n)
+        return false;
       const unsigned char d = static_cast<unsigned char>(bytes[i + k]);
-      if ((d & 0xc0) != 0x80) return false;
+      if ((d & 0xc0) != 0x80)
+        return false;
     }
     if (extra == 2) {
       const unsigned char d = static_cast<unsigned char>(bytes[i + 1]);
-      if ((c == 0xe0 && d < 0xa0) || (c == 0xed && d > 0x9f)) return false;
+      if ((c == 0xe0 && d < 0xa0) || (c == 0xed && d > 0x9f))
+        return false;
     } else if (extra == 3) {
       const unsigned char d = static_cast<unsigned char>(bytes[i + 1]);
-      if ((c == 0xf0 && d < 0x90) || (c == 0xf4 && d > 0x8f)) return false;
+      if ((c == 0xf0 && d < 0x90) || (c == 0xf4 && d > 0x8f))
+        return false;
     }
     i += extra + 1;
   }
@@ -41,20 +50,23 @@ class Converter {
 public:
   Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
   ~Converter() {
-    if (handle_ != reinterpret_cast<iconv_t>(-1)) iconv_close(handle_);
+    if (handle_ != reinterpret_cast<iconv_t>(-1))
+      iconv_close(handle_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
   // Converts everything, or returns false at the first byte it cannot.
   bool Convert(const std::string& in, std::string& out) {
-    if (handle_ == reinterpret_cast<iconv_t>(-1)) return false;
+    if (handle_ == reinterpret_cast<iconv_t>(-1))
+      return false;
     std::vector<char> buffer(in.size() * 4 + 16);
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
     char* dst = buffer.data();
     size_t dstLeft = buffer.size();
-    if (iconv(handle_, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) return false;
+    if (iconv(handle_, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1))
+      return false;
     out.assign(buffer.data(), buffer.size() - dstLeft);
     return true;
   }
@@ -71,10 +83,12 @@ bool SystemNameToCp932(const std::string& name, std::string& bytes) {
 }
 
 std::string LegacyNameToSystem(const std::string& bytes) {
-  if (IsValidUtf8(bytes)) return bytes;
+  if (IsValidUtf8(bytes))
+    return bytes;
   std::string out;
   Converter converter("UTF-8", "CP932");
-  if (converter.Convert(bytes, out)) return out;
+  if (converter.Convert(bytes, out))
+    return out;
   out.clear();
   static const char hex[] = "0123456789ABCDEF";
   for (char c : bytes) {

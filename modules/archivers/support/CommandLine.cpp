@@ -15,8 +15,10 @@ bool Tokenize(const char* line, std::vector<Token>& tokens) {
   const std::string s = line ? line : "";
   size_t i = 0;
   while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
-    if (i >= s.size()) break;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'))
+      ++i;
+    if (i >= s.size())
+      break;
     Token token;
     bool inQuotes = false;
     while (i < s.size()) {
@@ -32,11 +34,13 @@ bool Tokenize(const char* line, std::vector<Token>& tokens) {
         ++i;
         continue;
       }
-      if (!inQuotes && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) break;
+      if (!inQuotes && (c == ' ' || c == '\t' || c == '\r' || c == '\n'))
+        break;
       token.text += c;
       ++i;
     }
-    if (inQuotes) return false;
+    if (inQuotes)
+      return false;
     tokens.push_back(std::move(token));
   }
   return true;
@@ -50,7 +54,8 @@ std::string Unquote(const std::string& text) {
   std::vector<Token> tokens;
   if (!Tokenize(text.c_str(), tokens) || tokens.size() != 1) {
     std::string t = text;
-    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"')
+      t = t.substr(1, t.size() - 2);
     return t;
   }
   return tokens[0].text;
@@ -75,12 +80,15 @@ bool CommandLine::Parse(const char* line, bool commandWord, const std::string& m
     positional.push_back(token.text);
   }
   size_t next = 0;
-  if (next < positional.size()) archive_ = positional[next++];
-  if (next < positional.size() && EndsWithSeparator(positional[next])) folder_ = positional[next++];
+  if (next < positional.size())
+    archive_ = positional[next++];
+  if (next < positional.size() && EndsWithSeparator(positional[next]))
+    folder_ = positional[next++];
   for (; next < positional.size(); ++next) {
     const std::string& name = positional[next];
     if (name.size() > 1 && markers.find(name[0]) != std::string::npos) {
-      if (!ReadResponseFile(name.substr(1))) return false;
+      if (!ReadResponseFile(name.substr(1)))
+        return false;
       continue;
     }
     names_.push_back(name);
@@ -96,9 +104,11 @@ bool CommandLine::ReadResponseFile(const std::string& path) {
   }
   std::string line;
   while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+      line.pop_back();
     const std::string name = Unquote(line);
-    if (!name.empty()) names_.push_back(name);
+    if (!name.empty())
+      names_.push_back(name);
   }
   return true;
 }

@@ -16,8 +16,10 @@ namespace {
 constexpr uint64_t kReportStep = 256 * 1024;
 
 std::string JoinPath(const std::string& folder, const std::string& relative) {
-  if (folder.empty()) return relative;
-  if (folder.back() == '/') return folder + relative;
+  if (folder.empty())
+    return relative;
+  if (folder.back() == '/')
+    return folder + relative;
   return folder + "/" + relative;
 }
 
@@ -35,18 +37,22 @@ Extractor::Extractor(ExtractOptions options, Progress* progress) : options_(std:
 Extractor::~Extractor() { CloseCurrent(false); }
 
 bool Extractor::DestinationExists() const {
-  if (options_.testOnly) return true;
+  if (options_.testOnly)
+    return true;
   struct stat st {};
   return stat(options_.destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void Extractor::Fail(int code) {
-  if (result_ == 0) result_ = code;
+  if (result_ == 0)
+    result_ = code;
 }
 
 int Extractor::Result() const {
-  if (result_ != 0) return result_;
-  if (!options_.filter.SelectsAll() && matched_ == 0) return ARC_ERROR_NO_FILES;
+  if (result_ != 0)
+    return result_;
+  if (!options_.filter.SelectsAll() && matched_ == 0)
+    return ARC_ERROR_NO_FILES;
   return 0;
 }
 
@@ -60,7 +66,8 @@ bool Extractor::Allowed(const ArchiveEntry& entry, std::string& target) {
     Fail(ARC_ERROR_UNSAFE_NAME);
     return false;
   }
-  if (!options_.keepPaths) relative = BaseName(relative);
+  if (!options_.keepPaths)
+    relative = BaseName(relative);
   target = relative;
   return true;
 }
@@ -70,7 +77,8 @@ bool Extractor::MakeParents(const std::string& relative, const std::string& entr
   size_t start = 0;
   while (true) {
     const auto slash = relative.find('/', start);
-    if (slash == std::string::npos) break;
+    if (slash == std::string::npos)
+      break;
     built = JoinPath(built, relative.substr(start, slash - start));
     struct stat st {};
     if (lstat(built.c_str(), &st) != 0) {
@@ -103,7 +111,8 @@ void Extractor::WriteFailed(const std::string& entryName, int error) {
 
 bool Extractor::KeepExisting(const std::string& full, const ArchiveEntry& entry) const {
   struct stat st {};
-  if (lstat(full.c_str(), &st) != 0) return false;
+  if (lstat(full.c_str(), &st) != 0)
+    return false;
   switch (options_.overwrite) {
     case Overwrite::Always: return false;
     case Overwrite::Never: return true;
@@ -113,15 +122,21 @@ bool Extractor::KeepExisting(const std::string& full, const ArchiveEntry& entry)
 }
 
 bool Extractor::Begin(const ArchiveEntry& entry) {
-  if (cancelled_) return false;
-  if (!options_.filter.Matches(entry.path)) return false;
-  if (!options_.includeHidden && (entry.attributes & (ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM))) return false;
+  if (cancelled_)
+    return false;
+  if (!options_.filter.Matches(entry.path))
+    return false;
+  if (!options_.includeHidden && (entry.attributes & (ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM)))
+    return false;
   std::string relative;
-  if (!Allowed(entry, relative)) return false;
+  if (!Allowed(entry, relative))
+    return false;
   ++matched_;
-  if (relative.empty()) return false;
+  if (relative.empty())
+    return false;
   if (options_.testOnly) {
-    if (entry.isDirectory || entry.isSymlink || entry.isHardlink) return false;
+    if (entry.isDirectory || entry.isSymlink || entry.isHardlink)
+      return false;
     current_ = entry;
     currentName_ = entry.path;
     written_ = reported_ = 0;
@@ -135,12 +150,15 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
     return !cancelled_;
   }
   if (entry.isDirectory) {
-    if (options_.keepPaths) MakeParents(relative + "/", entry.path);
+    if (options_.keepPaths)
+      MakeParents(relative + "/", entry.path);
     return false;
   }
-  if (!MakeParents(relative, entry.path)) return false;
+  if (!MakeParents(relative, entry.path))
+    return false;
   const std::string full = JoinPath(options_.destination, relative);
-  if (KeepExisting(full, entry)) return false;
+  if (KeepExisting(full, entry))
+    return false;
   if (progress_ && !progress_->Report(ARC_STATE_BEGIN, entry.size, 0, entry.path, full)) {
     cancelled_ = true;
     Fail(ARC_ERROR_CANCELLED);
@@ -161,7 +179,8 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
       Fail(ARC_ERROR_UNSAFE_NAME);
       return false;
     }
-    if (!options_.keepPaths) targetRelative = BaseName(targetRelative);
+    if (!options_.keepPaths)
+      targetRelative = BaseName(targetRelative);
     targetFull = JoinPath(options_.destination, targetRelative);
     struct stat target {};
     if (targetFull == full || lstat(targetFull.c_str(), &target) != 0 || !S_ISREG(target.st_mode) ||
@@ -181,15 +200,18 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
     unlink(full.c_str());
   }
   if (entry.isSymlink) {
-    if (symlink(entry.linkTarget.c_str(), full.c_str()) != 0) WriteFailed(entry.path, errno);
+    if (symlink(entry.linkTarget.c_str(), full.c_str()) != 0)
+      WriteFailed(entry.path, errno);
     return false;
   }
   if (entry.isHardlink) {
-    if (link(targetFull.c_str(), full.c_str()) != 0) WriteFailed(entry.path, errno);
+    if (link(targetFull.c_str(), full.c_str()) != 0)
+      WriteFailed(entry.path, errno);
     return false;
   }
   mode_t mode = entry.unixMode ? (entry.unixMode & 0777) : 0644;
-  if (entry.attributes & ARC_ATTRIBUTE_READONLY) mode &= ~0222;
+  if (entry.attributes & ARC_ATTRIBUTE_READONLY)
+    mode &= ~0222;
   fd_ = open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | 0200);
   if (fd_ < 0) {
     WriteFailed(entry.path, errno);
@@ -205,14 +227,16 @@ bool Extractor::Begin(const ArchiveEntry& entry) {
 }
 
 bool Extractor::Write(const void* data, size_t size) {
-  if (cancelled_) return false;
+  if (cancelled_)
+    return false;
   if (fd_ >= 0) {
     const char* p = static_cast<const char*>(data);
     size_t left = size;
     while (left > 0) {
       const ssize_t n = write(fd_, p, left);
       if (n < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+          continue;
         WriteFailed(currentName_, errno);
         writeFailed_ = true;
         CloseCurrent(false);
@@ -256,11 +280,13 @@ void Extractor::End(bool dataOk) {
       Fail(ARC_ERROR_CANCELLED);
     }
   }
-  if (CloseCurrent(dataOk && !cancelled_)) Note((options_.testOnly ? "tested: " : "extracted: ") + currentName_);
+  if (CloseCurrent(dataOk && !cancelled_))
+    Note((options_.testOnly ? "tested: " : "extracted: ") + currentName_);
 }
 
 bool Extractor::CloseCurrent(bool keep) {
-  if (fd_ < 0) return keep;
+  if (fd_ < 0)
+    return keep;
   if (keep) {
     if (current_.modified > 0) {
       const struct timespec times[2] = {{current_.modified, 0}, {current_.modified, 0}};
@@ -273,7 +299,8 @@ bool Extractor::CloseCurrent(bool keep) {
     keep = false;
   }
   fd_ = -1;
-  if (!keep) unlink(currentPath_.c_str());
+  if (!keep)
+    unlink(currentPath_.c_str());
   return keep;
 }
 

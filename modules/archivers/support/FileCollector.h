@@ -18,17 +18,17 @@ struct SourceFile {
 };
 
 struct CollectOptions {
-  std::string base;          // folder the names are relative to; empty: the working folder
-  bool keepPaths = true;     // store paths relative to base; else the last part only
-  bool recurse = false;      // descend into named folders
-  bool includeHidden = true; // dot-files found by wildcards and recursion
-  bool folderEntries = true; // store folders as entries of their own
+  std::string base;           // folder the names are relative to; empty: the working folder
+  bool keepPaths = true;      // store paths relative to base; else the last part only
+  bool recurse = false;       // descend into named folders
+  bool includeHidden = true;  // dot-files found by wildcards and recursion
+  bool folderEntries = true;  // store folders as entries of their own
 };
 
 // False with error set when a name without wildcards does not exist or a
 // folder cannot be read. Duplicated stored names keep the first.
-bool CollectFiles(const std::vector<std::string>& names, const CollectOptions& options,
-                  std::vector<SourceFile>& files, std::string& error);
+bool CollectFiles(const std::vector<std::string>& names, const CollectOptions& options, std::vector<SourceFile>& files,
+                  std::string& error);
 
 // The files an add command stores: 0, or the command's error code with the
 // reason appended to log (missing base folder, unreadable names, nothing found).

@@ -16,7 +16,8 @@ namespace arc {
 
 struct FileCloser {
   void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
+    if (f)
+      std::fclose(f);
   }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
@@ -35,7 +36,8 @@ class Descriptor {
 public:
   explicit Descriptor(int fd = -1) : fd_(fd) {}
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+      ::close(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -49,7 +51,8 @@ private:
 #if __has_include(<glib-object.h>)
 struct ObjectUnref {
   void operator()(void* object) const {
-    if (object) g_object_unref(object);
+    if (object)
+      g_object_unref(object);
   }
 };
 template <class T>
@@ -70,7 +73,8 @@ public:
 
 private:
   void Clear() {
-    if (error_) g_error_free(error_);
+    if (error_)
+      g_error_free(error_);
     error_ = nullptr;
   }
   GError* error_ = nullptr;

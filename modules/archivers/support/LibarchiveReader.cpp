@@ -23,7 +23,8 @@ using ArchivePtr = ArchiveReadPtr;
 
 ArchivePtr OpenReader(const std::string& file, LibarchiveKind kind) {
   ArchivePtr a(archive_read_new());
-  if (!a) return nullptr;
+  if (!a)
+    return nullptr;
   switch (kind) {
     case LibarchiveKind::Tar:
       archive_read_support_format_tar(a.get());
@@ -44,15 +45,14 @@ ArchivePtr OpenReader(const std::string& file, LibarchiveKind kind) {
       archive_read_set_format_option(a.get(), "zip", "hdrcharset", "CP932");
       break;
   }
-  if (archive_read_open_filename(a.get(), file.c_str(), 64 * 1024) != ARCHIVE_OK) return nullptr;
+  if (archive_read_open_filename(a.get(), file.c_str(), 64 * 1024) != ARCHIVE_OK)
+    return nullptr;
   return a;
 }
 
 // A raw "archive" is only accepted when a compression filter was found:
 // otherwise any file at all would pass as one.
-bool AcceptRaw(archive* a) {
-  return archive_format(a) != ARCHIVE_FORMAT_RAW || archive_filter_count(a) > 1;
-}
+bool AcceptRaw(archive* a) { return archive_format(a) != ARCHIVE_FORMAT_RAW || archive_filter_count(a) > 1; }
 
 ArchiveEntry FromLibarchive(archive* a, archive_entry* e) {
   ArchiveEntry entry;
@@ -63,17 +63,22 @@ ArchiveEntry FromLibarchive(archive* a, archive_entry* e) {
   } else if (const char* utf8 = archive_entry_pathname_utf8(e)) {
     entry.path = utf8;
   }
-  if (archive_format(a) == ARCHIVE_FORMAT_RAW && (entry.path.empty() || entry.path == "data")) entry.path = "data";
+  if (archive_format(a) == ARCHIVE_FORMAT_RAW && (entry.path.empty() || entry.path == "data"))
+    entry.path = "data";
   for (char& c : entry.path)
-    if (c == '\\' && archive_format(a) == ARCHIVE_FORMAT_ZIP) c = '/';
+    if (c == '\\' && archive_format(a) == ARCHIVE_FORMAT_ZIP)
+      c = '/';
   const mode_t type = archive_entry_filetype(e);
   entry.isDirectory = type == AE_IFDIR;
-  if (entry.isDirectory) entry.path = NormalizeEntryName(entry.path);
+  if (entry.isDirectory)
+    entry.path = NormalizeEntryName(entry.path);
   entry.isSymlink = type == AE_IFLNK;
   if (entry.isSymlink) {
     const char* target = archive_entry_symlink_utf8(e);
-    if (!target) target = archive_entry_symlink(e);
-    if (target) entry.linkTarget = target;
+    if (!target)
+      target = archive_entry_symlink(e);
+    if (target)
+      entry.linkTarget = target;
   }
   if (const char* hard = archive_entry_hardlink_utf8(e) ? archive_entry_hardlink_utf8(e) : archive_entry_hardlink(e)) {
     entry.isHardlink = true;
@@ -101,18 +106,22 @@ class PaxRestorer {
 public:
   PaxRestorer(const std::string& file, LibarchiveKind kind) : file_(file), kind_(kind) {}
   void Restore(archive* a, size_t index, ArchiveEntry& entry) {
-    if (kind_ != LibarchiveKind::Tar) return;
+    if (kind_ != LibarchiveKind::Tar)
+      return;
     if (!scanned_) {
       const int format = archive_format(a);
-      if (format != ARCHIVE_FORMAT_TAR_PAX_INTERCHANGE && format != ARCHIVE_FORMAT_TAR_PAX_RESTRICTED) return;
+      if (format != ARCHIVE_FORMAT_TAR_PAX_INTERCHANGE && format != ARCHIVE_FORMAT_TAR_PAX_RESTRICTED)
+        return;
       names_ = PaxNamesWithNul(file_);
       scanned_ = true;
     }
     const auto found = names_.find(index);
-    if (found == names_.end()) return;
+    if (found == names_.end())
+      return;
     // The cut name must be what libarchive gave, or the walk lost count.
     const auto cut = [](const std::string& stored) { return stored.substr(0, stored.find('\0')); };
-    if (!found->second.path.empty() && cut(found->second.path) == entry.path) entry.path = found->second.path;
+    if (!found->second.path.empty() && cut(found->second.path) == entry.path)
+      entry.path = found->second.path;
     if (!found->second.linkPath.empty() && cut(found->second.linkPath) == entry.linkTarget)
       entry.linkTarget = found->second.linkPath;
   }
@@ -130,16 +139,19 @@ Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
   Utf8Locale utf8;
   Listing listing;
   ArchivePtr a = OpenReader(file, kind);
-  if (!a) return listing;
+  if (!a)
+    return listing;
   // A pax name cut at a NUL lists the same either way (the record holds a
   // C string), so only extraction pays for the walk that restores it.
   archive_entry* e = nullptr;
   int r;
   while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-    if (!AcceptRaw(a.get())) return listing;
+    if (!AcceptRaw(a.get()))
+      return listing;
     listing.entries.push_back(FromLibarchive(a.get(), e));
     // Skipping the data runs the decoder, so a broken stream shows here.
-    if (archive_read_data_skip(a.get()) != ARCHIVE_OK) return listing;
+    if (archive_read_data_skip(a.get()) != ARCHIVE_OK)
+      return listing;
   }
   listing.complete = r == ARCHIVE_EOF;
   return listing;
@@ -148,10 +160,12 @@ Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
 bool RecognizedByLibarchive(const std::string& file, LibarchiveKind kind) {
   Utf8Locale utf8;
   ArchivePtr a = OpenReader(file, kind);
-  if (!a) return false;
+  if (!a)
+    return false;
   archive_entry* e = nullptr;
   const int r = archive_read_next_header(a.get(), &e);
-  if (r == ARCHIVE_EOF) return archive_format(a.get()) != ARCHIVE_FORMAT_RAW;
+  if (r == ARCHIVE_EOF)
+    return archive_format(a.get()) != ARCHIVE_FORMAT_RAW;
   return (r == ARCHIVE_OK || r == ARCHIVE_WARN) && AcceptRaw(a.get());
 }
 
@@ -159,14 +173,16 @@ int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extracto
                           const std::vector<ArchiveEntry>* names) {
   Utf8Locale utf8;
   ArchivePtr a = OpenReader(file, kind);
-  if (!a) return ARC_ERROR_NOT_ARCHIVE;
+  if (!a)
+    return ARC_ERROR_NOT_ARCHIVE;
   PaxRestorer pax(file, kind);
   archive_entry* e = nullptr;
   std::vector<char> buffer(256 * 1024);
   size_t index = 0;
   int r;
   while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-    if (!AcceptRaw(a.get())) return ARC_ERROR_NOT_ARCHIVE;
+    if (!AcceptRaw(a.get()))
+      return ARC_ERROR_NOT_ARCHIVE;
     ArchiveEntry entry = FromLibarchive(a.get(), e);
     pax.Restore(a.get(), index, entry);
     if (names && index < names->size()) {
@@ -178,7 +194,8 @@ int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extracto
     }
     ++index;
     if (!extractor.Begin(entry)) {
-      if (extractor.Cancelled()) break;
+      if (extractor.Cancelled())
+        break;
       continue;
     }
     bool ok = true;
@@ -189,14 +206,16 @@ int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extracto
         ok = false;
         break;
       }
-      if (n == 0) break;
+      if (n == 0)
+        break;
       if (!extractor.Write(buffer.data(), static_cast<size_t>(n))) {
         ok = false;
         break;
       }
     }
     extractor.End(ok);
-    if (extractor.Cancelled()) break;
+    if (extractor.Cancelled())
+      break;
   }
   if (!extractor.Cancelled() && r != ARCHIVE_EOF && r != ARCHIVE_OK && r != ARCHIVE_WARN) {
     extractor.Note(archive_error_string(a.get()) ? archive_error_string(a.get()) : "damaged archive");
@@ -207,10 +226,12 @@ int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extracto
 
 int TarArchiveType(const std::string& file) {
   ArchivePtr a = OpenReader(file, LibarchiveKind::Tar);
-  if (!a) return ARC_TAR_TYPE_NONE;
+  if (!a)
+    return ARC_TAR_TYPE_NONE;
   archive_entry* e = nullptr;
   const int r = archive_read_next_header(a.get(), &e);
-  if (r != ARCHIVE_OK && r != ARCHIVE_WARN && r != ARCHIVE_EOF) return ARC_TAR_TYPE_NONE;
+  if (r != ARCHIVE_OK && r != ARCHIVE_WARN && r != ARCHIVE_EOF)
+    return ARC_TAR_TYPE_NONE;
   const bool raw = archive_format(a.get()) == ARCHIVE_FORMAT_RAW;
   switch (archive_filter_code(a.get(), 0)) {
     case ARCHIVE_FILTER_NONE: return raw ? ARC_TAR_TYPE_NONE : ARC_TAR_TYPE_TAR;

@@ -41,8 +41,10 @@ ArchiveWritePtr OpenWriter(const WriteFormat& format, int fd) {
     }
     archive_write_set_format_option(a.get(), "zip", "hdrcharset", "UTF-8");
   } else {
-    if (format.gnuTar) archive_write_set_format_gnutar(a.get());
-    else archive_write_set_format_pax_restricted(a.get());
+    if (format.gnuTar)
+      archive_write_set_format_gnutar(a.get());
+    else
+      archive_write_set_format_pax_restricted(a.get());
     if (format.filter == WriteFormat::Filter::Gzip) {
       archive_write_add_filter_gzip(a.get());
       archive_write_set_filter_option(a.get(), "gzip", "compression-level", level.c_str());
@@ -52,7 +54,8 @@ ArchiveWritePtr OpenWriter(const WriteFormat& format, int fd) {
     }
   }
   archive_write_set_bytes_in_last_block(a.get(), 1);
-  if (archive_write_open_fd(a.get(), fd) != ARCHIVE_OK) return nullptr;
+  if (archive_write_open_fd(a.get(), fd) != ARCHIVE_OK)
+    return nullptr;
   return a;
 }
 
@@ -66,7 +69,8 @@ ArchiveReadPtr OpenOld(const RewriteRequest& request) {
     archive_read_support_format_gnutar(a.get());
     archive_read_support_filter_all(a.get());
   }
-  if (archive_read_open_filename(a.get(), request.archive.c_str(), 64 * 1024) != ARCHIVE_OK) return nullptr;
+  if (archive_read_open_filename(a.get(), request.archive.c_str(), 64 * 1024) != ARCHIVE_OK)
+    return nullptr;
   return a;
 }
 
@@ -74,7 +78,8 @@ ArchiveReadPtr OpenOld(const RewriteRequest& request) {
 // writer fails on names it cannot convert.
 std::string EntryName(archive_entry* e) {
   const char* name = archive_entry_pathname(e);
-  if (!name) name = archive_entry_pathname_utf8(e);
+  if (!name)
+    name = archive_entry_pathname_utf8(e);
   return NormalizeEntryName(LegacyNameToSystem(name ? name : ""));
 }
 
@@ -86,7 +91,8 @@ public:
       : request_(request), progress_(progress), log_(log) {}
 
   int Run() {
-    if (request_.format.kind == WriteFormat::Kind::Zip) return RunZip();
+    if (request_.format.kind == WriteFormat::Kind::Zip)
+      return RunZip();
     const bool haveOld = request_.keepExisting && Exists(request_.archive);
     std::map<std::string, time_t> old;
     if (haveOld) {
@@ -97,21 +103,24 @@ public:
         AppendLogLine(log_, "the archive cannot be read: " + request_.archive);
         return ARC_ERROR_NOT_ARCHIVE;
       }
-      for (const auto& e : listing.entries) old[NormalizeEntryName(e.path)] = e.modified;
+      for (const auto& e : listing.entries)
+        old[NormalizeEntryName(e.path)] = e.modified;
     } else if (request_.deleting) {
       return ARC_ERROR_NOT_ARCHIVE;
     }
     // Decide which additions replace old entries and which stay out.
     for (const auto& file : request_.additions) {
       const auto found = old.find(file.storedName);
-      if (found != old.end() && request_.replaceOnlyNewer && file.info.st_mtime <= found->second) continue;
+      if (found != old.end() && request_.replaceOnlyNewer && file.info.st_mtime <= found->second)
+        continue;
       additions_.push_back(&file);
       replaced_.insert(file.storedName);
     }
     size_t deleted = 0;
     if (request_.deleting) {
       for (const auto& [name, time] : old)
-        if (request_.deletions.Matches(name)) ++deleted;
+        if (request_.deletions.Matches(name))
+          ++deleted;
       if (deleted == 0) {
         log_ += "no entry matched the names to delete\n";
         return ARC_ERROR_NO_FILES;
@@ -122,19 +131,24 @@ public:
         return ARC_ERROR_CANCELLED;
 
     ReplacementFile output(request_.archive);
-    if (!output.ok()) return ARC_ERROR_WRITE;
+    if (!output.ok())
+      return ARC_ERROR_WRITE;
     auto writer = OpenWriter(request_.format, output.fd());
-    if (!writer) return ARC_ERROR_WRITE;
+    if (!writer)
+      return ARC_ERROR_WRITE;
     if (haveOld) {
       const int copied = CopyOld(writer.get());
-      if (copied != 0) return copied;
+      if (copied != 0)
+        return copied;
     }
     for (const SourceFile* file : additions_) {
       const int added = AddFile(writer.get(), *file);
-      if (added != 0) return added;
+      if (added != 0)
+        return added;
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK) {
-      AppendLogLine(log_, std::string(archive_error_string(writer.get()) ? archive_error_string(writer.get()) : "write error"));
+      AppendLogLine(
+          log_, std::string(archive_error_string(writer.get()) ? archive_error_string(writer.get()) : "write error"));
       return ARC_ERROR_WRITE;
     }
     return output.Commit() ? 0 : ARC_ERROR_WRITE;
@@ -154,13 +168,15 @@ private:
         AppendLogLine(log_, "the archive cannot be read: " + request_.archive);
         return ARC_ERROR_NOT_ARCHIVE;
       }
-      for (const auto& e : old.entries) oldTimes[NormalizeEntryName(e.path)] = FromDosDateTime(e.dosDate, e.dosTime);
+      for (const auto& e : old.entries)
+        oldTimes[NormalizeEntryName(e.path)] = FromDosDateTime(e.dosDate, e.dosTime);
     } else if (request_.deleting) {
       return ARC_ERROR_NOT_ARCHIVE;
     }
     for (const auto& file : request_.additions) {
       const auto found = oldTimes.find(file.storedName);
-      if (found != oldTimes.end() && request_.replaceOnlyNewer && file.info.st_mtime <= found->second) continue;
+      if (found != oldTimes.end() && request_.replaceOnlyNewer && file.info.st_mtime <= found->second)
+        continue;
       additions_.push_back(&file);
       replaced_.insert(file.storedName);
     }
@@ -169,7 +185,8 @@ private:
     for (const auto& e : old.entries) {
       const std::string name = NormalizeEntryName(e.path);
       const bool drop = replaced_.count(name) || (request_.deleting && request_.deletions.Matches(name));
-      if (drop && request_.deleting && !replaced_.count(name)) ++deleted;
+      if (drop && request_.deleting && !replaced_.count(name))
+        ++deleted;
       kept.keep.push_back(!drop);
     }
     if (request_.deleting && deleted == 0) {
@@ -180,21 +197,27 @@ private:
       if (progress_ && !progress_->Report(ARC_STATE_ANNOUNCE, file->info.st_size, 0, file->diskPath, file->storedName))
         return ARC_ERROR_CANCELLED;
     std::vector<ZipMergeSource> sources;
-    if (haveOld) sources.push_back(std::move(kept));
+    if (haveOld)
+      sources.push_back(std::move(kept));
     ReplacementFile added(request_.archive);
     if (!additions_.empty()) {
-      if (!added.ok()) return ARC_ERROR_WRITE;
+      if (!added.ok())
+        return ARC_ERROR_WRITE;
       auto writer = OpenWriter(request_.format, added.fd());
-      if (!writer) return ARC_ERROR_WRITE;
+      if (!writer)
+        return ARC_ERROR_WRITE;
       for (const SourceFile* file : additions_) {
         const int result = AddFile(writer.get(), *file);
-        if (result != 0) return result;
+        if (result != 0)
+          return result;
       }
-      if (archive_write_close(writer.get()) != ARCHIVE_OK) return WriteFailure(writer.get());
+      if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return WriteFailure(writer.get());
       sources.push_back({added.path(), std::vector<bool>(additions_.size(), true)});
     }
     ReplacementFile output(request_.archive);
-    if (!output.ok()) return ARC_ERROR_WRITE;
+    if (!output.ok())
+      return ARC_ERROR_WRITE;
     std::string error;
     if (!MergeZipArchives(sources, output.fd(), error)) {
       AppendLogLine(log_, error);
@@ -205,24 +228,30 @@ private:
 
   int CopyOld(archive* writer) {
     auto reader = OpenOld(request_);
-    if (!reader) return ARC_ERROR_NOT_ARCHIVE;
+    if (!reader)
+      return ARC_ERROR_NOT_ARCHIVE;
     archive_entry* e = nullptr;
     std::vector<char> buffer(256 * 1024);
     int r;
     while ((r = archive_read_next_header(reader.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
       const std::string name = EntryName(e);
-      if (replaced_.count(name)) continue;
-      if (request_.deleting && request_.deletions.Matches(name)) continue;
+      if (replaced_.count(name))
+        continue;
+      if (request_.deleting && request_.deletions.Matches(name))
+        continue;
       const auto copy = CopyHeader(e, name);
-      if (archive_write_header(writer, copy.get()) != ARCHIVE_OK) return WriteFailure(writer);
+      if (archive_write_header(writer, copy.get()) != ARCHIVE_OK)
+        return WriteFailure(writer);
       while (true) {
         const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());
         if (n < 0) {
           AppendLogLine(log_, "damaged entry in the archive: " + name);
           return ARC_ERROR_BROKEN;
         }
-        if (n == 0) break;
-        if (archive_write_data(writer, buffer.data(), static_cast<size_t>(n)) != n) return WriteFailure(writer);
+        if (n == 0)
+          break;
+        if (archive_write_data(writer, buffer.data(), static_cast<size_t>(n)) != n)
+          return WriteFailure(writer);
       }
     }
     if (r != ARCHIVE_EOF) {
@@ -245,7 +274,8 @@ private:
     archive_entry_set_uid(copy.get(), archive_entry_uid(e));
     archive_entry_set_gid(copy.get(), archive_entry_gid(e));
     archive_entry_set_rdev(copy.get(), archive_entry_rdev(e));
-    if (archive_entry_symlink(e)) archive_entry_set_symlink_utf8(copy.get(), LinkName(archive_entry_symlink(e)).c_str());
+    if (archive_entry_symlink(e))
+      archive_entry_set_symlink_utf8(copy.get(), LinkName(archive_entry_symlink(e)).c_str());
     if (archive_entry_hardlink(e))
       archive_entry_set_hardlink_utf8(copy.get(), LinkName(archive_entry_hardlink(e)).c_str());
     return copy;
@@ -269,7 +299,8 @@ private:
       AppendLogLine(log_, "cannot read " + file.diskPath);
       return ARC_ERROR_NO_FILES;
     }
-    if (archive_write_header(writer, entry.get()) != ARCHIVE_OK) return WriteFailure(writer);
+    if (archive_write_header(writer, entry.get()) != ARCHIVE_OK)
+      return WriteFailure(writer);
     std::vector<char> buffer(256 * 1024);
     uint64_t done = 0;
     const uint64_t size = static_cast<uint64_t>(file.info.st_size);
@@ -279,8 +310,10 @@ private:
         AppendLogLine(log_, "cannot read " + file.diskPath);
         return ARC_ERROR_NO_FILES;
       }
-      if (n == 0) break;  // the file shrank; the header's size is padded by libarchive
-      if (archive_write_data(writer, buffer.data(), static_cast<size_t>(n)) != n) return WriteFailure(writer);
+      if (n == 0)
+        break;  // the file shrank; the header's size is padded by libarchive
+      if (archive_write_data(writer, buffer.data(), static_cast<size_t>(n)) != n)
+        return WriteFailure(writer);
       done += static_cast<uint64_t>(n);
       if (progress_ && !progress_->Report(ARC_STATE_PROGRESS, size, done, file.diskPath, file.storedName))
         return ARC_ERROR_CANCELLED;

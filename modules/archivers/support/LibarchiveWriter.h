@@ -27,10 +27,10 @@ struct WriteFormat {
 struct RewriteRequest {
   std::string archive;
   WriteFormat format;
-  bool keepExisting = true;    // false: the new archive holds the additions only
+  bool keepExisting = true;  // false: the new archive holds the additions only
   bool replaceOnlyNewer = false;
   std::vector<SourceFile> additions;
-  NameFilter deletions;        // entries to drop; used when deleting is true
+  NameFilter deletions;  // entries to drop; used when deleting is true
   bool deleting = false;
 };
 

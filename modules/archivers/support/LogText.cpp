@@ -33,7 +33,8 @@ void AppendLogLine(std::string& log, const std::string& line) {
 }
 
 std::string SystemErrorText(int error) {
-  if (error == ENOSPC || error == EDQUOT) return "ディスクの空き容量が不足しています";
+  if (error == ENOSPC || error == EDQUOT)
+    return "ディスクの空き容量が不足しています";
   char buffer[256];
   return strerror_r(error, buffer, sizeof buffer);
 }

@@ -18,7 +18,8 @@ void Progress::Remove(HWND window) {
 
 bool Progress::Report(unsigned state, uint64_t size, uint64_t done, const std::string& source,
                       const std::string& destination) {
-  if (!callback_) return true;
+  if (!callback_)
+    return true;
   TArcProgressInfo info;
   std::memset(&info, 0, sizeof info);
   info.dwFileSize = size > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(size);

@@ -20,8 +20,7 @@ public:
   void Remove(HWND window);
 
   // Calls the callback, if any; false when it asked to cancel.
-  bool Report(unsigned state, uint64_t size, uint64_t done, const std::string& source,
-              const std::string& destination);
+  bool Report(unsigned state, uint64_t size, uint64_t done, const std::string& source, const std::string& destination);
 
 private:
   bool inverted_;

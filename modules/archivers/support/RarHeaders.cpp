@@ -24,7 +24,8 @@ class Input {
 public:
   explicit Input(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat st {};
-    if (fd_.ok() && fstat(fd_.get(), &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+    if (fd_.ok() && fstat(fd_.get(), &st) == 0)
+      size_ = static_cast<uint64_t>(st.st_size);
   }
   uint64_t size() const { return size_; }
   bool Read(uint64_t offset, void* buffer, size_t length) const {
@@ -43,14 +44,16 @@ bool ReadVint(const std::vector<uint8_t>& data, size_t& at, uint64_t& value) {
   for (int shift = 0; shift < 64 && at < data.size(); shift += 7) {
     const uint8_t byte = data[at++];
     value |= static_cast<uint64_t>(byte & 0x7f) << shift;
-    if (!(byte & 0x80)) return true;
+    if (!(byte & 0x80))
+      return true;
   }
   return false;
 }
 
 bool FindMark(const Input& in, const unsigned char* mark, size_t length, uint64_t& offset) {
   std::vector<uint8_t> head(static_cast<size_t>(std::min(in.size(), kMaxPrefix)));
-  if (!in.Read(0, head.data(), head.size())) return false;
+  if (!in.Read(0, head.data(), head.size()))
+    return false;
   for (size_t at = 0; at + length <= head.size(); ++at) {
     if (std::memcmp(head.data() + at, mark, length) == 0) {
       offset = at + length;
@@ -63,22 +66,28 @@ bool FindMark(const Input& in, const unsigned char* mark, size_t length, uint64_
 bool WalkRar4(const Input& in, uint64_t at, std::vector<RarFileHeader>& files) {
   while (at + 7 <= in.size()) {
     uint8_t base[7 + 25];
-    if (!in.Read(at, base, 7)) return false;
+    if (!in.Read(at, base, 7))
+      return false;
     const uint8_t type = base[2];
     const uint16_t flags = Get16(base + 3);
     const uint16_t size = Get16(base + 5);
-    if (size < 7) return false;
+    if (size < 7)
+      return false;
     uint64_t added = 0;
-    if (type == 0x73 && (flags & 0x0080)) return false;  // headers are encrypted
+    if (type == 0x73 && (flags & 0x0080))
+      return false;  // headers are encrypted
     if (type == 0x74 || type == 0x7a || (flags & 0x8000)) {
-      if (size < 11 || !in.Read(at, base, std::min<size_t>(size, sizeof base))) return false;
+      if (size < 11 || !in.Read(at, base, std::min<size_t>(size, sizeof base)))
+        return false;
       added = Get32(base + 7);
     }
     if (type == 0x74) {
-      if (size < 32) return false;
+      if (size < 32)
+        return false;
       if (flags & 0x0100) {
         uint8_t high[4];
-        if (size < 36 || !in.Read(at + 32, high, 4)) return false;
+        if (size < 36 || !in.Read(at + 32, high, 4))
+          return false;
         added |= static_cast<uint64_t>(Get32(high)) << 32;
       }
       RarFileHeader file;
@@ -88,7 +97,8 @@ bool WalkRar4(const Input& in, uint64_t at, std::vector<RarFileHeader>& files) {
       file.method = method >= 0x30 && method <= 0x35 ? kMethods[method - 0x30] : "m" + std::to_string(method);
       files.push_back(std::move(file));
     }
-    if (type == 0x7b) return true;
+    if (type == 0x7b)
+      return true;
     at += size + added;
   }
   return at == in.size();
@@ -98,26 +108,37 @@ bool WalkRar5(const Input& in, uint64_t at, std::vector<RarFileHeader>& files) {
   while (at < in.size()) {
     uint8_t lead[4 + 3];
     const size_t leadLength = static_cast<size_t>(std::min<uint64_t>(sizeof lead, in.size() - at));
-    if (leadLength < 5 || !in.Read(at, lead, leadLength)) return false;
+    if (leadLength < 5 || !in.Read(at, lead, leadLength))
+      return false;
     std::vector<uint8_t> sizeBytes(lead + 4, lead + leadLength);
     size_t sizeLength = 0;
     uint64_t headerSize = 0;
-    if (!ReadVint(sizeBytes, sizeLength, headerSize) || headerSize == 0 || headerSize > (2u << 20)) return false;
+    if (!ReadVint(sizeBytes, sizeLength, headerSize) || headerSize == 0 || headerSize > (2u << 20))
+      return false;
     const uint64_t headerAt = at + 4 + sizeLength;
     std::vector<uint8_t> header(static_cast<size_t>(headerSize));
-    if (!in.Read(headerAt, header.data(), header.size())) return false;
+    if (!in.Read(headerAt, header.data(), header.size()))
+      return false;
     size_t p = 0;
     uint64_t type = 0, flags = 0, extra = 0, data = 0;
-    if (!ReadVint(header, p, type) || !ReadVint(header, p, flags)) return false;
-    if ((flags & 1) && !ReadVint(header, p, extra)) return false;
-    if ((flags & 2) && !ReadVint(header, p, data)) return false;
-    if (type == 4) return false;  // headers are encrypted
+    if (!ReadVint(header, p, type) || !ReadVint(header, p, flags))
+      return false;
+    if ((flags & 1) && !ReadVint(header, p, extra))
+      return false;
+    if ((flags & 2) && !ReadVint(header, p, data))
+      return false;
+    if (type == 4)
+      return false;  // headers are encrypted
     if (type == 2) {
       uint64_t fileFlags = 0, unpacked = 0, attributes = 0, compression = 0;
-      if (!ReadVint(header, p, fileFlags) || !ReadVint(header, p, unpacked) || !ReadVint(header, p, attributes)) return false;
-      if (fileFlags & 2) p += 4;  // modification time
-      if (fileFlags & 4) p += 4;  // data CRC
-      if (p > header.size() || !ReadVint(header, p, compression)) return false;
+      if (!ReadVint(header, p, fileFlags) || !ReadVint(header, p, unpacked) || !ReadVint(header, p, attributes))
+        return false;
+      if (fileFlags & 2)
+        p += 4;  // modification time
+      if (fileFlags & 4)
+        p += 4;  // data CRC
+      if (p > header.size() || !ReadVint(header, p, compression))
+        return false;
       RarFileHeader file;
       file.packedSize = data;
       file.isDirectory = (fileFlags & 1) != 0;
@@ -125,9 +146,11 @@ bool WalkRar5(const Input& in, uint64_t at, std::vector<RarFileHeader>& files) {
       file.method = method <= 5 ? kMethods[method] : "m" + std::to_string(method);
       files.push_back(std::move(file));
     }
-    if (type == 5) return true;
+    if (type == 5)
+      return true;
     const uint64_t next = headerAt + headerSize + data;
-    if (next <= at) return false;
+    if (next <= at)
+      return false;
     at = next;
   }
   return false;
@@ -144,7 +167,8 @@ std::vector<RarFileHeader> ReadRarHeaders(const std::string& file) {
     walked = WalkRar5(in, at, files);
   else if (FindMark(in, kRar4Mark, sizeof kRar4Mark, at))
     walked = WalkRar4(in, at, files);
-  if (!walked) files.clear();
+  if (!walked)
+    files.clear();
   return files;
 }
 

@@ -4,11 +4,13 @@ namespace arc {
 
 Utf8Locale::Utf8Locale() {
   locale_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  if (locale_) previous_ = uselocale(locale_);
+  if (locale_)
+    previous_ = uselocale(locale_);
 }
 
 Utf8Locale::~Utf8Locale() {
-  if (!locale_) return;
+  if (!locale_)
+    return;
   uselocale(previous_);
   freelocale(locale_);
 }

@@ -22,26 +22,29 @@ constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kEnd64Signature = 0x06064b50;
 constexpr uint32_t kEnd64LocatorSignature = 0x07064b50;
 
-
 class File {
 public:
   explicit File(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat st {};
-    if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+    if (fd_ >= 0 && fstat(fd_, &st) == 0)
+      size_ = static_cast<uint64_t>(st.st_size);
   }
   ~File() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0)
+      close(fd_);
   }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   bool ok() const { return fd_ >= 0; }
   uint64_t size() const { return size_; }
   bool Read(uint64_t offset, void* buffer, size_t length) const {
-    if (offset > size_ || length > size_ - offset) return false;
+    if (offset > size_ || length > size_ - offset)
+      return false;
     auto* p = static_cast<char*>(buffer);
     while (length > 0) {
       const ssize_t n = pread(fd_, p, length, static_cast<off_t>(offset));
-      if (n <= 0) return false;
+      if (n <= 0)
+        return false;
       p += n;
       offset += static_cast<uint64_t>(n);
       length -= static_cast<size_t>(n);
@@ -56,11 +59,14 @@ private:
 
 bool Locate(const File& file, ZipDirectoryInfo& info) {
   const uint64_t tail = file.size() < 65557 ? file.size() : 65557;
-  if (tail < 22) return false;
+  if (tail < 22)
+    return false;
   std::vector<unsigned char> buffer(tail);
-  if (!file.Read(file.size() - tail, buffer.data(), tail)) return false;
+  if (!file.Read(file.size() - tail, buffer.data(), tail))
+    return false;
   for (size_t i = tail - 22 + 1; i-- > 0;) {
-    if (Get32(&buffer[i]) != kEndSignature) continue;
+    if (Get32(&buffer[i]) != kEndSignature)
+      continue;
     const unsigned char* end = &buffer[i];
     const uint64_t endOffset = file.size() - tail + i;
     uint64_t size = Get32(end + 12);
@@ -80,7 +86,8 @@ bool Locate(const File& file, ZipDirectoryInfo& info) {
         }
       }
     }
-    if (size > endOffset) continue;
+    if (size > endOffset)
+      continue;
     // Offsets count from the archive's start, which a prefix moves.
     const uint64_t actualStart = endOffset - size;
     if (info.zip64) {
@@ -99,7 +106,8 @@ bool Locate(const File& file, ZipDirectoryInfo& info) {
 }
 
 std::string MethodName(uint16_t method, bool encrypted) {
-  if (encrypted) return "crypt";
+  if (encrypted)
+    return "crypt";
   switch (method) {
     case 0: return "stored";
     case 1: return "shrunk";
@@ -122,7 +130,8 @@ bool UnicodePath(const unsigned char* extra, size_t length, std::string& name) {
   while (i + 4 <= length) {
     const uint16_t id = Get16(extra + i);
     const uint16_t size = Get16(extra + i + 2);
-    if (i + 4 + size > length) return false;
+    if (i + 4 + size > length)
+      return false;
     if (id == 0x7075 && size > 5 && extra[i + 4] == 1) {
       name.assign(reinterpret_cast<const char*>(extra + i + 9), size - 5);
       return IsValidUtf8(name);
@@ -138,7 +147,8 @@ void Zip64Sizes(const unsigned char* extra, size_t length, ArchiveEntry& entry, 
   while (i + 4 <= length) {
     const uint16_t id = Get16(extra + i);
     const uint16_t size = Get16(extra + i + 2);
-    if (i + 4 + size > length) return;
+    if (i + 4 + size > length)
+      return;
     if (id == 0x0001) {
       size_t k = i + 4;
       const size_t end = k + size;
@@ -150,13 +160,13 @@ void Zip64Sizes(const unsigned char* extra, size_t length, ArchiveEntry& entry, 
         entry.compressedSize = Get64(extra + k);
         k += 8;
       }
-      if (rawOffset == 0xffffffffu && k + 8 <= end) entry.headerOffset = Get64(extra + k);
+      if (rawOffset == 0xffffffffu && k + 8 <= end)
+        entry.headerOffset = Get64(extra + k);
       return;
     }
     i += 4 + size;
   }
 }
-
 
 // Decodes one central-directory header whose lengths the index has checked.
 void DecodeEntry(const unsigned char* h, ArchiveEntry& entry) {
@@ -201,14 +211,16 @@ void DecodeEntry(const unsigned char* h, ArchiveEntry& entry) {
   entry.isDirectory = slash || (external & ARC_ATTRIBUTE_DIRECTORY) || ((unixMode & 0170000) == 0040000);
   entry.isSymlink = (unixMode & 0170000) == 0120000;
   if (entry.isDirectory) {
-    while (!entry.path.empty() && (entry.path.back() == '/' || entry.path.back() == '\\')) entry.path.pop_back();
+    while (!entry.path.empty() && (entry.path.back() == '/' || entry.path.back() == '\\'))
+      entry.path.pop_back();
   }
   entry.unixMode = unixMode & 07777;
   if (host == 3) {
     entry.attributes = DefaultAttributes(entry) | (external & (ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_SYSTEM));
   } else {
     entry.attributes = external & 0x37;
-    if (entry.isDirectory) entry.attributes |= ARC_ATTRIBUTE_DIRECTORY;
+    if (entry.isDirectory)
+      entry.attributes |= ARC_ATTRIBUTE_DIRECTORY;
   }
 }
 
@@ -237,9 +249,11 @@ Listing ListZipDirectory(const std::string& path) {
   Listing listing;
   File file(path);
   ZipDirectoryInfo info;
-  if (!file.ok() || !Locate(file, info)) return listing;
+  if (!file.ok() || !Locate(file, info))
+    return listing;
   std::vector<unsigned char> directory(info.directorySize);
-  if (!file.Read(info.directoryOffset, directory.data(), directory.size())) return listing;
+  if (!file.Read(info.directoryOffset, directory.data(), directory.size()))
+    return listing;
   const size_t total = directory.size();
   std::vector<size_t> offsets;
   // Every entry takes at least 46 bytes of the directory.
@@ -262,9 +276,11 @@ Listing ListZipDirectory(const std::string& path) {
 
 Listing ReadZipDirectory(const std::string& path) {
   Listing listing = ListZipDirectory(path);
-  if (!listing.source) return listing;
+  if (!listing.source)
+    return listing;
   listing.entries.resize(listing.source->Count());
-  for (size_t i = 0; i < listing.entries.size(); ++i) listing.source->Decode(i, listing.entries[i]);
+  for (size_t i = 0; i < listing.entries.size(); ++i)
+    listing.source->Decode(i, listing.entries[i]);
   listing.source.reset();
   return listing;
 }
@@ -273,12 +289,14 @@ bool WriteZipWithPrefix(const std::string& stub, const std::string& archivePath,
   File stubFile(stub);
   File archive(archivePath);
   ZipDirectoryInfo info;
-  if (!stubFile.ok() || !archive.ok() || !Locate(archive, info) || info.zip64 || info.prefixSize != 0) return false;
+  if (!stubFile.ok() || !archive.ok() || !Locate(archive, info) || info.zip64 || info.prefixSize != 0)
+    return false;
   const uint64_t shift = stubFile.size();
   auto emit = [&](const unsigned char* p, size_t left) -> bool {
     while (left > 0) {
       const ssize_t n = write(targetFd, p, left);
-      if (n <= 0) return false;
+      if (n <= 0)
+        return false;
       p += n;
       left -= static_cast<size_t>(n);
     }
@@ -288,7 +306,8 @@ bool WriteZipWithPrefix(const std::string& stub, const std::string& archivePath,
     std::vector<unsigned char> buffer(1 << 20);
     while (length > 0) {
       const size_t n = length < buffer.size() ? static_cast<size_t>(length) : buffer.size();
-      if (!from.Read(offset, buffer.data(), n) || !emit(buffer.data(), n)) return false;
+      if (!from.Read(offset, buffer.data(), n) || !emit(buffer.data(), n))
+        return false;
       offset += n;
       length -= n;
     }
@@ -296,17 +315,20 @@ bool WriteZipWithPrefix(const std::string& stub, const std::string& archivePath,
   };
   // The central directory and the end record, with every offset moved.
   std::vector<unsigned char> tail(archive.size() - info.directoryOffset);
-  if (!archive.Read(info.directoryOffset, tail.data(), tail.size())) return false;
+  if (!archive.Read(info.directoryOffset, tail.data(), tail.size()))
+    return false;
   size_t pos = 0;
   while (pos + 46 <= info.directorySize && Get32(&tail[pos]) == kCentralSignature) {
     const uint64_t local = Get32(&tail[pos + 42]) + shift;
-    if (local >= 0xffffffffu) return false;
+    if (local >= 0xffffffffu)
+      return false;
     Put32(&tail[pos + 42], static_cast<uint32_t>(local));
     pos += 46 + Get16(&tail[pos + 28]) + Get16(&tail[pos + 30]) + Get16(&tail[pos + 32]);
   }
   const size_t end = static_cast<size_t>(info.endRecordOffset - info.directoryOffset);
   const uint64_t directory = Get32(&tail[end + 16]) + shift;
-  if (directory >= 0xffffffffu) return false;
+  if (directory >= 0xffffffffu)
+    return false;
   Put32(&tail[end + 16], static_cast<uint32_t>(directory));
   return copy(stubFile, 0, stubFile.size()) && copy(archive, 0, info.directoryOffset) && emit(tail.data(), tail.size());
 }

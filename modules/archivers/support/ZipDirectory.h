@@ -20,7 +20,7 @@ struct ZipDirectoryInfo {
   uint64_t endRecordOffset = 0;  // where the end-of-central-directory record starts
   uint64_t prefixSize = 0;       // bytes before the archive proper (offsets are relative to it)
   bool zip64 = false;
-  uint64_t entryCount = 0;       // as the end record says; a hint, never trusted for bounds
+  uint64_t entryCount = 0;  // as the end record says; a hint, never trusted for bounds
 };
 
 // The entries as values, for the commands that work through them.

@@ -17,12 +17,12 @@ constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kEndSignature = 0x06054b50;
 
-
 class Input {
 public:
   explicit Input(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
   ~Input() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0)
+      close(fd_);
   }
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -30,7 +30,8 @@ public:
   bool Read(uint64_t offset, unsigned char* buffer, size_t length) const {
     while (length > 0) {
       const ssize_t n = pread(fd_, buffer, length, static_cast<off_t>(offset));
-      if (n <= 0) return false;
+      if (n <= 0)
+        return false;
       buffer += n;
       offset += static_cast<uint64_t>(n);
       length -= static_cast<size_t>(n);
@@ -48,7 +49,8 @@ public:
   bool Write(const unsigned char* data, size_t length) {
     while (length > 0) {
       const ssize_t n = write(fd_, data, length);
-      if (n <= 0) return false;
+      if (n <= 0)
+        return false;
       data += n;
       length -= static_cast<size_t>(n);
       written_ += static_cast<uint64_t>(n);
@@ -95,9 +97,11 @@ bool ReadRecords(const std::string& path, const Input& input, std::vector<Record
       return false;
     }
     Record record;
-    record.central.assign(directory.begin() + static_cast<long>(pos), directory.begin() + static_cast<long>(pos + length));
+    record.central.assign(directory.begin() + static_cast<long>(pos),
+                          directory.begin() + static_cast<long>(pos + length));
     const uint32_t local = Get32(&record.central[42]);
-    if (local == 0xffffffffu || Get32(&record.central[20]) == 0xffffffffu || Get32(&record.central[24]) == 0xffffffffu) {
+    if (local == 0xffffffffu || Get32(&record.central[20]) == 0xffffffffu ||
+        Get32(&record.central[24]) == 0xffffffffu) {
       error = "ZIP64 entries cannot be copied: " + path;
       return false;
     }
@@ -108,7 +112,8 @@ bool ReadRecords(const std::string& path, const Input& input, std::vector<Record
   // A local record reaches up to the next one (or the central directory),
   // which takes in data descriptors of any form.
   std::vector<size_t> order(records.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return records[a].start < records[b].start; });
   for (size_t k = 0; k < order.size(); ++k) {
     Record& record = records[order[k]];
@@ -137,13 +142,15 @@ bool MergeZipArchives(const std::vector<ZipMergeSource>& sources, int fd, std::s
       return false;
     }
     std::vector<Record> records;
-    if (!ReadRecords(source.path, input, records, error)) return false;
+    if (!ReadRecords(source.path, input, records, error))
+      return false;
     if (records.size() != source.keep.size()) {
       error = "the archive changed while it was read: " + source.path;
       return false;
     }
     for (size_t i = 0; i < records.size(); ++i) {
-      if (!source.keep[i]) continue;
+      if (!source.keep[i])
+        continue;
       Record& record = records[i];
       if (output.written() >= 0xffffffffu) {
         error = "the archive would need ZIP64 records";

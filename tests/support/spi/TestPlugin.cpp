@@ -32,7 +32,8 @@ const char* const Info[] = {"00IN", "test: no GetPicture", "*.noe", "no entry"};
 
 EXPORT int GetPluginInfo(int infoNumber, char* buffer, int bufferLength) {
   const int count = static_cast<int>(sizeof Info / sizeof Info[0]);
-  if (infoNumber < 0 || infoNumber >= count || bufferLength <= 0) return 0;
+  if (infoNumber < 0 || infoNumber >= count || bufferLength <= 0)
+    return 0;
   const size_t n = std::min(std::strlen(Info[infoNumber]), static_cast<size_t>(bufferLength - 1));
   std::memcpy(buffer, Info[infoNumber], n);
   buffer[n] = '\0';
@@ -51,7 +52,8 @@ EXPORT int IsSupported(const char*, void* data) {
 #if PLUGIN_KIND != 5
 EXPORT int GetPicture(const char*, intptr_t, unsigned int flag, HLOCAL* bitmapInfo, HLOCAL* pixels,
                       SusieProgress progress, intptr_t userData) {
-  if ((flag & 7) != SPI_INPUT_MEMORY) return SPI_NOT_IMPLEMENTED;
+  if ((flag & 7) != SPI_INPUT_MEMORY)
+    return SPI_NOT_IMPLEMENTED;
   HLOCAL info = LocalAlloc(LHND, sizeof(SusieBitmapInfoHeader));
   auto* h = static_cast<SusieBitmapInfoHeader*>(LocalLock(info));
   h->biSize = sizeof(SusieBitmapInfoHeader);
@@ -72,7 +74,8 @@ EXPORT int GetPicture(const char*, intptr_t, unsigned int flag, HLOCAL* bitmapIn
     p[12 + 3 * x + 2] = 255;  // top row: R
   }
   LocalUnlock(bits);
-  if (progress) progress(1, 2, userData);
+  if (progress)
+    progress(1, 2, userData);
 #endif
   LocalUnlock(info);
   *bitmapInfo = info;
