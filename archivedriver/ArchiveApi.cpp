@@ -1,5 +1,6 @@
 #include "archivedriver/ArchiveApi.h"
 
+#include "platform/FileName.h"
 #include "archivedriver/GuardedCommand.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/ProgramPaths.h"
@@ -154,12 +155,12 @@ int ArchiveApi::GuardedCommand(TArchiverDll dll, HWND window, const QByteArray& 
 
 int ArchiveApi::CheckArchive(TArchiverDll dll, const QString& file, int mode) {
   auto f = As<int (*)(const char*, int)>(Export(dll, "CheckArchive"));
-  return f ? f(QFile::encodeName(file).constData(), mode) : 0;
+  return f ? f(::FileName::Encode(file).constData(), mode) : 0;
 }
 
 int ArchiveApi::GetFileCount(TArchiverDll dll, const QString& file) {
   auto f = As<int (*)(const char*)>(Export(dll, "GetFileCount"));
-  return f ? f(QFile::encodeName(file).constData()) : -1;
+  return f ? f(::FileName::Encode(file).constData()) : -1;
 }
 
 int ArchiveApi::SetOwnerWindowEx(TArchiverDll dll, HWND window, TArcCallback callback) {
@@ -186,7 +187,7 @@ int ArchiveApi::KillOwnerWindowEx(TArchiverDll dll, HWND window) {
 
 HARC ArchiveApi::OpenArchive(TArchiverDll dll, HWND window, const QString& file, uint32_t mode) {
   auto f = As<HARC (*)(HWND, const char*, uint32_t)>(Export(dll, "OpenArchive"));
-  return f ? f(window, QFile::encodeName(file).constData(), mode) : 0;
+  return f ? f(window, ::FileName::Encode(file).constData(), mode) : 0;
 }
 
 int ArchiveApi::FindFirst(TArchiverDll dll, HARC archive, const QByteArray& pattern, void* entryInfo) {
@@ -213,7 +214,7 @@ int ArchiveApi::GetAttribute(TArchiverDll dll, HARC archive) {
 
 int ArchiveApi::GetArchiveType(TArchiverDll dll, const QString& file) {
   auto f = As<int (*)(const char*)>(Export(dll, "GetArchiveType"));
-  return f ? f(QFile::encodeName(file).constData()) : 0;
+  return f ? f(::FileName::Encode(file).constData()) : 0;
 }
 
 QStringList ArchiveApi::VersionReport() {

@@ -1,5 +1,6 @@
 #include "archivedriver/ArchiveCtrls.h"
 
+#include "platform/FileName.h"
 #include "archivedriver/ArchiveNotifyThread.h"
 #include "archivedriver/SfxStubPath.h"
 #include "platform/CheckedFileWriter.h"
@@ -349,7 +350,7 @@ int TArchiveControl::ListFiles(const QString& pattern) {
       const HARC handle = api.OpenArchive(dll, ArchiveApi::ApplicationWindow(), FFileName, mode);
       if (handle) {
         const bool askAttribute = FArchiveType == atLha || FArchiveType == atCab || FArchiveType == atZip;
-        const QByteArray wanted = QFile::encodeName(pattern);
+        const QByteArray wanted = ::FileName::Encode(pattern);
         alignas(4) char record[TArchiveItem::RecordSize];
         std::memset(record, 0, sizeof record);
         for (int r = api.FindFirst(dll, handle, wanted, record); r == 0; r = api.FindNext(dll, handle, record)) {
@@ -507,7 +508,7 @@ int TArchiveControl::RunOperation(TArcOperation operation, TCommandType command,
   }
   for (const QString& argument : fixed)
     if (!argument.isEmpty())
-      line += TArchiveStrings::Quote(QFile::encodeName(argument)) + ' ';
+      line += TArchiveStrings::Quote(::FileName::Encode(argument)) + ' ';
   bool failed = false;
   if (command != cmMakeSfx)
     line += list.NameListArgument(FArchiveType == atArj, &failed);
@@ -551,7 +552,7 @@ int TArchiveControl::CountEntries(const QStringList& names) {
     if (!handle)
       continue;
     alignas(4) char record[TArchiveItem::RecordSize] = {};
-    for (int r = api.FindFirst(dll, handle, QFile::encodeName(name), record); r == 0;
+    for (int r = api.FindFirst(dll, handle, ::FileName::Encode(name), record); r == 0;
          r = api.FindNext(dll, handle, record))
       ++total;
     api.CloseArchive(dll, handle);
@@ -616,7 +617,7 @@ int TArchiveControl::ExtractCallback(HWND, unsigned, unsigned state, void* data)
   if (self && self->OnExtract && data) {
     try {
       const auto* info = static_cast<const TArcProgressInfo*>(data);
-      const QString source = QFile::decodeName(info->szSourceFileName);
+      const QString source = ::FileName::Decode(info->szSourceFileName);
       if (state == ARC_STATE_BEGIN) {
         const bool needsDestination = self->FArchiveType == atLha || self->FArchiveType == atArj;
         if (!needsDestination || info->szDestFileName[0] != '\0') {
@@ -643,7 +644,7 @@ int TArchiveControl::CompressCallback(HWND, unsigned, unsigned state, void* data
   if (self && self->OnCompress && data) {
     try {
       const auto* info = static_cast<const TArcProgressInfo*>(data);
-      const QString destination = QFile::decodeName(info->szDestFileName);
+      const QString destination = ::FileName::Decode(info->szDestFileName);
       if (state == ARC_STATE_ANNOUNCE) {
         ++self->FCompressTotal;
       } else if (state == ARC_STATE_BEGIN && !destination.isEmpty()) {

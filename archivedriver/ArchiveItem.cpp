@@ -1,5 +1,6 @@
 #include "archivedriver/ArchiveItem.h"
 
+#include "platform/FileName.h"
 #include "platform/KvError.h"
 #include "platform/ShellIcons.h"
 
@@ -29,7 +30,7 @@ QByteArray TArchiveItem::RawFileName() const {
   return QByteArray(name, int(strnlen(name, sizeof(Info().szFileName))));
 }
 
-QString TArchiveItem::FileName() const { return QFile::decodeName(RawFileName()); }
+QString TArchiveItem::FileName() const { return ::FileName::Decode(RawFileName()); }
 
 void TArchiveItem::SplitName() const {
   if (FSplit)

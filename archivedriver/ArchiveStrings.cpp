@@ -1,5 +1,6 @@
 #include "archivedriver/ArchiveStrings.h"
 
+#include "platform/FileName.h"
 #include "platform/CheckedFileWriter.h"
 #include "platform/KvError.h"
 
@@ -46,16 +47,16 @@ QByteArray TArchiveStrings::NameListArgument(bool arj, bool* failed) const {
   QByteArray argument;
   if (Entries.size() <= InlineLimit) {
     for (const QString& entry : Entries)
-      argument += Quote(QFile::encodeName(entry)) + ' ';
+      argument += Quote(::FileName::Encode(entry)) + ' ';
     return argument;
   }
   QByteArray content;
   for (const QString& entry : Entries)
-    content += Quote(QFile::encodeName(entry)) + "\r\n";
+    content += Quote(::FileName::Encode(entry)) + "\r\n";
   if (!CheckedFileWriter::Save(ResponseFile, content)) {
     if (failed)
       *failed = true;
     return {};
   }
-  return Quote((arj ? QByteArray("!") : QByteArray("@")) + QFile::encodeName(ResponseFile)) + ' ';
+  return Quote((arj ? QByteArray("!") : QByteArray("@")) + ::FileName::Encode(ResponseFile)) + ' ';
 }
