@@ -3,6 +3,8 @@
 #include <QMetaObject>
 
 #include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
 
 class Job::Run {
 public:
@@ -91,7 +93,13 @@ quint64 Job::Start(Work work) {
   Abandon();
   auto run = std::make_shared<Run>(this, ++generation_);
   current_ = run;
-  QThread* thread = QThread::create([this, run, work = std::move(work)] {
+  const bool idle = priority_ == QThread::IdlePriority;
+  QThread* thread = QThread::create([this, run, idle, work = std::move(work)] {
+    // Idle work yields to everything else but is never starved for good:
+    // the lowest nice level, where the scheduler's idle class (Qt's idle
+    // priority here) would stop it entirely while the machine is busy.
+    if (idle)
+      ::setpriority(PRIO_PROCESS, ::gettid(), 19);
     const Context context(this, run);
     work(context);
     run->ToOwner([this, run] {
@@ -104,7 +112,7 @@ quint64 Job::Start(Work work) {
   thread->setObjectName(threadName_);
   connect(thread, &QThread::finished, this, [this, thread] { Reap(thread); });
   threads_.emplace_back(thread, run);
-  thread->start(priority_);
+  thread->start(idle ? QThread::InheritPriority : priority_);
   return run->generation;
 }
 

@@ -154,7 +154,7 @@ TEST(InstanceBus, AFloodOfConnectionsTakesNeitherTheSocketNorTheDescriptors) {
         QCoreApplication::processEvents();
     }
     // The endpoint accepts what it can while the events run; then what it holds is bounded.
-    QTest::qWaitFor([&] { return OpenDescriptors() - before - int(flood.size()) > 20; }, 100);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return OpenDescriptors() - before - int(flood.size()) > 20; }, 100));
     EXPECT_LE(OpenDescriptors() - before - int(flood.size()), 20) << "descriptors the endpoint holds";
     EXPECT_TRUE(QFileInfo::exists(SocketOf(endpoint)));
   }
@@ -180,7 +180,7 @@ TEST(InstanceBus, AnEndpointOutOfDescriptorsKeepsListeningAndServesLater) {
     waiting = ConnectRaw(SocketOf(endpoint));  // takes the last descriptor
     ASSERT_GE(waiting, 0);
     // The endpoint's accepts fail meanwhile; it must not give up listening.
-    QTest::qWaitFor([&] { return !QFileInfo::exists(SocketOf(endpoint)); }, 300);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !QFileInfo::exists(SocketOf(endpoint)); }, 300));
     for (int fd : fillers)
       ::close(fd);
   }
