@@ -234,8 +234,12 @@ TEST(ArcListView, EnterOpensTheExtractedEntryOnceAndEscClearsTheSelection) {
   const QString temp = other->TempFolder();
   EXPECT_NE(temp, list.TempFolder());
   EXPECT_TRUE(QFileInfo::exists(temp));
+  // Another test process may claim the freed number at once, so the folder's
+  // own content tells whether it went.
+  const QString marker = QDir(temp).filePath(QStringLiteral("left-by-this-test"));
+  WriteText(marker, "x");
   delete other;
-  EXPECT_FALSE(QFileInfo::exists(temp));
+  EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
 TEST(ArcListView, EntriesThatLeaveTheScratchFolderAreNotExtracted) {
