@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -26,23 +25,6 @@ QString ReadErrorText(int error) {
     case ENOENT: return QStringLiteral("フォルダが見つかりません。");
     case ENOTDIR: return QStringLiteral("フォルダではありません。");
     default: return QString::fromLocal8Bit(strerror(error));
-  }
-}
-
-QIcon VirtualIcon(const ShellNamespace::VirtualItem& item) {
-  static const QFileIconProvider provider;
-  switch (item.kind) {
-    case ShellNamespace::Kind::MyComputer:
-      return QIcon::fromTheme(QStringLiteral("computer"), provider.icon(QFileIconProvider::Computer));
-    case ShellNamespace::Kind::Network:
-      return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
-    case ShellNamespace::Kind::Trash:
-      return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
-    case ShellNamespace::Kind::Home:
-      return QIcon::fromTheme(QStringLiteral("user-home"), provider.icon(QFileIconProvider::Folder));
-    default:
-      return QIcon::fromTheme(item.iconName.isEmpty() ? QStringLiteral("drive-harddisk") : item.iconName,
-                              provider.icon(QFileIconProvider::Drive));
   }
 }
 
@@ -443,7 +425,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
       if (index.column() != 0)
         return {};
       if (row < VirtualCount())
-        return VirtualIcon(virtual_[row]);
+        return ShellNamespace::IconOf(virtual_[row]);
       FolderEntry& cached = const_cast<FolderEntry&>(entry);
       if (cached.iconIndex < 0) {
         static const QMimeDatabase database;

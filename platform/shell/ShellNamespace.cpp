@@ -2,10 +2,12 @@
 
 #include "platform/SystemInfo.h"
 
+#include "platform/MountTable.h"
+
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include "platform/MountTable.h"
 
 namespace {
 
@@ -135,4 +137,22 @@ QList<ShellNamespace::VirtualItem> ShellNamespace::VirtualChildren(Kind kind) {
     case Kind::FileSystem: break;
   }
   return items;
+}
+
+QIcon ShellNamespace::IconOf(const VirtualItem& item) {
+  static const QFileIconProvider provider;
+  switch (item.kind) {
+    case Kind::Desktop:
+      return QIcon::fromTheme(QStringLiteral("user-desktop"), provider.icon(QFileIconProvider::Desktop));
+    case Kind::Home: return QIcon::fromTheme(QStringLiteral("user-home"), provider.icon(QFileIconProvider::Folder));
+    case Kind::MyComputer:
+      return QIcon::fromTheme(QStringLiteral("computer"), provider.icon(QFileIconProvider::Computer));
+    case Kind::Network:
+      return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
+    case Kind::Trash: return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
+    case Kind::FileSystem: break;
+  }
+  if (!item.iconName.isEmpty())
+    return QIcon::fromTheme(item.iconName, provider.icon(QFileIconProvider::Drive));
+  return QIcon::fromTheme(QStringLiteral("folder"), provider.icon(QFileIconProvider::Folder));
 }

@@ -5,6 +5,7 @@
 // Pure logic; safe to call from any thread.
 
 #include <QList>
+#include <QIcon>
 #include <QString>
 #include <optional>
 
@@ -52,4 +53,7 @@ public:
   // Desktop: Home, My Computer, Network, Trash. My Computer: "/" and the
   // mounted volumes. Network: mounted network shares. Others: none.
   static QList<VirtualItem> VirtualChildren(Kind kind);
+  // The icon the tree and the list show for an item: the theme's icon of its
+  // kind, a drive's own icon, else a folder.
+  static QIcon IconOf(const VirtualItem& item);
 };

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QDrag>
 #include <QDragMoveEvent>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,24 +27,6 @@ namespace {
 
 // RequestedRole: the node waits for a read of its folder.
 enum NodeRole { PathRole = Qt::UserRole, MonikerRole, KindRole, PopulatedRole, RequestedRole };
-
-QIcon KindIcon(ShellNamespace::Kind kind) {
-  static const QFileIconProvider provider;
-  switch (kind) {
-    case ShellNamespace::Kind::Desktop:
-      return QIcon::fromTheme(QStringLiteral("user-desktop"), provider.icon(QFileIconProvider::Desktop));
-    case ShellNamespace::Kind::Home:
-      return QIcon::fromTheme(QStringLiteral("user-home"), provider.icon(QFileIconProvider::Folder));
-    case ShellNamespace::Kind::MyComputer:
-      return QIcon::fromTheme(QStringLiteral("computer"), provider.icon(QFileIconProvider::Computer));
-    case ShellNamespace::Kind::Network:
-      return QIcon::fromTheme(QStringLiteral("network-workgroup"), provider.icon(QFileIconProvider::Network));
-    case ShellNamespace::Kind::Trash:
-      return QIcon::fromTheme(QStringLiteral("user-trash"), provider.icon(QFileIconProvider::Trashcan));
-    case ShellNamespace::Kind::FileSystem: break;
-  }
-  return QIcon::fromTheme(QStringLiteral("folder"), provider.icon(QFileIconProvider::Folder));
-}
 
 bool Below(const QString& path, const QString& folder) {
   return path == folder || path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
@@ -129,8 +110,7 @@ QTreeWidgetItem* ShellTreeView::MakeNode(const ShellNamespace::VirtualItem& item
   node->setData(0, MonikerRole, item.moniker);
   node->setData(0, KindRole, int(item.kind));
   node->setData(0, PopulatedRole, false);
-  node->setIcon(0,
-                item.iconName.isEmpty() ? KindIcon(item.kind) : QIcon::fromTheme(item.iconName, KindIcon(item.kind)));
+  node->setIcon(0, ShellNamespace::IconOf(item));
   node->setChildIndicatorPolicy(item.kind == ShellNamespace::Kind::Trash ? QTreeWidgetItem::DontShowIndicator
                                                                          : QTreeWidgetItem::ShowIndicator);
   return node;
@@ -189,7 +169,7 @@ void ShellTreeView::OnSubfoldersRead(const QString& path, const QStringList& nam
     QList<ShellNamespace::VirtualItem> children = ShellNamespace::VirtualChildren(NodeKind(node));
     for (const QString& name : names) {
       const QString child = path == QLatin1String("/") ? QLatin1Char('/') + name : path + QLatin1Char('/') + name;
-      children.append({ShellNamespace::Kind::FileSystem, FileName::Display(name), child, {}});
+      children.append({ShellNamespace::Kind::FileSystem, FileName::Display(name), child, {}, {}});
     }
     Apply(node, children);
   }
