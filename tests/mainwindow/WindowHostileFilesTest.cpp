@@ -1,4 +1,5 @@
 #include "mainwindow/UKivo.h"
+#include "WindowFixture.h"
 
 #include "core/Useful_R.h"
 
@@ -66,34 +67,13 @@ private:
 
 }  // namespace
 
-class HostileFilesTest : public ::testing::Test {
+class HostileFilesTest : public WindowFixture<SilentResponder> {
 protected:
-  void SetUp() override {
-    Prompt::SetResponder(&responder);
-    Launch::SetInterceptor([this](const LaunchRequest& request) {
-      launches.append(request);
-      return true;
-    });
-    root = QDir(work.path()).canonicalPath();
-  }
-  void TearDown() override {
-    Launch::SetInterceptor(nullptr);
-    Prompt::SetResponder(nullptr);
-  }
   std::unique_ptr<TFKivo> Open(const QStringList& arguments) {
     std::unique_ptr<TFKivo> window(new TFKivo(arguments));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
   }
-  bool Shows(TFKivo* window, const QString& folder) {
-    return QTest::qWaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
-  }
-
-  TestSupport::TempHome home;
-  QTemporaryDir work;
-  QString root;
-  SilentResponder responder;
-  QList<LaunchRequest> launches;
 };
 
 // Stepping with Down onto files that never end, never open or claim a huge

@@ -1,4 +1,5 @@
 #include "mainwindow/UKivo.h"
+#include "WindowFixture.h"
 
 #include "contents/BitmapUtils.h"
 #include "contents/KvContents.h"
@@ -91,42 +92,14 @@ void Trigger(TFKivo* window, const char* name) {
 }
 }  // namespace
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixture<Responder> {
 protected:
-  void SetUp() override {
-    Prompt::SetResponder(&responder);
-    Launch::SetInterceptor([this](const LaunchRequest& request) {
-      launches.append(request);
-      return true;
-    });
-    root = QDir(work.path()).canonicalPath();
-  }
-  void TearDown() override {
-    Launch::SetInterceptor(nullptr);
-    Prompt::SetResponder(nullptr);
-  }
-
-  QString Folder(const QString& name) {
-    const QString path = root + QLatin1Char('/') + name;
-    QDir().mkpath(path);
-    return path;
-  }
   Window Open(const QStringList& arguments = {}) {
     Window window(new TFKivo(arguments));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
   }
-  // The list has been filled for folder.
-  bool Shows(TFKivo* window, const QString& folder) {
-    return QTest::qWaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
-  }
   ProfileFile Ini() { return ProfileFile(GetIniPath()); }
-
-  TestSupport::TempHome home;
-  QTemporaryDir work;
-  QString root;
-  Responder responder;
-  QList<LaunchRequest> launches;
 };
 
 TEST_F(WindowTest, FirstStartUsesTheDefaultsAndWritesThemBack) {

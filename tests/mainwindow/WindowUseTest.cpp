@@ -3,6 +3,7 @@
 
 #include "mainwindow/StatusPanel.h"
 #include "mainwindow/UKivo.h"
+#include "WindowFixture.h"
 
 #include "core/Useful_R.h"
 #include "platform/Launch.h"
@@ -57,26 +58,8 @@ void Click(QAbstractItemView* view, int row) {
 using Window = std::unique_ptr<TFKivo>;
 }  // namespace
 
-class WindowUseTest : public ::testing::Test {
+class WindowUseTest : public WindowFixture<Responder> {
 protected:
-  void SetUp() override {
-    Prompt::SetResponder(&responder);
-    Launch::SetInterceptor([this](const LaunchRequest& request) {
-      launches.append(request);
-      return true;
-    });
-    root = QDir(work.path()).canonicalPath();
-  }
-  void TearDown() override {
-    Launch::SetInterceptor(nullptr);
-    Prompt::SetResponder(nullptr);
-  }
-
-  QString Folder(const QString& name) {
-    const QString path = root + QLatin1Char('/') + name;
-    QDir().mkpath(path);
-    return path;
-  }
   // A shown, active window on start.
   Window Open(const QString& start) {
     Window window(new TFKivo({start}));
@@ -87,18 +70,9 @@ protected:
     EXPECT_TRUE(Shows(window.get(), start));
     return window;
   }
-  bool Shows(TFKivo* window, const QString& folder) {
-    return QTest::qWaitFor([&] { return window->CurrentFolder() == folder && !window->ShellListView1->IsLoading(); });
-  }
   TStatusPanel* Panel(TFKivo* window, int i) {
     return window->StatusBar1->findChild<TStatusPanel*>(QStringLiteral("StatusPanel%1").arg(i));
   }
-
-  TestSupport::TempHome home;
-  QTemporaryDir work;
-  QString root;
-  Responder responder;
-  QList<LaunchRequest> launches;
 };
 
 TEST_F(WindowUseTest, TheCaptionIsTheFoldersAndTheWindowTakesHalfAScreenWithPanelsThatShrinkButKeepTheCount) {
