@@ -11,6 +11,7 @@
 //   bench_preview step <folder> <fit|natural>
 //   bench_preview makejpeg <file.jpg> <width> <height> [seed]
 
+#include "bench/BenchPhoto.h"
 #include "bench/BenchTiming.h"
 #include "contents/BitmapUtils.h"
 #include "contents/ImageR.h"
@@ -31,7 +32,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,16 +46,6 @@ constexpr int PaneHeight = 960;
 
 // Photograph-like content: smooth gradients plus noise, so the JPEG is of
 // realistic size.
-QImage Photo(int w, int h, int seed) {
-  QImage image(w, h, QImage::Format_BGR888);
-  QRandomGenerator rng(11 + seed);
-  for (int y = 0; y < h; ++y) {
-    uchar* row = image.scanLine(y);
-    for (int x = 0; x < 3 * w; ++x)
-      row[x] = static_cast<uchar>((x / 3 + 2 * y) / 24 * 7 + rng.bounded(32));
-  }
-  return image;
-}
 
 // The peer: what a program built on Qt alone would paint, centred.
 class PeerPane : public QWidget {

@@ -13,6 +13,7 @@
 //     N pressed every 33 ms through the folder: the longest stall of the
 //     event loop in ms and the number of stalls over 50 ms.
 
+#include "bench/BenchPhoto.h"
 #include "bench/BenchTiming.h"
 #include "contents/BitmapUtils.h"
 #include "contents/ImageR.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -36,17 +36,6 @@ namespace {
 int Fail(const char* why) {
   std::fprintf(stderr, "%s\n", why);
   return 1;
-}
-
-QImage Photo(int w, int h, int seed) {
-  QImage image(w, h, QImage::Format_BGR888);
-  QRandomGenerator rng(11 + seed);
-  for (int y = 0; y < h; ++y) {
-    uchar* row = image.scanLine(y);
-    for (int x = 0; x < 3 * w; ++x)
-      row[x] = static_cast<uchar>((x / 3 + 2 * y) / 24 * 7 + rng.bounded(32));
-  }
-  return image;
 }
 
 struct Viewer {
