@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -24,6 +25,25 @@ constexpr DllInfo kDlls[ArchiverDllCount] = {
 };
 
 const DllInfo& Info(TArchiverDll dll) { return kDlls[static_cast<int>(dll)]; }
+
+// In the order of ArchiveApi::TExport.
+constexpr const char* kExportSuffixes[] = {
+    "",
+    "GetVersion",
+    "GetRunning",
+    "GetCursorMode",
+    "SetCursorMode",
+    "CheckArchive",
+    "GetFileCount",
+    "SetOwnerWindowEx",
+    "KillOwnerWindowEx",
+    "OpenArchive",
+    "FindFirst",
+    "FindNext",
+    "CloseArchive",
+    "GetAttribute",
+    "GetArchiveType",
+};
 
 char gApplicationWindow;
 
@@ -74,35 +94,42 @@ void ArchiveApi::UnloadAll() {
   }
 }
 
-void* ArchiveApi::Export(TArchiverDll dll, const char* suffix) {
+void* ArchiveApi::Export(TArchiverDll dll, TExport which) {
+  static_assert(std::size(kExportSuffixes) == ExportCount);
   Slot& slot = slots_[static_cast<int>(dll)];
   if (!slot.library || !slot.library->IsLoaded()) {
     // A module that is missing now may be installed by the next call.
     slot.library = std::make_unique<DynamicLibrary>(moduleDir_ + QLatin1Char('/') + ModuleFileName(dll));
+    slot.resolved.fill(false);
     if (!slot.library->IsLoaded())
       return nullptr;
   }
-  const QByteArray name = QByteArray(Info(dll).prefix) + suffix;
-  return slot.library->Resolve(name.constData());
+  const int index = static_cast<int>(which);
+  if (!slot.resolved[index]) {
+    const QByteArray name = QByteArray(Info(dll).prefix) + kExportSuffixes[index];
+    slot.exports[index] = slot.library->Resolve(name.constData());
+    slot.resolved[index] = true;
+  }
+  return slot.exports[index];
 }
 
 uint16_t ArchiveApi::GetVersion(TArchiverDll dll) {
-  auto f = As<uint16_t (*)()>(Export(dll, "GetVersion"));
+  auto f = As<uint16_t (*)()>(Export(dll, TExport::GetVersion));
   return f ? f() : 0;
 }
 
 int ArchiveApi::GetRunning(TArchiverDll dll) {
-  auto f = As<int (*)()>(Export(dll, "GetRunning"));
+  auto f = As<int (*)()>(Export(dll, TExport::GetRunning));
   return f ? f() : 0;
 }
 
 int ArchiveApi::GetCursorMode(TArchiverDll dll) {
-  auto f = As<int (*)()>(Export(dll, "GetCursorMode"));
+  auto f = As<int (*)()>(Export(dll, TExport::GetCursorMode));
   return f ? f() : 0;
 }
 
 int ArchiveApi::SetCursorMode(TArchiverDll dll, bool mode) {
-  auto f = As<int (*)(int)>(Export(dll, "SetCursorMode"));
+  auto f = As<int (*)(int)>(Export(dll, TExport::SetCursorMode));
   return f ? f(mode ? 1 : 0) : 0;
 }
 
@@ -113,7 +140,7 @@ bool ArchiveApi::Guarded(TArchiverDll dll) {
 int ArchiveApi::Command(TArchiverDll dll, HWND window, const QByteArray& cmdLine, char* output, uint32_t outputSize) {
   if (Guarded(dll))
     return GuardedCommand(dll, window, cmdLine, output, outputSize);
-  auto f = As<int (*)(HWND, const char*, char*, uint32_t)>(Export(dll, ""));
+  auto f = As<int (*)(HWND, const char*, char*, uint32_t)>(Export(dll, TExport::Command));
   return f ? f(window, cmdLine.constData(), output, outputSize) : CommandFailed;
 }
 
@@ -121,7 +148,7 @@ int ArchiveApi::GuardedCommand(TArchiverDll dll, HWND window, const QByteArray& 
                                uint32_t outputSize) {
   // The module must load and have the export here too, so a missing one
   // answers the default without starting the helper.
-  if (!Export(dll, ""))
+  if (!Export(dll, TExport::Command))
     return CommandFailed;
   Slot& slot = slots_[static_cast<int>(dll)];
   GuardedCommandRequest request;
@@ -154,17 +181,17 @@ int ArchiveApi::GuardedCommand(TArchiverDll dll, HWND window, const QByteArray& 
 }
 
 int ArchiveApi::CheckArchive(TArchiverDll dll, const QString& file, int mode) {
-  auto f = As<int (*)(const char*, int)>(Export(dll, "CheckArchive"));
+  auto f = As<int (*)(const char*, int)>(Export(dll, TExport::CheckArchive));
   return f ? f(::FileName::Encode(file).constData(), mode) : 0;
 }
 
 int ArchiveApi::GetFileCount(TArchiverDll dll, const QString& file) {
-  auto f = As<int (*)(const char*)>(Export(dll, "GetFileCount"));
+  auto f = As<int (*)(const char*)>(Export(dll, TExport::GetFileCount));
   return f ? f(::FileName::Encode(file).constData()) : -1;
 }
 
 int ArchiveApi::SetOwnerWindowEx(TArchiverDll dll, HWND window, TArcCallback callback) {
-  auto f = As<int (*)(HWND, TArcCallback)>(Export(dll, "SetOwnerWindowEx"));
+  auto f = As<int (*)(HWND, TArcCallback)>(Export(dll, TExport::SetOwnerWindowEx));
   if (!f)
     return 0;
   Slot& slot = slots_[static_cast<int>(dll)];
@@ -174,7 +201,7 @@ int ArchiveApi::SetOwnerWindowEx(TArchiverDll dll, HWND window, TArcCallback cal
 }
 
 int ArchiveApi::KillOwnerWindowEx(TArchiverDll dll, HWND window) {
-  auto f = As<int (*)(HWND)>(Export(dll, "KillOwnerWindowEx"));
+  auto f = As<int (*)(HWND)>(Export(dll, TExport::KillOwnerWindowEx));
   if (!f)
     return 0;
   Slot& slot = slots_[static_cast<int>(dll)];
@@ -186,34 +213,34 @@ int ArchiveApi::KillOwnerWindowEx(TArchiverDll dll, HWND window) {
 }
 
 HARC ArchiveApi::OpenArchive(TArchiverDll dll, HWND window, const QString& file, uint32_t mode) {
-  auto f = As<HARC (*)(HWND, const char*, uint32_t)>(Export(dll, "OpenArchive"));
+  auto f = As<HARC (*)(HWND, const char*, uint32_t)>(Export(dll, TExport::OpenArchive));
   return f ? f(window, ::FileName::Encode(file).constData(), mode) : 0;
 }
 
 int ArchiveApi::FindFirst(TArchiverDll dll, HARC archive, const QByteArray& pattern, void* entryInfo) {
-  auto f = As<int (*)(HARC, const char*, void*)>(Export(dll, "FindFirst"));
+  auto f = As<int (*)(HARC, const char*, void*)>(Export(dll, TExport::FindFirst));
   return f ? f(archive, pattern.constData(), entryInfo) : -1;
 }
 
 int ArchiveApi::FindNext(TArchiverDll dll, HARC archive, void* entryInfo) {
-  auto f = As<int (*)(HARC, void*)>(Export(dll, "FindNext"));
+  auto f = As<int (*)(HARC, void*)>(Export(dll, TExport::FindNext));
   return f ? f(archive, entryInfo) : -1;
 }
 
 int ArchiveApi::CloseArchive(TArchiverDll dll, HARC archive) {
-  auto f = As<int (*)(HARC)>(Export(dll, "CloseArchive"));
+  auto f = As<int (*)(HARC)>(Export(dll, TExport::CloseArchive));
   if (f)
     return f(archive);
   return dll == TArchiverDll::Unlha ? -1 : CommandFailed;
 }
 
 int ArchiveApi::GetAttribute(TArchiverDll dll, HARC archive) {
-  auto f = As<int (*)(HARC)>(Export(dll, "GetAttribute"));
+  auto f = As<int (*)(HARC)>(Export(dll, TExport::GetAttribute));
   return f ? f(archive) : -1;
 }
 
 int ArchiveApi::GetArchiveType(TArchiverDll dll, const QString& file) {
-  auto f = As<int (*)(const char*)>(Export(dll, "GetArchiveType"));
+  auto f = As<int (*)(const char*)>(Export(dll, TExport::GetArchiveType));
   return f ? f(::FileName::Encode(file).constData()) : 0;
 }
 

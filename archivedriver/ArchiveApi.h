@@ -1,9 +1,10 @@
 #pragma once
 // The binding to the eight archiver modules (lib/kivo/archivers/lib<stem>.so,
 // C interface in modules/archivers/ArchiverApi.h). A module is loaded on first
-// use and each export is looked up by name on every call; a missing module or
-// export answers the fixed default of that export, so a build without the
-// modules lists nothing and fails every command with 32768.
+// use and each export is looked up by name once per load (a listing calls
+// FindNext and GetAttribute for every entry); a missing module or export
+// answers the fixed default of that export, so a build without the modules
+// lists nothing and fails every command with 32768.
 //
 // The command exports of Unlha, Tar and Unarj run in a helper process
 // (lib/kivo/kivo-arcrun): a fault inside them ends the helper, not the
@@ -71,13 +72,36 @@ public:
   QStringList VersionReport();
 
 private:
+  // The exports by their name after the module's prefix.
+  enum class TExport {
+    Command,
+    GetVersion,
+    GetRunning,
+    GetCursorMode,
+    SetCursorMode,
+    CheckArchive,
+    GetFileCount,
+    SetOwnerWindowEx,
+    KillOwnerWindowEx,
+    OpenArchive,
+    FindFirst,
+    FindNext,
+    CloseArchive,
+    GetAttribute,
+    GetArchiveType,
+  };
+  static constexpr int ExportCount = int(TExport::GetArchiveType) + 1;
+
   ArchiveApi();
-  void* Export(TArchiverDll dll, const char* suffix);
+  void* Export(TArchiverDll dll, TExport which);
   static bool Guarded(TArchiverDll dll);
   int GuardedCommand(TArchiverDll dll, HWND window, const QByteArray& cmdLine, char* output, uint32_t outputSize);
 
   struct Slot {
     std::unique_ptr<DynamicLibrary> library;
+    // What each export resolved to in the loaded library (null: missing).
+    std::array<void*, ExportCount> exports{};
+    std::array<bool, ExportCount> resolved{};
     HWND callbackWindow = nullptr;
     TArcCallback callback = nullptr;
   };

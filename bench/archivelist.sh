@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Focusing an archive until its listing is painted: our entry list (whole
-# process, Qt start included) against bsdtar -tvf of the same file, side by
-# side in one run (hyperfine), for a ZIP of 50,000 entries, an LZH of
-# 10,000 entries and a tar.gz of KIVO_BENCH_TGZ_MB megabytes (default 1024).
+# Focusing an archive until its listing is painted, for a ZIP of 50,000
+# entries, an LZH of 10,000 entries and a tar.gz of KIVO_BENCH_TGZ_MB
+# megabytes (default 1024), side by side in one run:
+# - "focus to painted": measured inside our process, from the call that
+#   opens the archive to the end of the first paint of its rows (Qt's start
+#   and the list's creation are not counted; median of the runs);
+# - our whole process (hyperfine, Qt start included);
+# - bsdtar -tvf of the same file, a whole process (hyperfine);
+# - for the tar.gz also libarchive's bare header walk (a whole process, its
+#   start is negligible against inflating the file), the floor there.
 # Then how long the event loop stalled while each listed, and sorting the
 # 50,000 ZIP rows by each column.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${KIVO_BUILD_DIR:-build-bench}
 view="$build_dir/bin/kivo_bench_archivelist"
-cmake --build "$build_dir" --target kivo_bench_archivelist kivo-arcrun Unzip32 Tar32 Unlha32 >/dev/null
+walk="$build_dir/bin/kivo_bench_libarchivewalk"
+cmake --build "$build_dir" --target kivo_bench_archivelist kivo_bench_libarchivewalk kivo-arcrun Unzip32 Tar32 Unlha32 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen KIVO_HOME="$work/home"
@@ -44,17 +51,30 @@ PY
 
 runs=${KIVO_BENCH_RUNS:-10}
 for archive in many.zip many.lzh big.tar.gz; do
+  peers=(-n "bsdtar -tvf" "bsdtar -tvf $work/$archive")
+  [ "$archive" = big.tar.gz ] && peers+=(-n "libarchive walk" "$walk $work/$archive")
   hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/$archive.json" \
-    -n "entry list" "$view $work/$archive" \
-    -n "bsdtar -tvf" "bsdtar -tvf $work/$archive" >/dev/null
+    -n "entry list" "$view $work/$archive" "${peers[@]}" >/dev/null
+  for _ in $(seq "$runs"); do
+    "$view" "$work/$archive" --report | sed -n 's/.*focus to painted \([0-9.]*\) ms.*/\1/p'
+  done >"$work/$archive.inprocess"
 done
 python3 - "$work" <<'PY'
-import json, os, sys
-print("Focus to painted listing (medians, whole processes), against bsdtar -tvf")
+import json, os, statistics, sys
+work = sys.argv[1]
+print("Focus to painted listing (medians). \"focus\" is measured in our process from")
+print("opening the archive to the first paint of its rows, Qt start excluded; \"ours\"")
+print("is our whole process; the peers are whole processes.")
 for archive in ("many.zip", "many.lzh", "big.tar.gz"):
-    results = {r["command"]: r["median"] for r in json.load(open(os.path.join(sys.argv[1], archive + ".json")))["results"]}
-    ours, peer = results["entry list"], results["bsdtar -tvf"]
-    print(f"  {archive:11s} entry list {ours * 1000:8.1f} ms   bsdtar {peer * 1000:8.1f} ms   ratio {ours / peer:5.2f}")
+    results = {r["command"]: r["median"] * 1000 for r in json.load(open(os.path.join(work, archive + ".json")))["results"]}
+    focus = statistics.median(float(line) for line in open(os.path.join(work, archive + ".inprocess")) if line.strip())
+    ours, bsdtar = results["entry list"], results["bsdtar -tvf"]
+    line = (f"  {archive:11s} focus {focus:8.1f} ms   ours {ours:8.1f} ms   bsdtar -tvf {bsdtar:8.1f} ms"
+            f"   focus/bsdtar {focus / bsdtar:5.3f}   ours/bsdtar {ours / bsdtar:5.2f}")
+    if "libarchive walk" in results:
+        walk = results["libarchive walk"]
+        line += f"   libarchive walk {walk:8.1f} ms   focus/walk {focus / walk:5.3f}"
+    print(line)
 PY
 echo "Event loop while listing:"
 for archive in many.zip many.lzh big.tar.gz; do

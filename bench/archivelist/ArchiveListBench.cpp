@@ -1,5 +1,7 @@
 // Opens an archive in the contents pane's entry list and ends once the
-// list is filled and painted. With --report it prints how long that took
+// list is filled and painted. With --report it prints the time from the
+// call that opens the archive to the end of the first paint of its rows
+// (in this process: Qt's start and the list's creation are not counted)
 // and the longest time the event loop was busy meanwhile; with --sort it
 // then sorts by each column (a header click) and prints the median times.
 
@@ -38,15 +40,17 @@ int main(int argc, char** argv) {
   lastTick = clock.elapsed();
 
   QTimer::singleShot(0, [&] {
+    QElapsedTimer focus;
+    focus.start();
     list.OpenArchive(args.at(1));
     list.viewport()->repaint();
-    const qint64 painted = clock.elapsed();
+    const double painted = focus.nsecsElapsed() / 1e6;
     QTimer::singleShot(0, [&, painted] {
       const qint64 now = clock.elapsed();
       longestStall = qMax(longestStall, now - lastTick);
       if (args.contains(QStringLiteral("--report")))
-        std::printf("rows %d, listed and painted %lld ms, longest stall %lld ms\n", list.ListModel()->rowCount(),
-                    painted, longestStall);
+        std::printf("rows %d, focus to painted %.1f ms, longest stall %lld ms\n", list.ListModel()->rowCount(), painted,
+                    longestStall);
       if (args.contains(QStringLiteral("--sort"))) {
         for (int column = 0; column < TArcListRules::ColumnCount; ++column) {
           const double ms = MedianMs(5, [&] { list.ColumnClick(column); });

@@ -55,16 +55,20 @@ TEST(ArchiveApi, WithoutModulesEveryCallAnswersItsDefault) {
 }
 
 TEST(ArchiveApi, AModuleFaultingInItsCommandIsUnloadedAndTheProgramGoesOn) {
-  ModuleFolder folder(TestSupport::BuildPath(QStringLiteral("tests/faulting-archivers")));
   ArchiveApi& api = ArchiveApi::Instance();
-  EXPECT_EQ(api.GetVersion(TArchiverDll::Unlha), 101);
-  EXPECT_TRUE(api.IsLoaded(TArchiverDll::Unlha));
-  EXPECT_EQ(api.Command(TArchiverDll::Unlha, ArchiveApi::ApplicationWindow(), "ok", nullptr, 0), 0);
-  EXPECT_TRUE(api.IsLoaded(TArchiverDll::Unlha));
-  EXPECT_EQ(api.Command(TArchiverDll::Unlha, ArchiveApi::ApplicationWindow(), "x \"a.lzh\"", nullptr, 0), 0x8000);
-  EXPECT_FALSE(api.IsLoaded(TArchiverDll::Unlha));
-  EXPECT_EQ(api.GetVersion(TArchiverDll::Unlha), 101);
-  EXPECT_TRUE(api.IsLoaded(TArchiverDll::Unlha));
+  {
+    ModuleFolder folder(TestSupport::BuildPath(QStringLiteral("tests/faulting-archivers")));
+    EXPECT_EQ(api.GetVersion(TArchiverDll::Unlha), 101);
+    EXPECT_TRUE(api.IsLoaded(TArchiverDll::Unlha));
+    EXPECT_EQ(api.Command(TArchiverDll::Unlha, ArchiveApi::ApplicationWindow(), "ok", nullptr, 0), 0);
+    EXPECT_TRUE(api.IsLoaded(TArchiverDll::Unlha));
+    EXPECT_EQ(api.Command(TArchiverDll::Unlha, ArchiveApi::ApplicationWindow(), "x \"a.lzh\"", nullptr, 0), 0x8000);
+    EXPECT_FALSE(api.IsLoaded(TArchiverDll::Unlha));
+    EXPECT_EQ(api.GetVersion(TArchiverDll::Unlha), 101);
+    EXPECT_TRUE(api.IsLoaded(TArchiverDll::Unlha));
+  }
+  // Exports found in the module that went are never called again.
+  EXPECT_EQ(api.GetVersion(TArchiverDll::Unlha), 100);
 }
 
 TEST(ArchiveApi, GuardedCommandsReturnTheModulesLog) {
