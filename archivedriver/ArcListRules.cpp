@@ -2,19 +2,18 @@
 
 #include "archivedriver/ArchiveItem.h"
 #include "core/DateTimeFormat.h"
+#include "platform/FileName.h"
+
+#include <QDate>
+#include <QTime>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
 int Sign(qint64 v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
-
-// An empty folder is replaced by the highest character, so top-level
-// entries come after every folder.
-QString FolderKey(const TArchiveItem& item) {
-  const QString path = item.Path();
-  return path.isEmpty() ? QString(QChar(0xFFFF)) : path;
-}
 
 }  // namespace
 
@@ -54,40 +53,146 @@ QString TArcListRules::Text(const TArchiveItem& item, int column) {
   }
 }
 
+namespace {
+
+// The sort keys of all rows in one buffer. A key is its texts case-folded,
+// as UTF-16 code units written big-endian and joined by U+0000, so that
+// memcmp orders two keys as QString::compare orders their folded texts part
+// by part. Names are folded from their bytes where they are ASCII, which is
+// most of any large listing.
+class SortKeys {
+public:
+  void Begin() { FStart = FBytes.size(); }
+  void Separator() { Unit(0); }
+  void Bytes(QByteArrayView bytes) {
+    for (const char c : bytes) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        Text(FileName::Decode(bytes));
+        return;
+      }
+    }
+    char* out = Grow(bytes.size());
+    for (const char c : bytes) {
+      *out++ = 0;
+      *out++ = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+  }
+  void Text(const QString& text) {
+    const QString folded = text.toCaseFolded();
+    char* out = Grow(folded.size());
+    for (const QChar c : folded) {
+      *out++ = char(c.unicode() >> 8);
+      *out++ = char(c.unicode() & 0xFF);
+    }
+  }
+  void Unit(char16_t u) {
+    char* out = Grow(1);
+    out[0] = char(u >> 8);
+    out[1] = char(u & 0xFF);
+  }
+  // Where the key begun last lies in the buffer.
+  std::pair<size_t, size_t> End() const { return {FStart, FBytes.size() - FStart}; }
+  int Compare(std::pair<size_t, size_t> a, std::pair<size_t, size_t> b) const {
+    const int r = std::memcmp(FBytes.data() + a.first, FBytes.data() + b.first, std::min(a.second, b.second));
+    return r != 0 ? r : Sign(qint64(a.second) - qint64(b.second));
+  }
+
+  void Reserve(size_t bytes) { FBytes.reserve(bytes); }
+
+private:
+  // Room for units more code units at the end.
+  char* Grow(qsizetype units) {
+    const size_t at = FBytes.size();
+    FBytes.resize(at + 2 * size_t(units));
+    return FBytes.data() + at;
+  }
+
+  std::vector<char> FBytes;
+  size_t FStart = 0;
+};
+
+// The name and folder parts of the entry's path, as bytes.
+void NameAndFolder(const QByteArray& path, QByteArrayView& name, QByteArrayView& folder) {
+  qsizetype cut = path.size();
+  while (cut > 0 && path[cut - 1] != '/' && path[cut - 1] != '\\')
+    --cut;
+  folder = QByteArrayView(path).first(cut);
+  name = QByteArrayView(path).sliced(cut);
+}
+
+// The MS-DOS date and time as one number ordered as their
+// "yyyymmddhhnnss" text; -1 when they name no moment.
+qint64 TimeKey(const TArchiveItem& item) {
+  const unsigned date = item.DosDate(), time = item.DosTime();
+  if (!QDate::isValid(1980 + int(date >> 9), int((date >> 5) & 15), int(date & 31)) ||
+      !QTime::isValid(int(time >> 11), int((time >> 5) & 63), int(time & 31) * 2))
+    return -1;
+  return (qint64(date) << 16) | time;
+}
+
+}  // namespace
+
 void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool ascending) {
-  // Text compares without regard to case (folded once per row); ties go by
-  // name, then by folder; a larger ratio comes first, so the shown
-  // percentage grows; the record's time to the second orders as its
-  // "yyyymmddhhnnss" text would.
+  // Text compares without regard to case; ties go by name, then by folder
+  // (an empty folder after every other); a larger ratio comes first, so the
+  // shown percentage grows. Equal rows keep their order either way.
   struct Row {
     TArchiveItem* item;
-    QString text;
-    qint64 number = 0;
-    QString name;
-    QString folder;
+    qint64 number;
+    std::pair<size_t, size_t> key;
   };
+  SortKeys keys;
+  keys.Reserve(items.size() * 64);
   std::vector<Row> rows;
   rows.reserve(items.size());
   const bool numeric = column == colSize || column == colTime || column == colRatio;
   for (TArchiveItem* item : items) {
-    Row row{item, {}, 0, item->Name().toCaseFolded(), FolderKey(*item).toCaseFolded()};
+    const QByteArray path = item->RawFileName();
+    QByteArrayView name, folder;
+    NameAndFolder(path, name, folder);
+    auto addFolder = [&] {
+      if (folder.isEmpty())
+        keys.Unit(0xFFFF);
+      else
+        keys.Bytes(folder);
+    };
+    keys.Begin();
     switch (column) {
-      case colName: row.text = row.name; break;
-      case colFolder: row.text = row.folder; break;
-      case colSize: row.number = item->Size(); break;
-      case colType: row.text = item->TypeName().toCaseFolded(); break;
-      case colTime: row.number = qint64(item->FileTime() / 10000000); break;
-      case colRatio: row.number = -item->Ratio(); break;
-      default: row.text = item->FileName().toCaseFolded(); break;
+      case colName: break;
+      case colFolder:
+        addFolder();
+        keys.Separator();
+        break;
+      case colType:
+        keys.Text(item->TypeName());
+        keys.Separator();
+        break;
+      case colSize:
+      case colTime:
+      case colRatio: break;
+      default:
+        keys.Bytes(path);
+        keys.Separator();
+        break;
     }
-    rows.push_back(std::move(row));
+    keys.Bytes(name);
+    if (column != colFolder) {
+      keys.Separator();
+      addFolder();
+    }
+    qint64 number = 0;
+    if (column == colSize)
+      number = item->Size();
+    else if (column == colTime)
+      number = TimeKey(*item);
+    else if (column == colRatio)
+      number = -item->Ratio();
+    rows.push_back({item, number, keys.End()});
   }
-  std::stable_sort(rows.begin(), rows.end(), [numeric, ascending](const Row& a, const Row& b) {
-    int r = numeric ? Sign(a.number - b.number) : Sign(a.text.compare(b.text));
+  std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+    int r = numeric ? Sign(a.number - b.number) : 0;
     if (r == 0)
-      r = Sign(a.name.compare(b.name));
-    if (r == 0)
-      r = Sign(a.folder.compare(b.folder));
+      r = keys.Compare(a.key, b.key);
     return ascending ? r < 0 : r > 0;
   });
   for (size_t i = 0; i < rows.size(); ++i)

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cstddef>
 #include <cstring>
 #include <typeinfo>
 #include <vector>
@@ -38,6 +39,14 @@ QString WithExt(const QString& fileName, const QString& ext) {
 
 QString WithSlash(const QString& folder) {
   return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A folder entry of a kind without attributes: its path ends in a
+// separator, so it has no name of its own.
+bool NamesAFolder(const char* record) {
+  const char* name = record + offsetof(TArcEntryInfo, szFileName);
+  const size_t length = strnlen(name, sizeof(TArcEntryInfo::szFileName));
+  return length == 0 || name[length - 1] == '/' || name[length - 1] == '\\';
 }
 
 // Shows the hourglass while alive, where there is a screen to show it on.
@@ -359,10 +368,8 @@ int TArchiveControl::ListFiles(const QString& pattern) {
             if (attribute & ARC_ATTRIBUTE_DIRECTORY)
               continue;
             FList.Add(record)->SetAttributes(attribute);
-          } else {
-            TArchiveItem* item = FList.Add(record);
-            if (item->Name().isEmpty())
-              FList.Remove(item);
+          } else if (!NamesAFolder(record)) {
+            FList.Add(record);
           }
           std::memset(record, 0, sizeof record);
         }

@@ -9,6 +9,7 @@
 #include <QMimeType>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -22,12 +23,12 @@ QMimeType EntryType(const QString& name) {
 TArchiveItem::TArchiveItem(TArchiveList* owner, const void* record) : FOwner(owner) {
   if (!owner)
     throw KvError(QStringLiteral("Owner パラメータが不正です"));
-  std::memcpy(FRecord.data(), record, RecordSize);
-}
-
-QByteArray TArchiveItem::RawFileName() const {
-  const char* name = Info().szFileName;
-  return QByteArray(name, int(strnlen(name, sizeof(Info().szFileName))));
+  static_assert(sizeof(Fields) >= offsetof(TArcEntryInfo, szFileName));
+  const auto* bytes = static_cast<const char*>(record);
+  std::memcpy(&FFields, bytes, offsetof(TArcEntryInfo, szFileName));
+  const char* name = bytes + offsetof(TArcEntryInfo, szFileName);
+  FRawName = QByteArray(name, qsizetype(strnlen(name, sizeof(TArcEntryInfo::szFileName))));
+  std::memcpy(FTail.data(), bytes + offsetof(TArcEntryInfo, szAttribute), FTail.size());
 }
 
 QString TArchiveItem::FileName() const { return ::FileName::Decode(RawFileName()); }
@@ -54,7 +55,7 @@ QString TArchiveItem::Path() const {
 
 int TArchiveItem::Attributes() const {
   if (FAttributes == 0) {
-    const char* letters = Info().szAttribute;
+    const char* letters = FTail.data();
     int a = 0;
     if (letters[0] == 'A')
       a += ARC_ATTRIBUTE_ARCHIVE;
@@ -71,7 +72,7 @@ int TArchiveItem::Attributes() const {
 
 quint64 TArchiveItem::FileTime() const {
   if (FFileTime == 0) {
-    const unsigned date = Info().wDate, time = Info().wTime;
+    const unsigned date = FFields.wDate, time = FFields.wTime;
     const QDate d(1980 + int(date >> 9), int((date >> 5) & 15), int(date & 31));
     const QTime t(int(time >> 11), int((time >> 5) & 63), int(time & 31) * 2);
     if (!d.isValid() || !t.isValid())
@@ -121,14 +122,6 @@ TArchiveItem* TArchiveList::Add(const void* record) {
   FItems.push_back(std::make_unique<TArchiveItem>(this, record));
   FItems.back()->FIndex = Count() - 1;
   return FItems.back().get();
-}
-
-void TArchiveList::Remove(TArchiveItem* item) {
-  auto it = std::find_if(FItems.begin(), FItems.end(), [item](const auto& p) { return p.get() == item; });
-  if (it == FItems.end())
-    return;
-  FItems.erase(it);
-  Reindex();
 }
 
 void TArchiveList::Reindex() {

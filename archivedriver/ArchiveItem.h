@@ -1,7 +1,7 @@
 #pragma once
-// One entry of an archive listing (a copy of the module's 560-byte entry
-// record) with the values derived from it computed on first use, and the
-// list of entries one listing produced.
+// One entry of an archive listing (the fields of the module's 560-byte
+// entry record) with the values derived from it computed on first use, and
+// the list of entries one listing produced.
 // Threading: UI thread (icon and type lookups use the shell's image lists).
 
 #include "modules/archivers/ArchiverApi.h"
@@ -21,18 +21,21 @@ class TArchiveItem {
 public:
   static constexpr int RecordSize = 560;
 
+  // Keeps every field of the record; the name takes only its own length,
+  // since large listings hold tens of thousands of entries.
   // Raises KvError "Owner パラメータが不正です" without a list.
   TArchiveItem(TArchiveList* owner, const void* record);
 
-  const TArcEntryInfo& Info() const { return *reinterpret_cast<const TArcEntryInfo*>(FRecord.data()); }
   // The entry's path as the module wrote it (bytes of the system code page).
-  QByteArray RawFileName() const;
+  QByteArray RawFileName() const { return FRawName; }
   QString FileName() const;
   QString Name() const;  // after the last '/' or '\'
   QString Path() const;  // up to and including the last '/' or '\'
-  quint32 Size() const { return Info().dwOriginalSize; }
-  quint32 CompressedSize() const { return Info().dwCompressedSize; }
-  int Ratio() const { return Info().wRatio; }
+  quint32 Size() const { return FFields.dwOriginalSize; }
+  quint32 CompressedSize() const { return FFields.dwCompressedSize; }
+  int Ratio() const { return FFields.wRatio; }
+  quint16 DosDate() const { return FFields.wDate; }
+  quint16 DosTime() const { return FFields.wTime; }
   int Attributes() const;
   void SetAttributes(int attributes) { FAttributes = attributes; }
   // 100-ns ticks since 1601 of the record's MS-DOS date and time, no time-zone change.
@@ -47,7 +50,14 @@ private:
   friend class TArchiveList;
   void SplitName() const;
 
-  alignas(4) std::array<char, RecordSize> FRecord;
+  // The record up to the name, and what follows the name.
+  struct Fields {
+    quint32 dwOriginalSize, dwCompressedSize, dwCRC, uFlag, uOSType;
+    quint16 wRatio, wDate, wTime;
+  };
+  Fields FFields;
+  QByteArray FRawName;
+  std::array<char, sizeof(TArcEntryInfo::szAttribute) + sizeof(TArcEntryInfo::szMode)> FTail;
   mutable QDateTime FTime;
   mutable quint64 FFileTime = 0;
   mutable int FAttributes = 0;
@@ -69,7 +79,6 @@ public:
   // nullptr outside the list.
   TArchiveItem* Item(int index) const;
   TArchiveItem* Add(const void* record);
-  void Remove(TArchiveItem* item);
   void Reserve(int count) { FItems.reserve(size_t(count)); }
   void Clear() { FItems.clear(); }
   // Stable sort by less(a, b); indexes follow.

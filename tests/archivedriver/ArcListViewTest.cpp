@@ -7,6 +7,7 @@
 #include "archivedriver/TArchiveView.h"
 #include "core/DateTimeFormat.h"
 #include "core/Useful_R.h"
+#include "platform/FileName.h"
 #include "platform/Launch.h"
 #include "platform/ProfileFile.h"
 #include "platform/Prompt.h"
@@ -134,6 +135,19 @@ TEST(ArcListRules, SortOrderByEveryColumn) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(order(c.column, c.ascending), QString::fromLatin1(c.expected)) << c.column;
+
+  // Names beyond ASCII (and bytes that are not UTF-8) fold and order with the others.
+  std::vector<std::array<char, TArchiveItem::RecordSize>> more = {
+      Record("x/\xc3\x84rger.txt"),  // "Ärger"
+      Record("x/zulu.txt"),
+      Record("x/\xc3\xa4pfel.txt"),  // "äpfel"
+      Record("x/Apple.txt"),        Record("x/\xff.txt"),
+  };
+  items.clear();
+  for (const auto& r : more)
+    items.push_back(list.Add(r.data()));
+  EXPECT_EQ(order(TArcListRules::colName, true),
+            QString::fromUtf8("x/Apple.txt x/zulu.txt x/äpfel.txt x/Ärger.txt ") + FileName::Decode("x/\xff.txt"));
 }
 
 TEST(ArcTempFolders, NumbersCountUpWithinADayAndOldOnesAreReused) {
