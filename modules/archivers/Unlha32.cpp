@@ -23,6 +23,7 @@ extern "C" {
 #include "modules/archivers/lzh/LzhArchiveBuilder.h"
 #include "modules/archivers/lzh/LzhArchiveIndex.h"
 #include "modules/archivers/support/LogText.h"
+#include "modules/archivers/support/PositionedReader.h"
 #include "modules/archivers/support/ArchiverModule.h"
 #include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/Extractor.h"
@@ -61,11 +62,14 @@ arc::ArchiveEntry EntryOf(const lzh::LzhEntry& e) {
   return entry;
 }
 
-// liblhasa's reader over one archive file.
+// liblhasa's reader over one archive file. It reads through a window of
+// the file and skips data by moving its position: through stdio each entry
+// cost several seeks, which made listing large archives slow.
 class LhaArchive {
 public:
-  explicit LhaArchive(const std::string& file) {
-    stream_ = lha_input_stream_from(const_cast<char*>(file.c_str()));
+  explicit LhaArchive(const std::string& file) : file_(file) {
+    if (file_.ok())
+      stream_ = lha_input_stream_new(&kStreamType, this);
     if (stream_)
       reader_ = lha_reader_new(stream_);
     if (reader_)
@@ -82,6 +86,24 @@ public:
   LHAReader* reader() const { return reader_; }
 
 private:
+  static int Read(void* self, void* buffer, size_t length) {
+    auto* archive = static_cast<LhaArchive*>(self);
+    const ssize_t n = archive->file_.ReadSome(archive->position_, buffer, length);
+    if (n > 0)
+      archive->position_ += static_cast<uint64_t>(n);
+    return n < 0 ? -1 : static_cast<int>(n);
+  }
+  static int Skip(void* self, size_t bytes) {
+    auto* archive = static_cast<LhaArchive*>(self);
+    // Past the end, as a seek there: the next read finds nothing.
+    archive->position_ += bytes;
+    return 1;
+  }
+  static void Close(void*) {}
+  static constexpr LHAInputStreamType kStreamType = {Read, Skip, Close};
+
+  arc::PositionedReader file_;
+  uint64_t position_ = 0;
   LHAInputStream* stream_ = nullptr;
   LHAReader* reader_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "modules/archivers/support/CommandLine.h"
 #include "modules/archivers/support/LogText.h"
 #include "modules/archivers/support/NameFilter.h"
+#include "modules/archivers/support/PositionedReader.h"
 #include "modules/archivers/support/SafePath.h"
 
 namespace {
@@ -166,6 +167,38 @@ TEST(ArchiverLogText, EscapesControlCharactersAndNamesADiskFull) {
             "\\u009B31m \xc2\xa0\xe8\xa1\xa8");
   EXPECT_EQ(arc::SystemErrorText(ENOSPC), "ディスクの空き容量が不足しています");
   EXPECT_EQ(arc::SystemErrorText(EACCES), "Permission denied");
+}
+
+TEST(ArchiverPositionedReader, ReadsAcrossItsWindowAndStopsAtTheEnd) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath(QStringLiteral("bytes")).toStdString();
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = char(i * 7 + i / 251);
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
+  arc::PositionedReader reader(path);
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(reader.size(), bytes.size());
+  // In the window, across its end, backwards, larger than it, at the file's end.
+  const struct {
+    uint64_t offset;
+    size_t size;
+  } reads[] = {{0, 26}, {65530, 20}, {100, 10}, {70000, 140000 - 10001}, {199990, 10}, {131071, 2}};
+  for (const auto& r : reads) {
+    std::string got(r.size, '\0');
+    ASSERT_TRUE(reader.Read(r.offset, got.data(), r.size)) << r.offset;
+    EXPECT_EQ(got, bytes.substr(r.offset, r.size)) << r.offset;
+  }
+  char tail[20];
+  EXPECT_FALSE(reader.Read(199990, tail, sizeof tail));
+  EXPECT_EQ(reader.ReadSome(199990, tail, sizeof tail), 10);
+  EXPECT_EQ(reader.ReadSome(bytes.size(), tail, sizeof tail), 0);
+  EXPECT_FALSE(arc::PositionedReader(path + ".missing").ok());
 }
 
 TEST(ArchiverEntryRecord, FillsTheDesignedBytes) {

@@ -9,7 +9,7 @@
 #include "modules/archivers/lzh/Crc16.h"
 #include "modules/archivers/support/ByteOrder.h"
 #include "modules/archivers/support/CodePage.h"
-#include "modules/archivers/support/Handles.h"
+#include "modules/archivers/support/PositionedReader.h"
 
 namespace lzh {
 
@@ -17,14 +17,12 @@ namespace {
 
 using arc::Get16;
 using arc::Get32;
-using File = arc::FilePtr;
+using Reader = arc::PositionedReader;
 
 // A self-extracting stub may precede the first header.
 constexpr long kMaxPrefix = 1 << 20;
 
-bool ReadAt(std::FILE* f, uint64_t offset, uint8_t* buffer, size_t size) {
-  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(buffer, 1, size, f) == size;
-}
+bool ReadAt(Reader& f, uint64_t offset, uint8_t* buffer, size_t size) { return f.Read(offset, buffer, size); }
 
 bool LooksLikeMethod(const uint8_t* m) {
   return m[0] == '-' && m[1] == 'l' && m[4] == '-' && (m[2] == 'h' || m[2] == 'z');
@@ -131,7 +129,7 @@ void ApplyExtended(LzhEntry& e, uint8_t type, const uint8_t* body, size_t size, 
 
 // Walks an extended-header chain of 2- or 4-byte size fields, all within
 // [start, limit) of the file; returns the offset after the chain or 0.
-uint64_t WalkExtended(std::FILE* f, uint64_t at, uint64_t limit, uint32_t firstSize, int sizeBytes, LzhEntry& e,
+uint64_t WalkExtended(Reader& f, uint64_t at, uint64_t limit, uint32_t firstSize, int sizeBytes, LzhEntry& e,
                       StoredNames& names) {
   uint32_t size = firstSize;
   std::vector<uint8_t> body;
@@ -159,7 +157,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 // Parses the header at offset; 0 = end of archive, -1 = damaged, 1 = entry.
-int ParseOne(std::FILE* f, uint64_t offset, uint64_t fileSize, LzhEntry& e) {
+int ParseOne(Reader& f, uint64_t offset, uint64_t fileSize, LzhEntry& e) {
   uint8_t head[26];
   if (offset >= fileSize)
     return 0;
@@ -287,23 +285,22 @@ int ParseOne(std::FILE* f, uint64_t offset, uint64_t fileSize, LzhEntry& e) {
 
 arc::Outcome LzhArchiveIndex::Read(const std::string& archivePath, std::vector<LzhEntry>& entries) {
   entries.clear();
-  File f(std::fopen(archivePath.c_str(), "rb"));
-  if (!f)
+  Reader f(archivePath);
+  if (!f.ok())
     return {arc::Status::ReadError, "cannot open " + archivePath};
-  fseeko(f.get(), 0, SEEK_END);
-  uint64_t fileSize = static_cast<uint64_t>(ftello(f.get()));
+  const uint64_t fileSize = f.size();
 
   uint64_t offset = 0;
   LzhEntry e;
-  int r = ParseOne(f.get(), 0, fileSize, e);
+  int r = ParseOne(f, 0, fileSize, e);
   if (r < 0) {
     // Look past a self-extracting stub for the first sound header.
     std::vector<uint8_t> prefix(static_cast<size_t>(std::min<uint64_t>(fileSize, kMaxPrefix)));
-    if (!ReadAt(f.get(), 0, prefix.data(), prefix.size()))
+    if (!ReadAt(f, 0, prefix.data(), prefix.size()))
       return {arc::Status::BrokenHeader, "not an LZH archive"};
     for (size_t at = 1; r < 0 && at + 7 <= prefix.size(); ++at) {
       if (LooksLikeMethod(prefix.data() + at + 2))
-        r = ParseOne(f.get(), at, fileSize, e);
+        r = ParseOne(f, at, fileSize, e);
     }
     if (r < 0)
       return {arc::Status::BrokenHeader, "not an LZH archive"};
@@ -311,7 +308,7 @@ arc::Outcome LzhArchiveIndex::Read(const std::string& archivePath, std::vector<L
   while (r > 0) {
     entries.push_back(e);
     offset = e.headerOffset + e.TotalSize();
-    r = ParseOne(f.get(), offset, fileSize, e);
+    r = ParseOne(f, offset, fileSize, e);
   }
   if (r < 0)
     return {arc::Status::BrokenHeader, "damaged header at offset " + std::to_string(offset)};
