@@ -5,7 +5,9 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/ProgramPaths.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <cstring>
 #include <iterator>
@@ -65,9 +67,41 @@ ArchiveApi::ArchiveApi()
 
 ArchiveApi::~ArchiveApi() { UnloadAll(); }
 
+bool ArchiveApi::MayWait() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() != app->thread();
+}
+
+bool ArchiveApi::Acquire(std::recursive_mutex& lock) {
+  if (MayWait()) {
+    lock.lock();
+    return true;
+  }
+  return lock.try_lock();
+}
+
+ArchiveApi::Hold::Hold(TArchiverDll dll)
+    : lock_(Instance().slots_[static_cast<int>(dll)].lock), held_(Acquire(lock_)) {}
+
+ArchiveApi::Hold::~Hold() {
+  if (held_)
+    lock_.unlock();
+}
+
 void ArchiveApi::SetModuleDir(const QString& folder) {
   UnloadAll();
+  const std::lock_guard lock(pathLock_);
   moduleDir_ = folder;
+}
+
+QString ArchiveApi::ModuleDir() const {
+  const std::lock_guard lock(pathLock_);
+  return moduleDir_;
+}
+
+void ArchiveApi::SetHelperPath(const QString& path) {
+  const std::lock_guard lock(pathLock_);
+  helperPath_ = path;
 }
 
 QString ArchiveApi::DllName(TArchiverDll dll) { return QString::fromLatin1(Info(dll).dllName); }
@@ -81,6 +115,10 @@ const char* ArchiveApi::Prefix(TArchiverDll dll) { return Info(dll).prefix; }
 HWND ArchiveApi::ApplicationWindow() { return &gApplicationWindow; }
 
 bool ArchiveApi::IsLoaded(TArchiverDll dll) const {
+  const Hold hold(dll);
+  // A module busy with another thread's call is loaded.
+  if (!hold.Held())
+    return true;
   const auto& library = slots_[static_cast<int>(dll)].library;
   return library && library->IsLoaded();
 }
@@ -88,6 +126,7 @@ bool ArchiveApi::IsLoaded(TArchiverDll dll) const {
 void ArchiveApi::UnloadAll() {
   // Released in table order.
   for (Slot& slot : slots_) {
+    const std::lock_guard lock(slot.lock);
     slot.library.reset();
     slot.callback = nullptr;
     slot.callbackWindow = nullptr;
@@ -99,7 +138,7 @@ void* ArchiveApi::Export(TArchiverDll dll, TExport which) {
   Slot& slot = slots_[static_cast<int>(dll)];
   if (!slot.library || !slot.library->IsLoaded()) {
     // A module that is missing now may be installed by the next call.
-    slot.library = std::make_unique<DynamicLibrary>(moduleDir_ + QLatin1Char('/') + ModuleFileName(dll));
+    slot.library = std::make_unique<DynamicLibrary>(ModuleDir() + QLatin1Char('/') + ModuleFileName(dll));
     slot.resolved.fill(false);
     if (!slot.library->IsLoaded())
       return nullptr;
@@ -114,21 +153,33 @@ void* ArchiveApi::Export(TArchiverDll dll, TExport which) {
 }
 
 uint16_t ArchiveApi::GetVersion(TArchiverDll dll) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return 0;
   auto f = As<uint16_t (*)()>(Export(dll, TExport::GetVersion));
   return f ? f() : 0;
 }
 
 int ArchiveApi::GetRunning(TArchiverDll dll) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return 1;
   auto f = As<int (*)()>(Export(dll, TExport::GetRunning));
   return f ? f() : 0;
 }
 
 int ArchiveApi::GetCursorMode(TArchiverDll dll) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return 0;
   auto f = As<int (*)()>(Export(dll, TExport::GetCursorMode));
   return f ? f() : 0;
 }
 
 int ArchiveApi::SetCursorMode(TArchiverDll dll, bool mode) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return 0;
   auto f = As<int (*)(int)>(Export(dll, TExport::SetCursorMode));
   return f ? f(mode ? 1 : 0) : 0;
 }
@@ -138,6 +189,9 @@ bool ArchiveApi::Guarded(TArchiverDll dll) {
 }
 
 int ArchiveApi::Command(TArchiverDll dll, HWND window, const QByteArray& cmdLine, char* output, uint32_t outputSize) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return CommandFailed;
   if (Guarded(dll))
     return GuardedCommand(dll, window, cmdLine, output, outputSize);
   auto f = As<int (*)(HWND, const char*, char*, uint32_t)>(Export(dll, TExport::Command));
@@ -152,8 +206,11 @@ int ArchiveApi::GuardedCommand(TArchiverDll dll, HWND window, const QByteArray& 
     return CommandFailed;
   Slot& slot = slots_[static_cast<int>(dll)];
   GuardedCommandRequest request;
-  request.helper = helperPath_;
-  request.module = moduleDir_ + QLatin1Char('/') + ModuleFileName(dll);
+  {
+    const std::lock_guard lock(pathLock_);
+    request.helper = helperPath_;
+    request.module = moduleDir_ + QLatin1Char('/') + ModuleFileName(dll);
+  }
   request.prefix = QString::fromLatin1(Info(dll).prefix);
   request.window = window;
   request.cmdLine = cmdLine;
@@ -181,16 +238,25 @@ int ArchiveApi::GuardedCommand(TArchiverDll dll, HWND window, const QByteArray& 
 }
 
 int ArchiveApi::CheckArchive(TArchiverDll dll, const QString& file, int mode) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return 0;
   auto f = As<int (*)(const char*, int)>(Export(dll, TExport::CheckArchive));
   return f ? f(::FileName::Encode(file).constData(), mode) : 0;
 }
 
 int ArchiveApi::GetFileCount(TArchiverDll dll, const QString& file) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return -1;
   auto f = As<int (*)(const char*)>(Export(dll, TExport::GetFileCount));
   return f ? f(::FileName::Encode(file).constData()) : -1;
 }
 
 int ArchiveApi::SetOwnerWindowEx(TArchiverDll dll, HWND window, TArcCallback callback) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return 0;
   auto f = As<int (*)(HWND, TArcCallback)>(Export(dll, TExport::SetOwnerWindowEx));
   if (!f)
     return 0;
@@ -201,6 +267,9 @@ int ArchiveApi::SetOwnerWindowEx(TArchiverDll dll, HWND window, TArcCallback cal
 }
 
 int ArchiveApi::KillOwnerWindowEx(TArchiverDll dll, HWND window) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return 0;
   auto f = As<int (*)(HWND)>(Export(dll, TExport::KillOwnerWindowEx));
   if (!f)
     return 0;
@@ -213,21 +282,33 @@ int ArchiveApi::KillOwnerWindowEx(TArchiverDll dll, HWND window) {
 }
 
 HARC ArchiveApi::OpenArchive(TArchiverDll dll, HWND window, const QString& file, uint32_t mode) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return 0;
   auto f = As<HARC (*)(HWND, const char*, uint32_t)>(Export(dll, TExport::OpenArchive));
   return f ? f(window, ::FileName::Encode(file).constData(), mode) : 0;
 }
 
 int ArchiveApi::FindFirst(TArchiverDll dll, HARC archive, const QByteArray& pattern, void* entryInfo) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return -1;
   auto f = As<int (*)(HARC, const char*, void*)>(Export(dll, TExport::FindFirst));
   return f ? f(archive, pattern.constData(), entryInfo) : -1;
 }
 
 int ArchiveApi::FindNext(TArchiverDll dll, HARC archive, void* entryInfo) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return -1;
   auto f = As<int (*)(HARC, void*)>(Export(dll, TExport::FindNext));
   return f ? f(archive, entryInfo) : -1;
 }
 
 int ArchiveApi::CloseArchive(TArchiverDll dll, HARC archive) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return dll == TArchiverDll::Unlha ? -1 : CommandFailed;
   auto f = As<int (*)(HARC)>(Export(dll, TExport::CloseArchive));
   if (f)
     return f(archive);
@@ -235,11 +316,17 @@ int ArchiveApi::CloseArchive(TArchiverDll dll, HARC archive) {
 }
 
 int ArchiveApi::GetAttribute(TArchiverDll dll, HARC archive) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return -1;
   auto f = As<int (*)(HARC)>(Export(dll, TExport::GetAttribute));
   return f ? f(archive) : -1;
 }
 
 int ArchiveApi::GetArchiveType(TArchiverDll dll, const QString& file) {
+  const Hold hold(dll);
+  if (!hold.Held())
+    return 0;
   auto f = As<int (*)(const char*)>(Export(dll, TExport::GetArchiveType));
   return f ? f(::FileName::Encode(file).constData()) : 0;
 }

@@ -12,7 +12,12 @@
 // call loads it afresh. Progress reports of such a command come back over the
 // helper's pipes to the callback registered with SetOwnerWindowEx.
 //
-// Threading: one thread at a time (the modules run one command at a time).
+// Threading: any thread. A module runs one call at a time: each call, and a
+// Hold across several, takes that module's lock. Workers wait for it; the
+// user-interface thread never does: there a busy module answers GetRunning
+// with 1 and every other call with its default, as a missing module would.
+// SetModuleDir, SetHelperPath and UnloadAll wait for every module and are
+// meant for start-up, tests and exit.
 
 #include "modules/archivers/ArchiverApi.h"
 
@@ -22,6 +27,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 class DynamicLibrary;
 
@@ -36,12 +42,29 @@ public:
   static ArchiveApi& Instance();
   ~ArchiveApi();
 
+  // Keeps one module for the calls made while it lives on this thread
+  // (progress registration, a command and its removal; a listing's open,
+  // finds and close), so no other thread's call comes between them.
+  class Hold {
+  public:
+    explicit Hold(TArchiverDll dll);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    // False on the user-interface thread when the module was busy.
+    bool Held() const { return held_; }
+
+  private:
+    std::recursive_mutex& lock_;
+    bool held_;
+  };
+
   // Where modules are loaded from; default ProgramPaths::ModuleDir("archivers").
   // Changing it unloads every module.
   void SetModuleDir(const QString& folder);
-  QString ModuleDir() const { return moduleDir_; }
+  QString ModuleDir() const;
   // Where the helper that runs the guarded commands is; default in LibDir().
-  void SetHelperPath(const QString& path) { helperPath_ = path; }
+  void SetHelperPath(const QString& path);
 
   static QString DllName(TArchiverDll dll);         // "Unlha32.dll"
   static QString ModuleFileName(TArchiverDll dll);  // "libUnlha32.so"
@@ -93,6 +116,8 @@ private:
   static constexpr int ExportCount = int(TExport::GetArchiveType) + 1;
 
   ArchiveApi();
+  static bool MayWait();
+  static bool Acquire(std::recursive_mutex& lock);
   void* Export(TArchiverDll dll, TExport which);
   static bool Guarded(TArchiverDll dll);
   int GuardedCommand(TArchiverDll dll, HWND window, const QByteArray& cmdLine, char* output, uint32_t outputSize);
@@ -104,8 +129,11 @@ private:
     std::array<bool, ExportCount> resolved{};
     HWND callbackWindow = nullptr;
     TArcCallback callback = nullptr;
+    std::recursive_mutex lock;
   };
   std::array<Slot, ArchiverDllCount> slots_;
+  // Guards the two paths, which workers read.
+  mutable std::mutex pathLock_;
   QString moduleDir_;
   QString helperPath_;
 };

@@ -21,10 +21,6 @@
 
 namespace {
 
-// The control whose operation is running: the modules' callbacks carry no
-// context, and one command runs at a time.
-TArchiveControl* gActive = nullptr;
-
 QString UpperExt(const QString& fileName) {
   const QString name = fileName.section(QLatin1Char('/'), -1);
   const int dot = int(name.lastIndexOf(QLatin1Char('.')));
@@ -69,7 +65,118 @@ private:
 
 bool HasWildcard(const QString& name) { return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')); }
 
+int LhaArjCheck(TArchiverDll dll, const QString& fileName, int mode) {
+  ArchiveApi& api = ArchiveApi::Instance();
+  // One hold, so the cursor mode is put back before another call comes.
+  const ArchiveApi::Hold hold(dll);
+  const int saved = api.GetCursorMode(dll);
+  api.SetCursorMode(dll, false);
+  const int accepted = api.CheckArchive(dll, fileName, mode);
+  api.SetCursorMode(dll, saved != 0);
+  return accepted;
+}
+
+// The module of type accepts the file (check mode 1, or 5 to take what
+// can be read).
+bool Accepts(TArchiveType type, const QString& fileName, int mode) {
+  const TArchiverDll dll = TArchiveControl::DllFor(type, cmExtract);
+  if (type == atLha || type == atArj)
+    return LhaArjCheck(dll, fileName, mode) != 0;
+  return ArchiveApi::Instance().CheckArchive(dll, fileName, mode) != 0;
+}
+
+TArchiveType KindOfExisting(const QString& fileName, bool ignoreBrokenHeader, TSupportArchives support) {
+  TArchiveType type = TArchiveControl::ArchiveTypeByExt(fileName);
+  if (type == atNone) {
+    if (UpperExt(fileName) == QLatin1String(".EXE")) {
+      for (TArchiveType candidate : {atCab, atZip, atLha, atTar, atArj, atRar})
+        if (Accepts(candidate, fileName, 1)) {
+          type = candidate;
+          break;
+        }
+    }
+  } else if (!Accepts(type, fileName, 1)) {
+    type = atNone;
+  }
+  if (type == atNone && ignoreBrokenHeader && UpperExt(fileName) == QLatin1String(".LZH") &&
+      LhaArjCheck(TArchiverDll::Unlha, fileName, 5) != 0)
+    type = atLha;
+  return support.Has(type) ? type : atNone;
+}
+
+// Reads the entries matching pattern into list; stops early once cancel is set.
+void ReadEntries(TArchiveType type, const QString& fileName, bool tolerant, const QString& pattern, TArchiveList& list,
+                 const std::atomic<bool>* cancel) {
+  if (type == atNone)
+    return;
+  ArchiveApi& api = ArchiveApi::Instance();
+  const TArchiverDll dll = TArchiveControl::DllFor(type, cmExtract);
+  const ArchiveApi::Hold hold(dll);
+  const int count = api.GetFileCount(dll, fileName);
+  if (count <= 0 && !tolerant)
+    return;
+  if (count > 0)
+    list.Reserve(count);
+  uint32_t mode = 2;
+  if (type == atCab || type == atTar)
+    mode = 0;
+  if (tolerant)
+    mode |= ARC_OPEN_TOLERANT;
+  const HARC handle = api.OpenArchive(dll, ArchiveApi::ApplicationWindow(), fileName, mode);
+  if (!handle)
+    return;
+  const bool askAttribute = type == atLha || type == atCab || type == atZip;
+  const QByteArray wanted = ::FileName::Encode(pattern);
+  alignas(4) char record[TArchiveItem::RecordSize];
+  std::memset(record, 0, sizeof record);
+  for (int r = api.FindFirst(dll, handle, wanted, record); r == 0; r = api.FindNext(dll, handle, record)) {
+    if (cancel && cancel->load(std::memory_order_relaxed))
+      break;
+    if (askAttribute) {
+      const int attribute = api.GetAttribute(dll, handle);
+      if (attribute & ARC_ATTRIBUTE_DIRECTORY)
+        continue;
+      list.Add(record)->SetAttributes(attribute);
+    } else if (!NamesAFolder(record)) {
+      list.Add(record);
+    }
+    std::memset(record, 0, sizeof record);
+  }
+  api.CloseArchive(dll, handle);
+}
+
 }  // namespace
+
+// One command of an operation, as the worker (or the calling thread) runs it.
+struct TArchiveControl::Operation {
+  TArcOperation operation = opExtract;
+  TCommandType command = cmExtract;
+  TArchiveType type = atNone;
+  TArchiverDll dll = TArchiverDll::Unlha;
+  QString file;
+  QStringList names;  // counted for the extraction progress
+  QByteArray line;
+  bool namesFailed = false;
+  bool withLog = false;
+  unsigned bufferSize = 0;
+  bool extractProgress = false;
+  bool compressProgress = false;
+  // Called from the module's reports; true asks it to stop.
+  std::function<bool(const QString& name, int counter, int total, int done)> report;
+  int counter = 0, total = 0;
+  int result = 0;
+  QByteArray log;
+};
+
+// A background listing's findings, handed from the worker to the control.
+struct TArchiveControl::Listing {
+  TListStatus status = lsListed;
+  TArchiveType type = atNone;
+  TArchiveList list{nullptr};
+  std::vector<TArchiveItem*> arranged;
+};
+
+thread_local TArchiveControl::Operation* TArchiveControl::tActive = nullptr;
 
 TArchiveControl::TArchiveControl(QObject* parent)
     : QObject(parent),
@@ -85,8 +192,7 @@ TArchiveControl::TArchiveControl(QObject* parent)
 
 TArchiveControl::~TArchiveControl() {
   FNotifier->Stop();
-  if (gActive == this)
-    gActive = nullptr;
+  FListJob.Abandon();
 }
 
 void TArchiveControl::SetAutomatic(bool value) {
@@ -139,47 +245,15 @@ TArchiveType TArchiveControl::ArchiveTypeByExt(const QString& fileName) {
   return atNone;
 }
 
-int TArchiveControl::LhaArjCheck(TArchiverDll dll, const QString& fileName, int mode) {
-  ArchiveApi& api = ArchiveApi::Instance();
-  const int saved = api.GetCursorMode(dll);
-  api.SetCursorMode(dll, false);
-  const int accepted = api.CheckArchive(dll, fileName, mode);
-  api.SetCursorMode(dll, saved != 0);
-  return accepted;
-}
-
 TArchiveType TArchiveControl::CheckArchiveType(const QString& fileName) {
-  ArchiveApi& api = ArchiveApi::Instance();
-  const TArchiveType byExt = ArchiveTypeByExt(fileName);
-  auto accepts = [&](TArchiveType type) {
-    const TArchiverDll dll = DllFor(type, cmExtract);
-    if (type == atLha || type == atArj)
-      return LhaArjCheck(dll, fileName, 1) != 0;
-    return api.CheckArchive(dll, fileName, 1) != 0;
-  };
-  if (byExt == atNone) {
-    if (UpperExt(fileName) != QLatin1String(".EXE"))
-      return atNone;
-    for (TArchiveType type : {atCab, atZip, atLha, atTar, atArj, atRar})
-      if (accepts(type))
-        return type;
-    return atNone;
-  }
-  return accepts(byExt) ? byExt : atNone;
-}
-
-TArchiveType TArchiveControl::TypeOfExisting(const QString& fileName) {
-  TArchiveType type = CheckArchiveType(fileName);
-  if (type == atNone && FLhaOptions->IgnoreBrokenHeader && UpperExt(fileName) == QLatin1String(".LZH") &&
-      LhaArjCheck(TArchiverDll::Unlha, fileName, 5) != 0)
-    type = atLha;
-  return SupportArchives.Has(type) ? type : atNone;
+  return KindOfExisting(fileName, false, AllSupportArchives);
 }
 
 void TArchiveControl::SetFileName(const QString& path) {
   if (path == FFileName || IsRunning())
     return;
   if (path.isEmpty()) {
+    FListJob.Abandon();
     FList.Clear();
     FFileName.clear();
     FArchiveType = atNone;
@@ -187,8 +261,9 @@ void TArchiveControl::SetFileName(const QString& path) {
     FNotifier->Watch(QString());
     return;
   }
+  FListJob.Abandon();
   if (QFileInfo::exists(path)) {
-    const TArchiveType type = TypeOfExisting(path);
+    const TArchiveType type = KindOfExisting(path, FLhaOptions->IgnoreBrokenHeader, SupportArchives);
     if (type == atNone) {
       if (OnInvalid)
         OnInvalid(this, path);
@@ -257,6 +332,8 @@ bool TArchiveControl::IsRunning() {
   ArchiveApi& api = ArchiveApi::Instance();
   if (FArchiveType == atNone)
     return false;
+  if (FOperationJob.IsRunning())
+    return true;
   if (FArchiveType == atZip)
     return api.GetRunning(TArchiverDll::UnZip) || api.GetRunning(TArchiverDll::Zip);
   return api.GetRunning(DllFor(FArchiveType, cmExtract)) != 0;
@@ -269,8 +346,8 @@ bool TArchiveControl::CanCompress() {
     case atZip: return !IsRunning();
     case atCab: return !exists && !IsRunning();
     case atTar:
-      return (!exists || ArchiveApi::Instance().GetArchiveType(TArchiverDll::Tar, FFileName) == ARC_TAR_TYPE_TAR) &&
-             !IsRunning();
+      return !IsRunning() &&
+             (!exists || ArchiveApi::Instance().GetArchiveType(TArchiverDll::Tar, FFileName) == ARC_TAR_TYPE_TAR);
     default: return false;
   }
 }
@@ -342,44 +419,75 @@ QString TArchiveControl::ResponseFilePath() const {
 
 int TArchiveControl::ListFiles(const QString& pattern) {
   FList.Clear();
-  ArchiveApi& api = ArchiveApi::Instance();
-  if (FArchiveType != atNone) {
-    const TArchiverDll dll = DllFor(FArchiveType, cmExtract);
-    const bool tolerant = FArchiveType == atLha && FLhaOptions->IgnoreBrokenHeader;
-    WaitCursor wait(FArchiveType != atLha && FArchiveType != atArj);
-    const int count = api.GetFileCount(dll, FFileName);
-    if (count > 0 || tolerant) {
-      if (count > 0)
-        FList.Reserve(count);
-      uint32_t mode = 2;
-      if (FArchiveType == atCab || FArchiveType == atTar)
-        mode = 0;
-      if (tolerant)
-        mode |= ARC_OPEN_TOLERANT;
-      const HARC handle = api.OpenArchive(dll, ArchiveApi::ApplicationWindow(), FFileName, mode);
-      if (handle) {
-        const bool askAttribute = FArchiveType == atLha || FArchiveType == atCab || FArchiveType == atZip;
-        const QByteArray wanted = ::FileName::Encode(pattern);
-        alignas(4) char record[TArchiveItem::RecordSize];
-        std::memset(record, 0, sizeof record);
-        for (int r = api.FindFirst(dll, handle, wanted, record); r == 0; r = api.FindNext(dll, handle, record)) {
-          if (askAttribute) {
-            const int attribute = api.GetAttribute(dll, handle);
-            if (attribute & ARC_ATTRIBUTE_DIRECTORY)
-              continue;
-            FList.Add(record)->SetAttributes(attribute);
-          } else if (!NamesAFolder(record)) {
-            FList.Add(record);
-          }
-          std::memset(record, 0, sizeof record);
-        }
-        api.CloseArchive(dll, handle);
-      }
-    }
+  {
+    WaitCursor wait(FArchiveType != atNone && FArchiveType != atLha && FArchiveType != atArj);
+    ReadEntries(FArchiveType, FFileName, FArchiveType == atLha && FLhaOptions->IgnoreBrokenHeader, pattern, FList,
+                nullptr);
   }
   SortList();
   FireChange();
   return FList.Count();
+}
+
+void TArchiveControl::OpenInBackground(const QString& path) {
+  const bool ignoreBroken = FLhaOptions->IgnoreBrokenHeader;
+  const TSupportArchives support = SupportArchives;
+  const auto arrange = ArrangeInBackground;
+  TArchiveControl* self = this;  // used only by what the run posts, which the job drops once the control is gone
+  FListJob.Start([self, path, ignoreBroken, support, arrange](const Job::Context& context) {
+    auto listing = std::make_shared<Listing>();
+    if (!QFileInfo(path).isFile()) {
+      listing->status = lsMissing;
+    } else {
+      listing->type = KindOfExisting(path, ignoreBroken, support);
+      if (listing->type == atNone) {
+        // Refused whole: a damaged archive whose module still reads some entries lists those.
+        const TArchiveType byExt = ArchiveTypeByExt(path);
+        if (byExt != atNone && support.Has(byExt) && Accepts(byExt, path, 5)) {
+          listing->type = byExt;
+          listing->status = lsDamaged;
+        } else {
+          listing->status = lsRefused;
+        }
+      }
+      if (listing->type != atNone) {
+        ReadEntries(listing->type, path, listing->type == atLha && ignoreBroken, QStringLiteral("*.*"), listing->list,
+                    context.CancelFlag());
+        if (context.Cancelled())
+          return;
+        listing->arranged.reserve(size_t(listing->list.Count()));
+        for (int i = 0; i < listing->list.Count(); ++i)
+          listing->arranged.push_back(listing->list.Item(i));
+        if (arrange)
+          arrange(listing->arranged);
+      }
+    }
+    context.Post([self, path, listing] { self->TakeListing(path, *listing); });
+  });
+}
+
+void TArchiveControl::TakeListing(const QString& path, Listing& listing) {
+  TListOutcome outcome;
+  outcome.status = listing.status;
+  if (listing.type == atNone) {
+    FList.Clear();
+    FFileName.clear();
+    FArchiveType = atNone;
+    FNotifier->Watch(QString());
+    FireChange();
+    if (listing.status == lsRefused && OnInvalid)
+      OnInvalid(this, path);
+  } else {
+    FFileName = path;
+    FArchiveType = listing.type;
+    FList.TakeItems(listing.list);
+    outcome.arranged = std::move(listing.arranged);
+    FNotifier->Watch(path);
+    SortList();
+    FireChange();
+  }
+  if (OnListed)
+    OnListed(this, outcome);
 }
 
 void TArchiveControl::SortList() {
@@ -436,9 +544,9 @@ int TArchiveControl::MakeSfx(const QString& destination) {
       return arBusy;
     if (!QFileInfo::exists(FFileName) || !QFileInfo(destination).isDir())
       return arFailed;
-    StartEvent(opMakeSfx, {});
+    StartEvent(opMakeSfx, false);
     const int result = MakeTarSfx(destination);
-    EndEvent(opMakeSfx, result);
+    EndEvent(opMakeSfx, result, false);
     return result == 0 ? arSuccess : arFailed;
   }
   return RunOperation(opMakeSfx, cmMakeSfx, destination, nullptr, nullptr);
@@ -468,16 +576,16 @@ int TArchiveControl::MakeTarSfx(const QString& destination) {
   return out.Commit() ? 0 : ArchiveApi::CommandFailed;
 }
 
-int TArchiveControl::RunOperation(TArcOperation operation, TCommandType command, const QString& folder,
-                                  const QStringList* names, const TArchiveStrings* strings) {
+int TArchiveControl::Prepare(Operation& op, const QString& folder, const QStringList* names,
+                             const TArchiveStrings* strings) {
   if (IsRunning())
     return arBusy;
-  TArchiveOptions* options = GetOptions(command);
+  TArchiveOptions* options = GetOptions(op.command);
   if (!options)
     return arNotSupported;
-  if (operation == opCompress && !CanCompress())
+  if (op.operation == opCompress && !CanCompress())
     return arFailed;
-  if (operation == opMakeSfx &&
+  if (op.operation == opMakeSfx &&
       (!QFileInfo::exists(FFileName) || (FArchiveType != atZip && !QFileInfo(folder).isDir())))
     return arFailed;
   // Checked before anything starts, so a refused list leaves the watcher running.
@@ -496,13 +604,13 @@ int TArchiveControl::RunOperation(TArcOperation operation, TCommandType command,
   if (list.ResponseFile.isEmpty())
     list.ResponseFile = ResponseFilePath();
 
-  StartEvent(operation, list.Entries);
+  StartEvent(op.operation, op.extractProgress || op.compressProgress);
 
-  QByteArray line = options->GetSwitch(command).toLatin1();
+  QByteArray line = options->GetSwitch(op.command).toLatin1();
   if (!line.isEmpty() && !line.endsWith(' '))
     line += ' ';
   QStringList fixed;
-  switch (command) {
+  switch (op.command) {
     case cmExtract: fixed = {FFileName, list.BaseFolder()}; break;
     case cmCompress: fixed = {ArchiveName(), list.BaseFolder()}; break;
     case cmDelete: fixed = {FFileName}; break;
@@ -516,46 +624,31 @@ int TArchiveControl::RunOperation(TArcOperation operation, TCommandType command,
   for (const QString& argument : fixed)
     if (!argument.isEmpty())
       line += TArchiveStrings::Quote(::FileName::Encode(argument)) + ' ';
-  bool failed = false;
-  if (command != cmMakeSfx)
-    line += list.NameListArgument(FArchiveType == atArj, &failed);
+  if (op.command != cmMakeSfx)
+    line += list.NameListArgument(FArchiveType == atArj, &op.namesFailed);
 
-  const int result = failed ? ArchiveApi::CommandFailed : RunCommand(DllFor(FArchiveType, command), line);
-
-  EndEvent(operation, result);
-  if (result == 0) {
-    if (operation == opMakeSfx && FArchiveType == atZip) {
-      FFileName = WithExt(FFileName, QStringLiteral(".exe"));
-      if (FAutomatic)
-        ListFiles();
-      FNotifier->Watch(FFileName);
-    } else if ((operation == opCompress || operation == opDelete) && FAutomatic) {
-      ListFiles();
-    }
-  }
-  return result == 0 ? arSuccess : arFailed;
+  op.type = FArchiveType;
+  op.dll = DllFor(FArchiveType, op.command);
+  op.file = FFileName;
+  op.names = list.Entries;
+  op.line = line;
+  op.withLog = bool(OnLog);
+  op.bufferSize = BufferSize;
+  return arSuccess;
 }
 
-int TArchiveControl::RunCommand(TArchiverDll dll, const QByteArray& line) {
+namespace {
+// The entries the names stand for: one for a plain name, what the pattern
+// finds for a wildcard.
+int CountEntries(TArchiverDll dll, const QString& file, const QStringList& names) {
   ArchiveApi& api = ArchiveApi::Instance();
-  if (!OnLog)
-    return api.Command(dll, ArchiveApi::ApplicationWindow(), line, nullptr, 0);
-  std::vector<char> buffer(BufferSize ? BufferSize : 1, '\0');
-  const int result = api.Command(dll, ArchiveApi::ApplicationWindow(), line, buffer.data(), BufferSize);
-  OnLog(this, QByteArray(buffer.data(), int(strnlen(buffer.data(), buffer.size()))), result);
-  return result;
-}
-
-int TArchiveControl::CountEntries(const QStringList& names) {
-  ArchiveApi& api = ArchiveApi::Instance();
-  const TArchiverDll dll = DllFor(FArchiveType, cmExtract);
   int total = 0;
   for (const QString& name : names) {
     if (!HasWildcard(name)) {
       ++total;
       continue;
     }
-    const HARC handle = api.OpenArchive(dll, ArchiveApi::ApplicationWindow(), FFileName, 2);
+    const HARC handle = api.OpenArchive(dll, ArchiveApi::ApplicationWindow(), file, 2);
     if (!handle)
       continue;
     alignas(4) char record[TArchiveItem::RecordSize] = {};
@@ -566,51 +659,152 @@ int TArchiveControl::CountEntries(const QStringList& names) {
   }
   return total;
 }
+}  // namespace
 
-void TArchiveControl::StartEvent(TArcOperation operation, const QStringList& names) {
+void TArchiveControl::Execute(Operation& op) {
+  ArchiveApi& api = ArchiveApi::Instance();
+  if (op.namesFailed) {
+    op.result = ArchiveApi::CommandFailed;
+    return;
+  }
+  const ArchiveApi::Hold hold(op.dll);
+  if (!hold.Held()) {
+    op.result = ArchiveApi::CommandFailed;
+    return;
+  }
+  TArcCallback callback = nullptr;
+  if (op.extractProgress) {
+    op.total = CountEntries(op.dll, op.file, op.names);
+    if (op.total != 0)
+      callback = ExtractCallback;
+  } else if (op.compressProgress && op.type == atLha) {
+    callback = CompressCallback;
+  }
+  Operation* outer = std::exchange(tActive, &op);
+  if (callback)
+    api.SetOwnerWindowEx(op.dll, ArchiveApi::ApplicationWindow(), callback);
+  if (op.withLog) {
+    std::vector<char> buffer(op.bufferSize ? op.bufferSize : 1, '\0');
+    op.result = api.Command(op.dll, ArchiveApi::ApplicationWindow(), op.line, buffer.data(), op.bufferSize);
+    op.log = QByteArray(buffer.data(), int(strnlen(buffer.data(), buffer.size())));
+  } else {
+    op.result = api.Command(op.dll, ArchiveApi::ApplicationWindow(), op.line, nullptr, 0);
+  }
+  if (callback)
+    api.KillOwnerWindowEx(op.dll, ArchiveApi::ApplicationWindow());
+  tActive = outer;
+}
+
+int TArchiveControl::Finish(Operation& op) {
+  if (op.withLog && OnLog)
+    OnLog(this, op.log, op.result);
+  EndEvent(op.operation, op.result, op.extractProgress || op.compressProgress);
+  if (op.result == 0) {
+    if (op.operation == opMakeSfx && FArchiveType == atZip) {
+      FFileName = WithExt(FFileName, QStringLiteral(".exe"));
+      if (FAutomatic)
+        ListFiles();
+      FNotifier->Watch(FFileName);
+    } else if ((op.operation == opCompress || op.operation == opDelete) && FAutomatic) {
+      ListFiles();
+    }
+  }
+  return op.result == 0 ? arSuccess : arFailed;
+}
+
+int TArchiveControl::RunOperation(TArcOperation operation, TCommandType command, const QString& folder,
+                                  const QStringList* names, const TArchiveStrings* strings) {
+  Operation op;
+  op.operation = operation;
+  op.command = command;
+  op.extractProgress = operation == opExtract && OnExtract;
+  op.compressProgress = operation == opCompress && OnCompress;
+  const int ready = Prepare(op, folder, names, strings);
+  if (ready != arSuccess)
+    return ready;
+  op.report = [this, operation](const QString& name, int counter, int total, int done) {
+    bool cancel = false;
+    if (operation == opExtract)
+      OnExtract(this, name, counter, total, done, cancel);
+    else
+      OnCompress(this, name, counter, total, done, cancel);
+    return cancel;
+  };
+  Execute(op);
+  return Finish(op);
+}
+
+int TArchiveControl::StartInBackground(TArcOperation operation, TCommandType command, const QString& folder,
+                                       const QStringList& names) {
+  if (FOperationJob.IsRunning())
+    return arBusy;
+  if (!QFileInfo(folder).isDir() && operation != opDelete)
+    return arFailed;
+  auto op = std::make_shared<Operation>();
+  op->operation = operation;
+  op->command = command;
+  op->extractProgress = operation == opExtract;
+  op->compressProgress = operation == opCompress;
+  const int ready = Prepare(*op, folder, &names, nullptr);
+  if (ready != arSuccess)
+    return ready;
+  TArchiveControl* self = this;  // used only by what the run posts
+  FOperationJob.Start([self, op](const Job::Context& context) {
+    op->report = [&context](const QString& name, int counter, int total, int) {
+      Job::Progress progress;
+      progress.item = name;
+      progress.items = counter;
+      progress.totalItems = total;
+      context.Report(progress);
+      return context.Cancelled();
+    };
+    Execute(*op);
+    op->report = nullptr;
+    context.Post([self, op] {
+      const int result = self->Finish(*op);
+      if (self->OnFinished)
+        self->OnFinished(self, op->operation, result);
+    });
+  });
+  return arSuccess;
+}
+
+int TArchiveControl::ExtractInBackground(const QString& destination, const QStringList& names) {
+  return StartInBackground(opExtract, cmExtract, destination, names);
+}
+
+int TArchiveControl::AddInBackground(const QString& baseFolder, const QStringList& names) {
+  return StartInBackground(opCompress, cmCompress, baseFolder, names);
+}
+
+int TArchiveControl::DeleteInBackground(const QStringList& names) {
+  return StartInBackground(opDelete, cmDelete, QString(), names);
+}
+
+void TArchiveControl::StartEvent(TArcOperation operation, bool progress) {
   FNotifier->Pause();
   if (OnStart)
     OnStart(this, operation);
-  ArchiveApi& api = ArchiveApi::Instance();
-  FExtractCallback = FCompressCallbackOn = false;
-  if (operation == opExtract && OnExtract) {
-    FExtractCounter = 0;
+  if (!progress)
+    return;
+  if (operation == opExtract) {
     FExtractSilent = SilentMode;
     if (FArchiveType != atTar)
       SilentMode = true;
-    FExtractTotal = CountEntries(names);
-    if (FExtractTotal != 0) {
-      FCallbackDll = DllFor(FArchiveType, cmExtract);
-      gActive = this;
-      api.SetOwnerWindowEx(FCallbackDll, ArchiveApi::ApplicationWindow(), ExtractCallback);
-      FExtractCallback = true;
-    }
-  } else if (operation == opCompress && OnCompress) {
-    FCompressCounter = FCompressTotal = 0;
+  } else if (operation == opCompress) {
     FCompressSilent = SilentMode;
-    if (FArchiveType == atLha) {
+    if (FArchiveType == atLha)
       SilentMode = true;
-      FCallbackDll = TArchiverDll::Unlha;
-      gActive = this;
-      api.SetOwnerWindowEx(FCallbackDll, ArchiveApi::ApplicationWindow(), CompressCallback);
-      FCompressCallbackOn = true;
-    }
   }
 }
 
-void TArchiveControl::EndEvent(TArcOperation operation, int result) {
+void TArchiveControl::EndEvent(TArcOperation operation, int result, bool progress) {
   if (OnEnd)
     OnEnd(this, operation, result);
-  if (operation == opExtract && OnExtract)
+  if (progress && operation == opExtract)
     SilentMode = FExtractSilent;
-  if (operation == opCompress && OnCompress)
+  if (progress && operation == opCompress)
     SilentMode = FCompressSilent;
-  if (FExtractCallback || FCompressCallbackOn) {
-    ArchiveApi::Instance().KillOwnerWindowEx(FCallbackDll, ArchiveApi::ApplicationWindow());
-    FExtractCallback = FCompressCallbackOn = false;
-    if (gActive == this)
-      gActive = nullptr;
-  }
   if (FNotifier->FileName() != FFileName)
     FNotifier->Watch(FFileName);
   else
@@ -618,22 +812,22 @@ void TArchiveControl::EndEvent(TArcOperation operation, int result) {
 }
 
 int TArchiveControl::ExtractCallback(HWND, unsigned, unsigned state, void* data) {
-  TArchiveControl* self = gActive;
+  TArchiveControl::Operation* op = tActive;
   bool cancel = false;
-  const bool inverted = self && self->FCallbackDll == TArchiverDll::UnZip;
-  if (self && self->OnExtract && data) {
+  const bool inverted = op && op->dll == TArchiverDll::UnZip;
+  if (op && op->report && data) {
     try {
       const auto* info = static_cast<const TArcProgressInfo*>(data);
       const QString source = ::FileName::Decode(info->szSourceFileName);
       if (state == ARC_STATE_BEGIN) {
-        const bool needsDestination = self->FArchiveType == atLha || self->FArchiveType == atArj;
+        const bool needsDestination = op->type == atLha || op->type == atArj;
         if (!needsDestination || info->szDestFileName[0] != '\0') {
-          ++self->FExtractCounter;
-          self->OnExtract(self, source, self->FExtractCounter, self->FExtractTotal, 0, cancel);
+          ++op->counter;
+          cancel = op->report(source, op->counter, op->total, 0);
         }
       } else if (state == ARC_STATE_PROGRESS) {
         const int done = info->dwFileSize ? int(quint64(info->dwWriteSize) * 100 / info->dwFileSize) : 0;
-        self->OnExtract(self, source, self->FExtractCounter, self->FExtractTotal, done, cancel);
+        cancel = op->report(source, op->counter, op->total, done);
       }
     } catch (const std::exception& error) {
       // A handler's fault must not unwind through the module.
@@ -646,20 +840,20 @@ int TArchiveControl::ExtractCallback(HWND, unsigned, unsigned state, void* data)
 }
 
 int TArchiveControl::CompressCallback(HWND, unsigned, unsigned state, void* data) {
-  TArchiveControl* self = gActive;
+  TArchiveControl::Operation* op = tActive;
   bool cancel = false;
-  if (self && self->OnCompress && data) {
+  if (op && op->report && data) {
     try {
       const auto* info = static_cast<const TArcProgressInfo*>(data);
       const QString destination = ::FileName::Decode(info->szDestFileName);
       if (state == ARC_STATE_ANNOUNCE) {
-        ++self->FCompressTotal;
+        ++op->total;
       } else if (state == ARC_STATE_BEGIN && !destination.isEmpty()) {
-        ++self->FCompressCounter;
-        self->OnCompress(self, destination, self->FCompressCounter, self->FCompressTotal, 0, cancel);
+        ++op->counter;
+        cancel = op->report(destination, op->counter, op->total, 0);
       } else if (state == ARC_STATE_PROGRESS) {
         const int done = info->dwFileSize ? int(quint64(info->dwWriteSize) * 100 / info->dwFileSize) : 0;
-        self->OnCompress(self, destination, self->FCompressCounter, self->FCompressTotal, done, cancel);
+        cancel = op->report(destination, op->counter, op->total, done);
       }
     } catch (const std::exception& error) {
       // A handler's fault must not unwind through the module.

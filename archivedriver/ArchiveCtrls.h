@@ -9,13 +9,20 @@
 // Results of the operations: 0 success, 1 the kind's module is busy
 // (nothing done), 2 failure, 3 the kind does not support the command.
 //
-// Threading: UI thread only; operations block until the module is done.
+// Threading: the control lives on the UI thread. ListFiles, SetFileName of
+// an existing file and the plain operations block it until the module is
+// done (for tools that run on a worker of their own, and for tests). The
+// window uses the background forms: OpenInBackground reads the kind and the
+// entries on a worker, and the *InBackground operations run the module on
+// a worker with progress and cancel; their handlers run on the UI thread,
+// except ArrangeInBackground, which runs on the worker.
 
 #include "archivedriver/ArchiveApi.h"
 #include "archivedriver/ArchiveItem.h"
 #include "archivedriver/ArchiveOptions.h"
 #include "archivedriver/ArchiveStrings.h"
 #include "archivedriver/ArchiveTypes.h"
+#include "platform/Job.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -24,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TArchiveNotifyThread;
 
@@ -32,6 +40,18 @@ class TArchiveControl : public QObject {
 
 public:
   enum Result { arSuccess = 0, arBusy = 1, arFailed = 2, arNotSupported = 3 };
+
+  // What a background listing found: the entries; a damaged archive of a
+  // kind known by its extension, with the entries that could be read; a
+  // file that is no archive of a supported kind (or none the modules can
+  // read at all); a file that is gone.
+  enum TListStatus { lsListed, lsDamaged, lsRefused, lsMissing };
+  struct TListOutcome {
+    TListStatus status = lsListed;
+    // The entries in the order ArrangeInBackground left them (the control's
+    // own order without it).
+    std::vector<TArchiveItem*> arranged;
+  };
 
   explicit TArchiveControl(QObject* parent = nullptr);
   ~TArchiveControl() override;
@@ -82,6 +102,29 @@ public:
   bool CanMakeSfx();
 
   int ListFiles(const QString& pattern = QStringLiteral("*.*"));
+
+  // Takes path as SetFileName takes an existing file, its kind checked and
+  // its entries read on a worker; then the control takes file and entries,
+  // watches it, fires OnChange and OnListed. A refused file fires OnInvalid
+  // and leaves the control empty. A newer call, SetFileName or the
+  // control's end drops a run at once.
+  void OpenInBackground(const QString& path);
+  bool IsListing() const { return FListJob.IsRunning(); }
+  std::function<void(std::vector<TArchiveItem*>& items)> ArrangeInBackground;
+  std::function<void(TArchiveControl*, const TListOutcome&)> OnListed;
+
+  // The operations on a worker: arSuccess when started, else the result at
+  // once (nothing started). OnStart fires before, OnProgress while the
+  // module reports (coalesced), OnEnd and then OnFinished with the result
+  // when it is done. One runs at a time; CancelOperation asks the module to
+  // stop at its next report.
+  int ExtractInBackground(const QString& destination, const QStringList& names);
+  int AddInBackground(const QString& baseFolder, const QStringList& names);
+  int DeleteInBackground(const QStringList& names);
+  void CancelOperation() { FOperationJob.Cancel(); }
+  bool OperationRunning() const { return FOperationJob.IsRunning(); }
+  std::function<void(TArchiveControl*, const Job::Progress&)> OnProgress;
+  std::function<void(TArchiveControl*, TArcOperation, int result)> OnFinished;
   int ExtractFiles(const QString& destination, const QStringList& names);
   int ExtractFiles(const QString& destination, const TArchiveStrings& names);
   int AddFiles(const QString& baseFolder, const QStringList& names);
@@ -105,15 +148,22 @@ public:
 
 private:
   struct Operation;
-  TArchiveType TypeOfExisting(const QString& fileName);
-  int LhaArjCheck(TArchiverDll dll, const QString& fileName, int mode);
+  struct Listing;
+  // The operation whose command runs on this thread: the modules' callbacks
+  // carry no context and call back on the thread that gave the command.
+  static thread_local Operation* tActive;
   int RunOperation(TArcOperation operation, TCommandType command, const QString& folder, const QStringList* names,
                    const TArchiveStrings* strings);
-  int RunCommand(TArchiverDll dll, const QByteArray& line);
+  int StartInBackground(TArcOperation operation, TCommandType command, const QString& folder, const QStringList& names);
+  // Checks and assembles the command (firing the start event); arSuccess when op is ready to execute.
+  int Prepare(Operation& op, const QString& folder, const QStringList* names, const TArchiveStrings* strings);
+  static void Execute(Operation& op);
+  int Finish(Operation& op);
+  void TakeListing(const QString& path, Listing& listing);
   int MakeTarSfx(const QString& destination);
-  void StartEvent(TArcOperation operation, const QStringList& names);
-  void EndEvent(TArcOperation operation, int result);
-  int CountEntries(const QStringList& names);
+  // progress: the operation reports progress (and so changes SilentMode while it runs).
+  void StartEvent(TArcOperation operation, bool progress);
+  void EndEvent(TArcOperation operation, int result, bool progress);
   void SortList();
   void FireChange();
   void Notification(const QString& fileName);
@@ -131,10 +181,8 @@ private:
   QString FFileName;
   TArchiveType FArchiveType = atNone;
   TArchiveList FList;
-  int FExtractCounter = 0, FExtractTotal = 0;
-  int FCompressCounter = 0, FCompressTotal = 0;
   bool FExtractSilent = false, FCompressSilent = false;
-  bool FExtractCallback = false, FCompressCallbackOn = false;
-  TArchiverDll FCallbackDll = TArchiverDll::Unlha;
   TArchiveNotifyThread* FNotifier = nullptr;
+  Job FListJob{QStringLiteral("arclist")};
+  Job FOperationJob{QStringLiteral("arcjob")};
 };

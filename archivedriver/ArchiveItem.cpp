@@ -124,6 +124,13 @@ TArchiveItem* TArchiveList::Add(const void* record) {
   return FItems.back().get();
 }
 
+void TArchiveList::TakeItems(TArchiveList& other) {
+  FItems = std::move(other.FItems);
+  other.FItems.clear();
+  for (const auto& item : FItems)
+    item->FOwner = this;
+}
+
 void TArchiveList::Reindex() {
   for (size_t i = 0; i < FItems.size(); ++i)
     FItems[i]->FIndex = int(i);

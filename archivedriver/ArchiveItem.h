@@ -2,7 +2,9 @@
 // One entry of an archive listing (the fields of the module's 560-byte
 // entry record) with the values derived from it computed on first use, and
 // the list of entries one listing produced.
-// Threading: UI thread (icon and type lookups use the shell's image lists).
+// Threading: a list is made and filled on one thread (a worker may read an
+// archive into a list of its own) and then handed over whole; icon lookups
+// use the shell's image lists and belong to the UI thread.
 
 #include "modules/archivers/ArchiverApi.h"
 
@@ -81,6 +83,8 @@ public:
   TArchiveItem* Add(const void* record);
   void Reserve(int count) { FItems.reserve(size_t(count)); }
   void Clear() { FItems.clear(); }
+  // Replaces the entries with other's, which is left empty.
+  void TakeItems(TArchiveList& other);
   // Stable sort by less(a, b); indexes follow.
   template <typename Less>
   void Sort(Less less) {
