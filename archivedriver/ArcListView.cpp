@@ -1,5 +1,6 @@
 #include "archivedriver/ArcListView.h"
 
+#include "archivedriver/ArcJobProgress.h"
 #include "archivedriver/ArchiveCtrls.h"
 #include "core/DateTimeFormat.h"
 #include "core/Useful_R.h"
@@ -30,14 +31,6 @@ ShellMenuContext MenuContext(QWidget* parent) {
   context.parent = parent;
   return context;
 }
-
-class WaitCursor {
-public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -86,7 +79,10 @@ QVariant TArcListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 TArcListView::TArcListView(QWidget* parent)
-    : QTreeView(parent), FControl(new TArchiveControl(this)), FModel(new TArcListModel(this)) {
+    : QTreeView(parent),
+      FControl(new TArchiveControl(this)),
+      FModel(new TArcListModel(this)),
+      FProgress(new TArcJobProgress(this)) {
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -120,7 +116,20 @@ TArcListView::TArcListView(QWidget* parent)
   FControl->TarOptions().CompressOptions = {coIncludeHidden, coOverWrite, coIncludeDir};
   FControl->TarOptions().GNUTarHeader = false;
   FControl->ZipOptions().SetCompressLevel(9);
+  // The list reads the archive itself, on the control's worker.
+  FControl->SetAutomatic(false);
   FControl->OnNotification = [this](TArchiveControl*) { Reload(); };
+  FControl->OnListed = [this](TArchiveControl*, const TArchiveControl::TListOutcome& outcome) {
+    ShowListing(outcome.arranged, outcome.status);
+  };
+  FControl->OnProgress = [this](TArchiveControl*, const Job::Progress& progress) { FProgress->Update(progress); };
+  FControl->OnFinished = [this](TArchiveControl*, TArcOperation operation, int result) {
+    OperationFinished(operation, result);
+  };
+  connect(FProgress, &TArcJobProgress::CancelAsked, this, [this] {
+    FCancelled = true;
+    FControl->CancelOperation();
+  });
 
   FFocusTimer.setSingleShot(true);
   connect(&FFocusTimer, &QTimer::timeout, this, &TArcListView::ReportFocus);
@@ -133,6 +142,8 @@ TArcListView::TArcListView(QWidget* parent)
 
 TArcListView::~TArcListView() {
   FFocusTimer.stop();
+  FControl->OnListed = nullptr;
+  FControl->OnFinished = nullptr;
   FControl->SetFileName(QString());
   FTempFolders.RemoveAll();
 }
@@ -141,28 +152,61 @@ bool TArcListView::OpenArchive(const QString& fileName) {
   FOpening = true;
   if (fileName != FFileName) {
     FFileName = fileName;
+    ++FSerial;
+    FExtractions.clear();
     ClearList(true);
     FTempFolder.clear();
-    if (!fileName.isEmpty() && QFileInfo::exists(fileName)) {
-      WaitCursor wait;
-      FControl->SetFileName(fileName);
-      FCanExtract = FControl->FileName() == fileName && FControl->CanExtract();
-      FillList();
-      if (FCanExtract)
-        FTempFolder = FTempFolders.Make();
-      setAcceptDrops(FControl->FileName() == fileName && FControl->CanCompress());
-      if (FModel->rowCount() == 1) {
-        selectionModel()->setCurrentIndex(FModel->index(0, 0),
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        FOpening = false;
-        ItemChanged();
-      }
-    } else {
-      FCanExtract = false;
-    }
+    FCanExtract = false;
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName))
+      StartListing();
   }
   FOpening = false;
-  return FCanExtract;
+  return FCanExtract || IsListing();
+}
+
+bool TArcListView::IsListing() const { return FControl->IsListing(); }
+
+void TArcListView::StartListing() {
+  FArrangedColumn = FSortColumn;
+  FArrangedAscending = FAscending;
+  FControl->ArrangeInBackground = [column = FSortColumn, ascending = FAscending](std::vector<TArchiveItem*>& items) {
+    TArcListRules::Sort(items, column, ascending);
+  };
+  viewport()->setCursor(Qt::BusyCursor);
+  FControl->OpenInBackground(FFileName);
+}
+
+void TArcListView::ShowListing(const std::vector<TArchiveItem*>& arranged, int status) {
+  viewport()->unsetCursor();
+  const bool shown = status == TArchiveControl::lsListed || status == TArchiveControl::lsDamaged;
+  FOpening = true;
+  if (shown) {
+    std::vector<TArchiveItem*> items = arranged;
+    // A header click while the archive was read.
+    if (FArrangedColumn != FSortColumn || FArrangedAscending != FAscending)
+      TArcListRules::Sort(items, FSortColumn, FAscending);
+    FModel->SetItems(std::move(items));
+    FocusFirstRow();
+    FCanExtract = FControl->FileName() == FFileName && FControl->CanExtract();
+    if (FCanExtract && FTempFolder.isEmpty())
+      FTempFolder = FTempFolders.Make();
+    setAcceptDrops(FControl->FileName() == FFileName && FControl->CanCompress());
+    if (FModel->rowCount() == 1) {
+      selectionModel()->setCurrentIndex(FModel->index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      FOpening = false;
+      ItemChanged();
+    }
+  } else {
+    FCanExtract = false;
+  }
+  FOpening = false;
+  if (status == TArchiveControl::lsDamaged)
+    Q_EMIT Message(
+        QStringLiteral("書庫が壊れています。読み込めた %1 個のファイルを表示しています。").arg(FModel->rowCount()));
+  else if (status == TArchiveControl::lsRefused && TArchiveControl::ArchiveTypeByExt(FFileName) != atNone)
+    Q_EMIT Message(QStringLiteral("書庫が壊れているため、内容を表示できません。"));
+  Q_EMIT Listed(shown);
 }
 
 void TArcListView::ClearList(bool reset) {
@@ -176,13 +220,7 @@ void TArcListView::ClearList(bool reset) {
   }
 }
 
-void TArcListView::FillList() {
-  std::vector<TArchiveItem*> items;
-  items.reserve(size_t(FControl->Count()));
-  for (int i = 0; i < FControl->Count(); ++i)
-    items.push_back(FControl->Items(i));
-  TArcListRules::Sort(items, FSortColumn, FAscending);
-  FModel->SetItems(std::move(items));
+void TArcListView::FocusFirstRow() {
   if (FModel->rowCount() > 0)
     selectionModel()->setCurrentIndex(FModel->index(0, 0), QItemSelectionModel::NoUpdate);
 }
@@ -205,9 +243,8 @@ void TArcListView::ColumnClick(int column) {
 
 void TArcListView::Reload() {
   ClearList(true);
-  FControl->SetFileName(FFileName);
-  FillList();
-  setAcceptDrops(FControl->CanCompress());
+  if (QFileInfo::exists(FFileName))
+    StartListing();
 }
 
 TArchiveItem* TArcListView::FocusedItem() const { return FModel->Item(currentIndex().row()); }
@@ -216,7 +253,7 @@ int TArcListView::SelectedCount() const { return int(selectionModel()->selectedR
 
 QString TArcListView::EntryName(const TArchiveItem* item) const { return item ? item->FileName() : QString(); }
 
-QString TArcListView::ExtractedFileName(const TArchiveItem* item) {
+QString TArcListView::ScratchPath(const TArchiveItem* item) const {
   if (!item || FTempFolder.isEmpty())
     return {};
   QString relative = item->FileName();
@@ -227,44 +264,108 @@ QString TArcListView::ExtractedFileName(const TArchiveItem* item) {
   if (relative.startsWith(QLatin1Char('/')) || relative.split(QLatin1Char('/')).contains(QStringLiteral("..")))
     return {};
   const QString path = QDir::cleanPath(FTempFolder + relative);
-  if (!path.startsWith(FTempFolder))
-    return {};
-  if (QFileInfo(path).isFile())
-    return path;
+  return path.startsWith(FTempFolder) ? path : QString();
+}
 
+void TArcListView::ExtractEntries(const std::vector<const TArchiveItem*>& items, FilesDone done) {
+  Extraction extraction{FSerial, {}, {}, std::move(done)};
+  for (const TArchiveItem* item : items) {
+    const QString path = ScratchPath(item);
+    if (path.isEmpty())
+      continue;
+    extraction.paths << path;
+    if (!QFileInfo(path).isFile())
+      extraction.names << item->FileName();
+  }
+  if (extraction.names.isEmpty()) {
+    if (extraction.done && !extraction.paths.isEmpty())
+      extraction.done(extraction.paths);
+    return;
+  }
+  FExtractions.push_back(std::move(extraction));
+  RunNextExtraction();
+}
+
+void TArcListView::RunNextExtraction() {
+  if (FExtracting || FExtractions.empty() || FControl->OperationRunning())
+    return;
   FControl->SetExtractOptions(AllExtractOptions, true);
   FControl->SilentMode = true;
   FControl->CheckAllPath = true;
-  const bool timing = FFocusTimer.isActive();
+  // The focus report waits while the entry comes out.
+  FFocusTimerHeld = FFocusTimer.isActive();
   FFocusTimer.stop();
-  const int result = FControl->ExtractFiles(FTempFolder, QStringList{item->FileName()});
-  if (timing)
+  FCancelled = false;
+  const int started = FControl->ExtractInBackground(FTempFolder, FExtractions.front().names);
+  if (started == TArchiveControl::arSuccess) {
+    FExtracting = true;
+    FProgress->Start(QStringLiteral("展開"), QStringLiteral("書庫から取り出しています…"));
+    return;
+  }
+  // Busy or refused: what is there already is all there is.
+  Extraction failed = std::move(FExtractions.front());
+  FExtractions.pop_front();
+  if (FFocusTimerHeld)
     FFocusTimer.start();
-  return (result == 0 || result == 1) && QFileInfo(path).isFile() ? path : QString();
+  QStringList files;
+  for (const QString& path : std::as_const(failed.paths))
+    if (QFileInfo(path).isFile())
+      files << path;
+  if (failed.done && !files.isEmpty())
+    failed.done(files);
+}
+
+void TArcListView::OperationFinished(int operation, int result) {
+  FProgress->Stop();
+  const bool cancelled = std::exchange(FCancelled, false);
+  if (operation == opExtract && FExtracting) {
+    FExtracting = false;
+    if (FFocusTimerHeld)
+      FFocusTimer.start();
+    Extraction extraction = std::move(FExtractions.front());
+    FExtractions.pop_front();
+    QStringList files;
+    for (const QString& path : std::as_const(extraction.paths))
+      if (QFileInfo(path).isFile())
+        files << path;
+    // A result of 1 (some entries skipped) still gives the files that came out.
+    if (extraction.serial == FSerial && !cancelled && extraction.done && !files.isEmpty())
+      extraction.done(files);
+  } else if (operation == opCompress) {
+    setAcceptDrops(FControl->CanCompress());
+    FPending.clear();
+    StartListing();
+    if (result != TArchiveControl::arSuccess && result != TArchiveControl::arBusy && !cancelled)
+      ShowWarning(QStringLiteral("圧縮に失敗しました。"));
+  } else if (operation == opDelete) {
+    if (QFileInfo::exists(FFileName))
+      StartListing();
+    // The module leaves the archive as it was when it fails; the user must know nothing went.
+    if (result != TArchiveControl::arSuccess && result != TArchiveControl::arBusy && !cancelled)
+      ShowWarning(QStringLiteral("削除に失敗しました。"));
+  }
+  RunNextExtraction();
 }
 
 void TArcListView::OpenEntry(const TArchiveItem* item) {
-  const QString file = ExtractedFileName(item);
-  if (file.isEmpty())
-    return;
-  const QFileInfo info(file);
-  // An archive's entry is data: a program or a launcher in it runs only when the user says so.
-  if ((info.isExecutable() || info.suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) &&
-      !AskYesNo(QStringLiteral("%1 はプログラムです。実行しますか？").arg(info.fileName())))
-    return;
-  ShellRun(file, QString());
+  ExtractEntries({item}, [](const QStringList& files) {
+    const QFileInfo info(files.first());
+    // An archive's entry is data: a program or a launcher in it runs only when the user says so.
+    if ((info.isExecutable() || info.suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0) &&
+        !AskYesNo(QStringLiteral("%1 はプログラムです。実行しますか？").arg(info.fileName())))
+      return;
+    ShellRun(files.first(), QString());
+  });
 }
 
-int TArcListView::GetSelectedFiles(QStringList& list) {
-  list.clear();
+std::vector<const TArchiveItem*> TArcListView::SelectedItems() const {
   QModelIndexList rows = selectionModel()->selectedRows();
   std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-  for (const QModelIndex& index : rows) {
-    const QString file = ExtractedFileName(FModel->Item(index.row()));
-    if (!file.isEmpty() && QFileInfo::exists(file))
-      list << file;
-  }
-  return int(list.size());
+  std::vector<const TArchiveItem*> items;
+  for (const QModelIndex& index : rows)
+    if (const TArchiveItem* item = FModel->Item(index.row()))
+      items.push_back(item);
+  return items;
 }
 
 void TArcListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -308,11 +409,10 @@ void TArcListView::keyPressEvent(QKeyEvent* event) {
       TArchiveItem* item = FocusedItem();
       if (item && selectionModel()->isRowSelected(currentIndex().row(), QModelIndex())) {
         OpenEntry(item);
-        if (mods == Qt::AltModifier) {
-          const QString file = ExtractedFileName(item);
-          if (!file.isEmpty())
-            ShellContextMenu::Run(ShellContextMenu::cmProperties, {file}, MenuContext(this));
-        }
+        if (mods == Qt::AltModifier)
+          ExtractEntries({item}, [this](const QStringList& files) {
+            ShellContextMenu::Run(ShellContextMenu::cmProperties, files, MenuContext(this));
+          });
       }
       return;
     }
@@ -355,14 +455,17 @@ void TArcListView::mouseMoveEvent(QMouseEvent* event) {
   if (FPressed && !FDragged && (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
       (qAbs(moved.x()) > 16 || qAbs(moved.y()) > 16) && SelectedCount() > 0) {
     FDragged = true;
-    QStringList files;
-    if (GetSelectedFiles(files) > 0) {
+    // Entries not yet out are extracted first; the drag starts when they
+    // are, as long as the button is still held.
+    ExtractEntries(SelectedItems(), [this](const QStringList& files) {
+      if (!(QGuiApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton)))
+        return;
       auto* drag = new QDrag(this);
       drag->setMimeData(ShellClipboard::MakeMimeData(files, false));
       drag->exec(Qt::CopyAction);
       FPressed = false;
-      return;
-    }
+    });
+    return;
   }
   QTreeView::mouseMoveEvent(event);
 }
@@ -378,9 +481,9 @@ void TArcListView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TArcListView::contextMenuEvent(QContextMenuEvent* event) {
   if (SelectedCount() > 0) {
-    QStringList files;
-    if (GetSelectedFiles(files) > 0)
-      FContextMenu->Popup(files, event->globalPos(), MenuContext(this));
+    const QPoint at = event->globalPos();
+    ExtractEntries(SelectedItems(),
+                   [this, at](const QStringList& files) { FContextMenu->Popup(files, at, MenuContext(this)); });
     return;
   }
   const QMimeData* clipboard = QApplication::clipboard()->mimeData();
@@ -449,12 +552,12 @@ void TArcListView::AddPending() {
   }
   ClearList(false);
   FControl->SilentMode = false;
-  const int result = FControl->AddFiles(base, names);
-  setAcceptDrops(FControl->CanCompress());
-  FPending.clear();
-  FillList();
-  if (result != 0 && result != 1)
-    ShowWarning(QStringLiteral("圧縮に失敗しました。"));
+  const int started = FControl->AddInBackground(base, names);
+  if (started == TArchiveControl::arSuccess) {
+    FProgress->Start(QStringLiteral("圧縮"), QStringLiteral("書庫に追加しています…"));
+    return;
+  }
+  OperationFinished(opCompress, started);
 }
 
 void TArcListView::DeleteSelected() {
@@ -467,12 +570,12 @@ void TArcListView::DeleteSelected() {
     names << FModel->Item(index.row())->FileName();
   ClearList(false);
   FControl->SilentMode = false;
-  const int result = FControl->DeleteFiles(names);
-  if (QFileInfo::exists(FFileName))
-    FillList();
-  // The module leaves the archive as it was when it fails; the user must know nothing went.
-  if (result != 0 && result != 1)
-    ShowWarning(QStringLiteral("削除に失敗しました。"));
+  const int started = FControl->DeleteInBackground(names);
+  if (started == TArchiveControl::arSuccess) {
+    FProgress->Start(QStringLiteral("削除"), QStringLiteral("書庫から削除しています…"));
+    return;
+  }
+  OperationFinished(opDelete, started);
 }
 
 void TArcListView::Paste() {
@@ -482,7 +585,7 @@ void TArcListView::Paste() {
 }
 
 void TArcListView::RunShellCommand(int command) {
-  QStringList files;
-  if (GetSelectedFiles(files) > 0)
+  ExtractEntries(SelectedItems(), [this, command](const QStringList& files) {
     ShellContextMenu::Run(static_cast<ShellContextMenu::Command>(command), files, MenuContext(this));
+  });
 }

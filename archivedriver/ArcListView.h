@@ -8,8 +8,11 @@
 // a moment after the user stops moving, so key repeat does not preview
 // every row on the way.
 //
-// Threading: UI thread; extracting, adding and deleting block it while the
-// module works.
+// Threading: UI thread. The archive is read on the control's worker
+// (OpenArchive returns at once; Listed follows, and opening another archive
+// drops a listing still going); extracting, adding and deleting run there
+// too, with a progress window after a moment, and what needs the extracted
+// files acts when they are in.
 
 #include "archivedriver/ArcListRules.h"
 #include "archivedriver/ArcTempFolders.h"
@@ -21,9 +24,12 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <deque>
+#include <functional>
 #include <vector>
 
 class ShellContextMenu;
+class TArcJobProgress;
 class TArchiveControl;
 class QMenu;
 
@@ -52,17 +58,30 @@ public:
   explicit TArcListView(QWidget* parent = nullptr);
   ~TArcListView() override;
 
-  // Shows the archive; true when its entries can be extracted.
+  // Starts showing the archive: true while it is being read or once it
+  // was found extractable (false for an empty name or a missing file).
+  // Listed tells how the reading ended.
   bool OpenArchive(const QString& fileName);
+  bool IsListing() const;
   // reset: also lets the control go of the archive and stops taking drops.
   void ClearList(bool reset);
   QString EntryName(const TArchiveItem* item) const;
-  // The entry as a file in the scratch folder, extracted first when missing;
-  // empty when it cannot be extracted (or would land outside the folder).
-  QString ExtractedFileName(const TArchiveItem* item);
+  // Where the entry's file goes in the scratch folder; empty when it would
+  // land outside the folder (or there is none).
+  QString ScratchPath(const TArchiveItem* item) const;
+  // Extracts the entries missing from the scratch folder (each at most once
+  // per opened archive), then calls done with the files of the entries
+  // that are there (never with none), in the order given; at once when
+  // none is missing.
+  // Nothing is called when another archive is opened first or the user
+  // cancels.
+  using FilesDone = std::function<void(const QStringList& files)>;
+  void ExtractEntries(const std::vector<const TArchiveItem*>& items, FilesDone done);
+  // Extracts the entry and opens it with the desktop.
   void OpenEntry(const TArchiveItem* item);
-  // The extracted files of the selected entries that exist.
-  int GetSelectedFiles(QStringList& list);
+  // The selected entries in row order.
+  std::vector<const TArchiveItem*> SelectedItems() const;
+  TArcJobProgress* Progress() const { return FProgress; }
 
   TArchiveControl* ArchiveControl() const { return FControl; }
   TArcListModel* ListModel() const { return FModel; }
@@ -80,6 +99,10 @@ public:
 
 Q_SIGNALS:
   void FocusChange(TArchiveItem* item);
+  // The reading ended: listed is false when nothing could be shown.
+  void Listed(bool listed);
+  // A line for the status bar (a damaged archive).
+  void Message(const QString& text);
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -95,7 +118,15 @@ protected:
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
-  void FillList();
+  struct Extraction {
+    quint64 serial;
+    QStringList names;
+    QStringList paths;
+    FilesDone done;
+  };
+  void StartListing();
+  void ShowListing(const std::vector<TArchiveItem*>& arranged, int status);
+  void FocusFirstRow();
   void SortItems();
   void Reload();
   void ItemChanged();
@@ -105,6 +136,8 @@ private:
   void Paste();
   void RunShellCommand(int command);
   QStringList ExpandFolder(const QString& folder) const;
+  void RunNextExtraction();
+  void OperationFinished(int operation, int result);
 
   TArchiveControl* FControl;
   TArcListModel* FModel;
@@ -116,8 +149,17 @@ private:
   bool FCanExtract = false;
   QString FTempFolder;
   QStringList FPending;
+  TArcJobProgress* FProgress;
+  std::deque<Extraction> FExtractions;
+  bool FExtracting = false;
+  bool FCancelled = false;
+  bool FFocusTimerHeld = false;
+  // Counts the archives opened, so work for an earlier one is dropped.
+  quint64 FSerial = 0;
   int FSortColumn = TArcListRules::colFolder;
   bool FAscending = true;
+  int FArrangedColumn = -1;
+  bool FArrangedAscending = true;
   bool FOpening = false;
   bool FKeyDown = false;
   QPoint FPressPoint;

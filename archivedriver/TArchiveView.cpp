@@ -54,6 +54,12 @@ TArchiveView::TArchiveView(QWidget* parent) : QFrame(parent) {
   FList->setFrameShape(QFrame::NoFrame);
   layout->addWidget(FList, 1);
   connect(FList, &TArcListView::FocusChange, this, [this] { Q_EMIT FocusChange(); });
+  connect(FList, &TArcListView::Message, this, &TArchiveView::Message);
+  connect(FList, &TArcListView::Listed, this, [this](bool listed) {
+    if (!listed)
+      Refused();
+    Q_EMIT Listed(listed);
+  });
   ReadWidths();
 }
 
@@ -72,10 +78,14 @@ bool TArchiveView::Open(const QString& fileName) {
   } else {
     if (fileName.isEmpty())
       FList->OpenArchive(QString());
-    FPinButton->setChecked(false);
-    FCaption->clear();
+    Refused();
   }
   return ok;
+}
+
+void TArchiveView::Refused() {
+  FPinButton->setChecked(false);
+  FCaption->clear();
 }
 
 void TArchiveView::ReadWidths() {

@@ -3,7 +3,8 @@
 // name and the pin button "固定表示", over the entry list. While pinned the
 // panel keeps its archive when the owner opens another file. Column widths
 // live in the settings section "ARCList".
-// Threading: UI thread.
+// Threading: UI thread; the list reads the archive on a worker, and Listed
+// tells when it is done.
 
 #include <QFrame>
 
@@ -18,9 +19,10 @@ public:
   explicit TArchiveView(QWidget* parent = nullptr);
   ~TArchiveView() override;
 
-  // Pinned: true, nothing changes. Else lists the archive; true when it can
-  // be extracted. An empty name (or a refused file) empties the panel and
-  // releases the pin.
+  // Pinned: true, nothing changes. Else starts listing the archive; true
+  // while it is read or when it can be extracted. An empty name, or a file
+  // refused now or when the reading ends, empties the header and releases
+  // the pin.
   bool Open(const QString& fileName);
   bool Pinned() const { return FPinned; }
   void SetPinned(bool pinned) { FPinned = pinned; }
@@ -32,8 +34,13 @@ public:
 
 Q_SIGNALS:
   void FocusChange();
+  // The list's reading ended (false: nothing could be shown).
+  void Listed(bool listed);
+  // A line for the status bar.
+  void Message(const QString& text);
 
 private:
+  void Refused();
   void ReadWidths();
   void WriteWidths();
 

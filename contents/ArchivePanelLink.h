@@ -19,9 +19,20 @@ struct TArchivePanelLink {
   std::function<bool()> PinButtonDown;
   // The focused entry's name inside the archive while entries are selected, else empty.
   std::function<QString()> SelectedEntry;
-  // That entry as a file on disk (extracted on demand); empty on failure.
-  std::function<QString()> SelectedEntryFile;
+  // Extracts that entry (on the panel's worker) and then calls done with
+  // its file; not at all when it cannot be extracted or the archive went.
+  std::function<void(std::function<void(const QString& file)> done)> ExtractSelectedEntry;
 };
 
-// host: the contents pane; entrySelected: call when the focused entry changed.
-using TArchivePanelFactory = std::function<TArchivePanelLink(QWidget* host, std::function<void()> entrySelected)>;
+// What the panel tells the contents controller.
+struct TArchivePanelEvents {
+  // The focused entry changed.
+  std::function<void()> EntrySelected;
+  // The reading of an archive ended; false: nothing could be shown.
+  std::function<void(bool listed)> Listed;
+  // A line for the status bar (a damaged archive).
+  std::function<void(const QString& text)> Message;
+};
+
+// host: the contents pane.
+using TArchivePanelFactory = std::function<TArchivePanelLink(QWidget* host, TArchivePanelEvents events)>;

@@ -180,7 +180,14 @@ bool TKvContents::MakeArchivePanel() {
     return true;
   if (!ArchivePanelFactory || !FHost)
     return false;
-  FArchive = ArchivePanelFactory(FHost, [this] { ArchiveEntrySelected(); });
+  TArchivePanelEvents events;
+  events.EntrySelected = [this] { ArchiveEntrySelected(); };
+  events.Listed = [this](bool listed) { ArchiveListed(listed); };
+  events.Message = [this](const QString& text) {
+    if (StatusPanel)
+      StatusPanel->setText(text);
+  };
+  FArchive = ArchivePanelFactory(FHost, std::move(events));
   if (!FArchive.Panel)
     return false;
   FArchive.Panel->hide();
@@ -218,15 +225,33 @@ bool TKvContents::ShowArchivePanel(bool show) {
 void TKvContents::ArchiveEntrySelected() {
   if (!FArchive.Panel)
     return;
-  FArchive.SetPinned(true);
   const QString entry = FArchive.SelectedEntry();
-  if (entry.isEmpty() || !Examine) {
-    ShowFile(QString());
-  } else {
-    const ContentKind kind = Examine->Classify(entry);
-    ShowFile(kind == ckNone || kind == ckArchive ? QString() : FArchive.SelectedEntryFile());
+  const ContentKind kind = entry.isEmpty() || !Examine ? ckNone : Examine->Classify(entry);
+  if (kind == ckNone || kind == ckArchive) {
+    ShowEntryFile(QString());
+    return;
   }
+  // The entry comes out on the panel's worker; it is shown if still the one focused.
+  FArchive.ExtractSelectedEntry([this, entry](const QString& file) {
+    if (FArchive.SelectedEntry() == entry)
+      ShowEntryFile(file);
+  });
+}
+
+void TKvContents::ShowEntryFile(const QString& file) {
+  // Pinned meanwhile, so showing the entry keeps the listing above it.
+  FArchive.SetPinned(true);
+  ShowFile(file);
   FArchive.SetPinned(FArchive.PinButtonDown());
+}
+
+void TKvContents::ArchiveListed(bool listed) {
+  // An archive that could not be read at all leaves "No Preview", as any file of no kind does.
+  if (listed || FCurrentKind != ckNone)
+    return;
+  ShowArchivePanel(false);
+  if (FNoPreviewPanel)
+    FNoPreviewPanel->setVisible(true);
 }
 
 int TKvContents::ArchiveHeight() const { return FArchive.Panel ? FArchive.Panel->height() : FArchiveHeight; }

@@ -76,6 +76,8 @@ public:
   bool ShowArchivePanel(bool show);
   // Previews the listing's focused entry, keeping the listing in place.
   void ArchiveEntrySelected();
+  void ArchiveListed(bool listed);
+  void ShowEntryFile(const QString& file);
 
   void ReadSettings(const ProfileFile& ini);
 

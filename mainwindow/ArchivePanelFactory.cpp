@@ -3,9 +3,14 @@
 #include "archivedriver/ArcListView.h"
 #include "archivedriver/TArchiveView.h"
 
-TArchivePanelLink MakeArchivePanel(QWidget* host, std::function<void()> entrySelected) {
+TArchivePanelLink MakeArchivePanel(QWidget* host, TArchivePanelEvents events) {
   auto* view = new TArchiveView(host);
-  QObject::connect(view, &TArchiveView::FocusChange, view, std::move(entrySelected));
+  if (events.EntrySelected)
+    QObject::connect(view, &TArchiveView::FocusChange, view, std::move(events.EntrySelected));
+  if (events.Listed)
+    QObject::connect(view, &TArchiveView::Listed, view, std::move(events.Listed));
+  if (events.Message)
+    QObject::connect(view, &TArchiveView::Message, view, std::move(events.Message));
   TArchivePanelLink link;
   link.Panel = view;
   link.Open = [view](const QString& fileName) { return view->Open(fileName); };
@@ -16,6 +21,10 @@ TArchivePanelLink MakeArchivePanel(QWidget* host, std::function<void()> entrySel
     TArcListView* list = view->ArcList();
     return list->SelectedCount() > 0 ? list->EntryName(list->FocusedItem()) : QString();
   };
-  link.SelectedEntryFile = [view] { return view->ArcList()->ExtractedFileName(view->ArcList()->FocusedItem()); };
+  link.ExtractSelectedEntry = [view](std::function<void(const QString&)> done) {
+    TArcListView* list = view->ArcList();
+    list->ExtractEntries({list->FocusedItem()},
+                         [done = std::move(done)](const QStringList& files) { done(files.first()); });
+  };
   return link;
 }

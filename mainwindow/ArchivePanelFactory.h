@@ -4,4 +4,4 @@
 
 #include "contents/ArchivePanelLink.h"
 
-TArchivePanelLink MakeArchivePanel(QWidget* host, std::function<void()> entrySelected);
+TArchivePanelLink MakeArchivePanel(QWidget* host, TArchivePanelEvents events);

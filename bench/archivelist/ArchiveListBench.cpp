@@ -39,10 +39,9 @@ int main(int argc, char** argv) {
   probe.start();
   lastTick = clock.elapsed();
 
-  QTimer::singleShot(0, [&] {
-    QElapsedTimer focus;
-    focus.start();
-    list.OpenArchive(args.at(1));
+  // The archive is read on a worker; the list is painted once it is in.
+  QElapsedTimer focus;
+  QObject::connect(&list, &TArcListView::Listed, [&] {
     list.viewport()->repaint();
     const double painted = focus.nsecsElapsed() / 1e6;
     QTimer::singleShot(0, [&, painted] {
@@ -59,6 +58,10 @@ int main(int argc, char** argv) {
       }
       app.quit();
     });
+  });
+  QTimer::singleShot(0, [&] {
+    focus.start();
+    list.OpenArchive(args.at(1));
   });
   return app.exec();
 }

@@ -77,6 +77,8 @@ QList<FileJob*> FileJob::Running() { return g_running; }
 
 void FileJob::SetProgressDelay(int milliseconds) { g_progressDelay = milliseconds; }
 
+int FileJob::ProgressDelay() { return g_progressDelay; }
+
 void FileJob::Cancel() {
   job_.Cancel();
   if (dialog_)

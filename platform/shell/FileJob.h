@@ -38,6 +38,7 @@ public:
   static QList<FileJob*> Running();
   // How long a job runs before its progress window shows; tests shorten it.
   static void SetProgressDelay(int milliseconds);
+  static int ProgressDelay();
 
 Q_SIGNALS:
   // After the warning (if any) has been shown.

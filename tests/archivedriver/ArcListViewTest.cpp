@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -75,6 +76,30 @@ QStringList Rows(TArcListView& list) {
 }
 
 void Press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(w, key, mods); }
+
+// Waits for the reading the list has started; whether it showed the archive.
+bool WaitListed(TArcListView& list) {
+  if (!list.IsListing())
+    return false;
+  QSignalSpy listed(&list, &TArcListView::Listed);
+  return listed.wait(5000) && listed.first().first().toBool();
+}
+
+bool OpenAndWait(TArcListView& list, const QString& path) { return list.OpenArchive(path) && WaitListed(list); }
+
+// The entries' extracted files, as the list hands them to what asked.
+QStringList Extract(TArcListView& list, const std::vector<const TArchiveItem*>& items) {
+  auto files = std::make_shared<std::optional<QStringList>>();
+  list.ExtractEntries(items, [files](const QStringList& done) { *files = done; });
+  if (!QTest::qWaitFor([&] { return files->has_value() || !list.ArchiveControl()->OperationRunning(); }, 5000))
+    return {};
+  return files->value_or(QStringList());
+}
+
+// The list is at rest: nothing being read, added, deleted or extracted.
+bool Settled(TArcListView& list) {
+  return QTest::qWaitFor([&] { return !list.IsListing() && !list.ArchiveControl()->OperationRunning(); }, 5000);
+}
 
 }  // namespace
 
@@ -176,6 +201,7 @@ TEST(ArcListView, ListsSortsByHeaderClicksAndKeepsColumnWidths) {
     EXPECT_TRUE(view.Open(archive.path()));
     EXPECT_EQ(view.Header()->text(), QLatin1Char(' ') + archive.path());
     TArcListView* list = view.ArcList();
+    ASSERT_TRUE(WaitListed(*list));
     EXPECT_GE(list->ListModel()->rowCount(), 4);
     EXPECT_EQ(list->ListModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("名前"));
     QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
@@ -203,19 +229,20 @@ TEST(ArcListView, AnArchiveOfOneFileSelectsAndReportsItsEntry) {
   TArcListView list;
   QSignalSpy reports(&list, &TArcListView::FocusChange);
   // A row reported in the archive shown before does not hide this one's.
-  ASSERT_TRUE(list.OpenArchive(before.path()));
+  ASSERT_TRUE(OpenAndWait(list, before.path()));
   list.selectionModel()->setCurrentIndex(list.ListModel()->index(0, 0),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   ASSERT_TRUE(reports.wait(2000));
   reports.clear();
-  EXPECT_TRUE(list.OpenArchive(archive.path()));
+  EXPECT_TRUE(OpenAndWait(list, archive.path()));
   ASSERT_EQ(list.ListModel()->rowCount(), 1);
   EXPECT_EQ(list.SelectedCount(), 1);
   ASSERT_TRUE(reports.wait(2000));
   EXPECT_EQ(reports.size(), 1);
-  const QString file = list.ExtractedFileName(list.FocusedItem());
-  EXPECT_TRUE(file.startsWith(list.TempFolder()));
-  EXPECT_EQ(ReadBytes(file), QByteArray("hello world\n"));
+  const QStringList files = Extract(list, {list.FocusedItem()});
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(files.first().startsWith(list.TempFolder()));
+  EXPECT_EQ(ReadBytes(files.first()), QByteArray("hello world\n"));
 }
 
 TEST(ArcListView, EnterOpensTheExtractedEntryOnceAndEscClearsTheSelection) {
@@ -223,12 +250,12 @@ TEST(ArcListView, EnterOpensTheExtractedEntryOnceAndEscClearsTheSelection) {
   ScratchArchive archive(QStringLiteral("zip_la_unzip_test_basic.zip"));
   TArcListView list;
   list.show();
-  ASSERT_TRUE(list.OpenArchive(archive.path()));
+  ASSERT_TRUE(OpenAndWait(list, archive.path()));
   list.setFocus();
   Press(&list, Qt::Key_Down);
   list.selectionModel()->select(list.currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   Press(&list, Qt::Key_Return);
-  ASSERT_EQ(opened.documents.size(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.documents.isEmpty(); }, 5000));
   const QString first = opened.documents.first();
   EXPECT_TRUE(first.startsWith(list.TempFolder()));
   const QByteArray content = ReadBytes(first);
@@ -244,7 +271,7 @@ TEST(ArcListView, EnterOpensTheExtractedEntryOnceAndEscClearsTheSelection) {
   EXPECT_EQ(list.SelectedCount(), list.ListModel()->rowCount());
 
   auto* other = new TArcListView;
-  ASSERT_TRUE(other->OpenArchive(archive.path()));
+  ASSERT_TRUE(OpenAndWait(*other, archive.path()));
   const QString temp = other->TempFolder();
   EXPECT_NE(temp, list.TempFolder());
   EXPECT_TRUE(QFileInfo::exists(temp));
@@ -264,18 +291,17 @@ TEST(ArcListView, EntriesThatLeaveTheScratchFolderAreNotExtracted) {
   for (const char* fixture : {"zip_snyk_zip-slip.zip", "lzh_lhasa_dotdot.lzh", "tar_snyk_zip-slip.tar"}) {
     ScratchArchive archive(QString::fromLatin1(fixture));
     TArcListView list;
-    list.OpenArchive(archive.path());
+    OpenAndWait(list, archive.path());
     const QStringList before = QDir(QFileInfo(list.TempFolder() + QStringLiteral("..")).absoluteFilePath())
                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (int r = 0; r < list.ListModel()->rowCount(); ++r) {
       TArchiveItem* item = list.ListModel()->Item(r);
-      const QString file = list.ExtractedFileName(item);
       if (item->FileName().contains(QStringLiteral(".."))) {
-        EXPECT_TRUE(file.isEmpty()) << fixture << " " << item->FileName().toStdString();
+        EXPECT_TRUE(list.ScratchPath(item).isEmpty()) << fixture << " " << item->FileName().toStdString();
+        continue;
       }
-      if (!file.isEmpty()) {
+      for (const QString& file : Extract(list, {item}))
         EXPECT_TRUE(file.startsWith(list.TempFolder())) << fixture;
-      }
     }
     const QStringList after = QDir(QFileInfo(list.TempFolder() + QStringLiteral("..")).absoluteFilePath())
                                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -302,7 +328,7 @@ TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
   }
   TArcListView list;
   list.show();
-  ASSERT_TRUE(list.OpenArchive(zip));
+  ASSERT_TRUE(OpenAndWait(list, zip));
   list.setFocus();
   list.selectionModel()->select(list.ListModel()->index(0, 0),
                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -312,6 +338,7 @@ TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
   EXPECT_EQ(list.ListModel()->rowCount(), 2);
   answers.yes = true;
   Press(&list, Qt::Key_Delete);
+  ASSERT_TRUE(Settled(list));
   ASSERT_EQ(answers.asked.size(), 2);
   EXPECT_EQ(answers.asked.last(), QStringLiteral("選択しているファイルを削除します\r\nよろしいですか？"));
   ASSERT_EQ(Rows(list).size(), 1);
@@ -330,6 +357,7 @@ TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
   list.selectionModel()->select(list.ListModel()->index(0, 0),
                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   Press(&list, Qt::Key_Delete);
+  ASSERT_TRUE(Settled(list));
   EXPECT_EQ(answers.warnings, QStringList{QStringLiteral("削除に失敗しました。")});
   EXPECT_EQ(ReadBytes(zip), onDisk);
   Prompt::SetResponder(nullptr);
@@ -351,7 +379,7 @@ TEST(ArcListView, PastedFoldersAreAddedFileByFileUnderTheirOwnName) {
   }
   TArcListView list;
   list.show();
-  ASSERT_TRUE(list.OpenArchive(lzh));
+  ASSERT_TRUE(OpenAndWait(list, lzh));
   EXPECT_TRUE(list.acceptDrops());
   ShellClipboard::Put({dir.filePath(QStringLiteral("drop/pics"))}, false);
   list.setFocus();
@@ -376,7 +404,7 @@ TEST(ArcListView, OutsideChangesReloadAndAnOutsideDeleteEmptiesTheList) {
   ASSERT_EQ(writer.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("a.txt")}), 0);
   TArcListView list;
   list.ArchiveControl()->Notifier()->SetQuietTime(200);
-  ASSERT_TRUE(list.OpenArchive(zip));
+  ASSERT_TRUE(OpenAndWait(list, zip));
   ASSERT_EQ(list.ListModel()->rowCount(), 1);
   QTest::qWait(50);
   ASSERT_EQ(writer.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("b.txt")}), 0);

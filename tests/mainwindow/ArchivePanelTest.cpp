@@ -72,7 +72,7 @@ TEST(ArchivePanel, ListsAnArchiveAndPreviewsTheSelectedEntryBelow) {
   EXPECT_EQ(pane.Panel()->Header()->text(), QLatin1Char(' ') + zip);
   EXPECT_EQ(pane.Panel()->height(), 200);
   TArcListView* list = pane.Panel()->ArcList();
-  ASSERT_EQ(list->ListModel()->rowCount(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->ListModel()->rowCount() == 2; }, 5000));
 
   list->setFocus();
   QTest::keyClick(list, Qt::Key_End);  // pic.png
@@ -110,9 +110,10 @@ TEST(ArchivePanel, WithoutAFactoryOrForAnUnreadableArchiveTheresNoPreview) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("not a zip at all");
   file.close();
-  EXPECT_FALSE(pane.contents.ShowFile(fake));
-  EXPECT_FALSE(pane.PanelShown());
+  pane.contents.ShowFile(fake);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.PanelShown(); }, 5000));
   EXPECT_TRUE(pane.contents.NoPreviewPanel()->isVisibleTo(&pane.window));
+  EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れているため、内容を表示できません。"));
 
   pane.contents.ArchivePanelFactory = nullptr;
   TKvContents bare(&pane.window, new QWidget(&pane.window));
