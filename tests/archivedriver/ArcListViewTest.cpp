@@ -1,4 +1,5 @@
 #include "DriverTestFiles.h"
+#include "archivedriver/ArcJobProgress.h"
 #include "archivedriver/ArcListRules.h"
 #include "archivedriver/ArcListView.h"
 #include "archivedriver/ArcTempFolders.h"
@@ -11,6 +12,7 @@
 #include "platform/Launch.h"
 #include "platform/ProfileFile.h"
 #include "platform/Prompt.h"
+#include "platform/shell/FileJob.h"
 #include "platform/shell/ShellClipboard.h"
 #include "support/TestSupport.h"
 
@@ -20,6 +22,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -95,6 +99,28 @@ QStringList Extract(TArcListView& list, const std::vector<const TArchiveItem*>& 
     return {};
   return files->value_or(QStringList());
 }
+
+// The ZIP modules replaced by stand-ins that stay busy while the test holds
+// an archive (a file named like it plus ".hold" exists).
+class GatedModules {
+public:
+  GatedModules() {
+    ArchiveApi::Instance().SetModuleDir(TestSupport::BuildPath(QStringLiteral("tests/gated-archivers")));
+  }
+  ~GatedModules() { UseBuiltModules(); }
+  static void Hold(const QString& archive) { WriteText(archive + QStringLiteral(".hold"), "held"); }
+  static void Release(const QString& archive) { QFile::remove(archive + QStringLiteral(".hold")); }
+};
+
+// Counts the turns of the event loop a 10 ms timer gets.
+struct Ticks {
+  int count = 0;
+  QTimer timer;
+  Ticks() {
+    QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
+    timer.start(10);
+  }
+};
 
 // The list is at rest: nothing being read, added, deleted or extracted.
 bool Settled(TArcListView& list) {
@@ -411,4 +437,114 @@ TEST(ArcListView, OutsideChangesReloadAndAnOutsideDeleteEmptiesTheList) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return list.ListModel()->rowCount() == 2; }, 3000));
   QFile::remove(zip);
   EXPECT_TRUE(QTest::qWaitFor([&] { return list.ListModel()->rowCount() == 0; }, 3000));
+}
+
+TEST(ArcListView, TheArchiveIsReadOffTheWindowsThreadAndANewerOneDropsTheOlder) {
+  GatedModules gated;
+  QTemporaryDir dir;
+  const QString slow = dir.filePath(QStringLiteral("slow.zip"));
+  const QString quick = dir.filePath(QStringLiteral("quick.zip"));
+  WriteText(slow, "zip");
+  WriteText(quick, "zip");
+  GatedModules::Hold(slow);
+  TArcListView list;
+  QSignalSpy listed(&list, &TArcListView::Listed);
+  EXPECT_TRUE(list.OpenArchive(slow));
+  Ticks ticks;
+  // The module is busy with the archive and the window goes on.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count >= 10; }, 3000));
+  EXPECT_TRUE(list.IsListing());
+  EXPECT_EQ(list.ListModel()->rowCount(), 0);
+  // Another archive is focused while the module still reads the first.
+  EXPECT_TRUE(list.OpenArchive(quick));
+  GatedModules::Release(slow);
+  ASSERT_TRUE(listed.wait(5000));
+  ASSERT_TRUE(Settled(list));
+  EXPECT_EQ(listed.size(), 1);
+  EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("quick/one.txt"), QStringLiteral("quick/two.txt")}));
+  EXPECT_EQ(list.ArchiveControl()->FileName(), quick);
+}
+
+TEST(ArcListView, OpeningAnEntryIsAJobWithAProgressWindowThatCancels) {
+  GatedModules gated;
+  Opened opened;
+  FileJob::SetProgressDelay(0);
+  QTemporaryDir dir;
+  const QString zip = dir.filePath(QStringLiteral("held.zip"));
+  WriteText(zip, "zip");
+  TArcListView list;
+  list.show();
+  ASSERT_TRUE(OpenAndWait(list, zip));
+  list.setFocus();
+  list.selectionModel()->setCurrentIndex(list.ListModel()->index(0, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  GatedModules::Hold(zip);
+  Press(&list, Qt::Key_Return);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return list.Progress()->Dialog() && list.Progress()->Dialog()->isVisible(); }, 3000));
+  QPushButton* cancel = nullptr;
+  for (QPushButton* button : list.Progress()->Dialog()->findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("キャンセル"))
+      cancel = button;
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  ASSERT_TRUE(Settled(list));
+  EXPECT_TRUE(opened.documents.isEmpty());
+  EXPECT_EQ(list.Progress()->Dialog(), nullptr);
+
+  GatedModules::Release(zip);
+  Press(&list, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.documents.isEmpty(); }, 5000));
+  EXPECT_EQ(ReadBytes(opened.documents.first()), QByteArray("entry"));
+  FileJob::SetProgressDelay(500);
+}
+
+TEST(ArcListView, OnAFullDiskAddAndDeleteLeaveTheArchiveAsItWasAndSaySo) {
+  Answers answers;
+  Prompt::SetResponder(&answers);
+  QTemporaryDir source;
+  QByteArray noise(200 * 1024, '\0');
+  QRandomGenerator random(7);
+  random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+  WriteText(source.filePath(QStringLiteral("big.bin")), noise);
+  WriteText(source.filePath(QStringLiteral("a.txt")), "a");
+  WriteText(source.filePath(QStringLiteral("b.txt")), "b");
+  const struct {
+    const char* archive;
+    bool add;
+  } cases[] = {{"full.zip", true}, {"full.zip", false}, {"full.lzh", true}, {"full.lzh", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.archive) + (c.add ? " add" : " delete"));
+    TestSupport::SmallDisk disk(512);
+    if (!disk.available())
+      GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString archive = disk.file(QString::fromLatin1(c.archive));
+    {
+      TArchiveControl control;
+      control.SetFileName(archive);
+      ASSERT_EQ(control.AddFiles(source.path(), {QStringLiteral("a.txt"), QStringLiteral("b.txt")}), 0);
+    }
+    const QByteArray before = ReadBytes(archive);
+    TArcListView list;
+    list.show();
+    ASSERT_TRUE(OpenAndWait(list, archive));
+    list.setFocus();
+    disk.Fill(0);
+    answers.warnings.clear();
+    if (c.add) {
+      ShellClipboard::Put({source.filePath(QStringLiteral("big.bin"))}, false);
+      Press(&list, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      list.selectionModel()->select(list.ListModel()->index(0, 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      Press(&list, Qt::Key_Delete);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.warnings.isEmpty(); }, 5000));
+    EXPECT_EQ(answers.warnings,
+              QStringList{c.add ? QStringLiteral("圧縮に失敗しました。") : QStringLiteral("削除に失敗しました。")});
+    EXPECT_EQ(ReadBytes(archive), before);
+    ASSERT_TRUE(Settled(list));
+    EXPECT_EQ(list.ListModel()->rowCount(), 2);
+  }
+  Prompt::SetResponder(nullptr);
 }

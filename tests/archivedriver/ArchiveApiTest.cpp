@@ -7,6 +7,9 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 // Points the binding at another module folder for one test.
 class ModuleFolder {
@@ -79,4 +82,29 @@ TEST(ArchiveApi, GuardedCommandsReturnTheModulesLog) {
                                      "--bogus-switch -x -f \"" + archive.path().toUtf8() + "\"", log, sizeof log);
   EXPECT_EQ(result, ARC_ERROR_COMMAND);
   EXPECT_NE(QByteArray(log).indexOf("--bogus-switch"), -1) << log;
+}
+
+TEST(ArchiveApi, AModuleBusyOnAWorkerAnswersTheWindowsThreadAtOnce) {
+  ScratchArchive archive(QStringLiteral("zip_la_basic_dir_deflate.zip"));
+  ArchiveApi& api = ArchiveApi::Instance();
+  std::atomic<bool> held{false}, release{false};
+  std::thread worker([&] {
+    const ArchiveApi::Hold hold(TArchiverDll::UnZip);
+    held = true;
+    while (!release)
+      std::this_thread::yield();
+  });
+  while (!held)
+    std::this_thread::yield();
+  EXPECT_EQ(api.GetRunning(TArchiverDll::UnZip), 1);
+  EXPECT_EQ(api.CheckArchive(TArchiverDll::UnZip, archive.path(), 1), 0);
+  EXPECT_EQ(api.Command(TArchiverDll::UnZip, ArchiveApi::ApplicationWindow(), "-l", nullptr, 0), 0x8000);
+  // The other modules are not held.
+  EXPECT_EQ(api.GetRunning(TArchiverDll::Zip), 0);
+  EXPECT_NE(api.CheckArchive(TArchiverDll::Tar, TestSupport::Fixture(QStringLiteral("archives/tar_la_gtar_1.tar")), 1),
+            0);
+  release = true;
+  worker.join();
+  EXPECT_EQ(api.GetRunning(TArchiverDll::UnZip), 0);
+  EXPECT_NE(api.CheckArchive(TArchiverDll::UnZip, archive.path(), 1), 0);
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -120,4 +121,39 @@ TEST(ArchivePanel, WithoutAFactoryOrForAnUnreadableArchiveTheresNoPreview) {
   bare.Examine = &pane.examine;
   EXPECT_FALSE(bare.ShowFile(TestSupport::Fixture(QStringLiteral("archives/zip_la_unzip_test_basic.zip"))));
   EXPECT_EQ(bare.ArchivePanel(), nullptr);
+}
+
+TEST(ArchivePanel, ADamagedArchiveListsWhatCanBeReadAndSaysSoInTheStatusBar) {
+  ArchivePane pane;
+  QTemporaryDir dir;
+  QStringList names;
+  QRandomGenerator random(3);
+  for (int i = 1; i <= 3; ++i) {
+    QByteArray noise(30000, '\0');
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const QString name = QStringLiteral("part%1.bin").arg(i);
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(noise);
+    names << name;
+  }
+  const QString lzh = dir.filePath(QStringLiteral("cut.lzh"));
+  {
+    TArchiveControl control;
+    control.SetFileName(lzh);
+    ASSERT_EQ(control.AddFiles(dir.path(), names), 0);
+  }
+  // The last entry is cut off.
+  QFile file(lzh);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(file.size() * 5 / 6));
+  file.close();
+
+  pane.contents.ShowFile(lzh);
+  ASSERT_TRUE(pane.PanelShown());
+  TArcListView* list = pane.Panel()->ArcList();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->IsListing(); }, 5000));
+  EXPECT_EQ(list->ListModel()->rowCount(), 2);
+  EXPECT_TRUE(pane.PanelShown());
+  EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れています。読み込めた 2 個のファイルを表示しています。"));
 }
