@@ -44,7 +44,7 @@ bool IsHtmlFile(const QString& fileName) {
   return extensions.contains(LowerExtension(fileName));
 }
 
-THtmlSnapshot::THtmlSnapshot(const QString& fileName, QObject* parent) : QObject(parent) {
+THtmlSnapshot::THtmlSnapshot(const QString& fileName, QObject* parent, int timeoutMs) : QObject(parent) {
   FView = new QWebEngineView;
   FView->setAttribute(Qt::WA_DontShowOnScreen);
   auto* page = new QWebEnginePage(PreviewWebProfile::Instance(), FView);
@@ -64,7 +64,7 @@ THtmlSnapshot::THtmlSnapshot(const QString& fileName, QObject* parent) : QObject
   });
   FTimeout.setSingleShot(true);
   connect(&FTimeout, &QTimer::timeout, this, [this] { Finish(QImage()); });
-  FTimeout.start(TimeoutMs);
+  FTimeout.start(timeoutMs);
   FView->setUrl(QUrl::fromEncoded(FileName::FileUrl(fileName)));
 }
 

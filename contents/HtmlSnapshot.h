@@ -31,7 +31,7 @@ public:
   static constexpr int Height = 480;
   static constexpr int TimeoutMs = 8000;
 
-  explicit THtmlSnapshot(const QString& fileName, QObject* parent = nullptr);
+  explicit THtmlSnapshot(const QString& fileName, QObject* parent = nullptr, int timeoutMs = TimeoutMs);
   ~THtmlSnapshot() override;
 
 Q_SIGNALS:

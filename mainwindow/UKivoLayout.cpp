@@ -373,10 +373,8 @@ void TFKivo::SetViewStyle(ViewStyle s, bool shift) {
   FViewStyle = s;
   if (!shift)
     FUserViewStyle = s;
-  // Thumbnails and catalog are drawn as tiles; details is the report.
-  ShellListView1->SetStyle(s == ViewStyle::LargeIcons ? ShellListView::vsIcon
-                           : s == ViewStyle::Details  ? ShellListView::vsReport
-                                                      : ShellListView::vsTile);
+  // Large icons, thumbnails and catalog are the provider's tiles; details is the report.
+  ShellListView1->SetStyle(s == ViewStyle::Details ? ShellListView::vsReport : ShellListView::vsTile);
   if (FShellIcon)
     FShellIcon->SetMode(int(s));
   for (const QString& prefix : {QStringLiteral("mnStyle"), QStringLiteral("ppStyle"), QStringLiteral("pp2Style")})

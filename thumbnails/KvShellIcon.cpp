@@ -1,10 +1,15 @@
 #include "thumbnails/KvShellIcon.h"
 
+#include "contents/HtmlSnapshot.h"
+#include "contents/KvExamine.h"
 #include "core/Useful_R.h"
+#include "platform/KvError.h"
 #include "platform/ProfileFile.h"
+#include "platform/RegularFile.h"
 #include "platform/ShellIcons.h"
 #include "platform/shell/ShellListView.h"
 #include "thumbnails/KvCatalog.h"
+#include "thumbnails/KvThumbnail.h"
 #include "thumbnails/ThumbBox.h"
 
 #include <QApplication>
@@ -23,6 +28,15 @@ QImage FramedBox() {
 
 QColor FrameColour() { return QApplication::palette().color(QPalette::Button); }
 
+// The large-icon tile is as wide as a default thumbnail tile whatever the box.
+constexpr int LargeIconTileWidth = 162;
+constexpr int StoreRetryMs = 100;
+
+// Web pages are snapshot by their own queue; the worker only sorts them out.
+bool IsWebPage(const TKvCatalog& catalog, const QString& path) {
+  return catalog.Maker && catalog.Maker->Examine && catalog.Maker->Examine->Classify(path) == ckHtml;
+}
+
 }  // namespace
 
 TKvShellIcon::TKvShellIcon(TKvCatalog* catalog, QObject* parent)
@@ -30,6 +44,11 @@ TKvShellIcon::TKvShellIcon(TKvCatalog* catalog, QObject* parent)
       FCatalog(catalog),
       FCache(GetTempDir()),
       FJob(QStringLiteral("Thumbnails"), this, QThread::IdlePriority) {
+  FHtml.PlaceOf = [this](const QString& path) { return PlaceOf(path); };
+  connect(&FHtml, &THtmlThumbList::Snapshot, this, &TKvShellIcon::Snapshot);
+  FStoreRetry.setSingleShot(true);
+  FStoreRetry.setInterval(StoreRetryMs);
+  connect(&FStoreRetry, &QTimer::timeout, this, &TKvShellIcon::FlushStores);
   connect(&FJob, &Job::Finished, this, [this] {
     // Items queued while the run was ending are made by a new run.
     QMutexLocker lock(&FQueue->lock);
@@ -43,6 +62,12 @@ TKvShellIcon::TKvShellIcon(TKvCatalog* catalog, QObject* parent)
 TKvShellIcon::~TKvShellIcon() {
   Attach(nullptr);
   FJob.Abandon();
+  FHtml.Clear();
+  if (FCatalog && !FStores.empty()) {
+    // Closing: the snapshots made are kept even if the worker is mid-make.
+    QMutexLocker lock(&FGuard);
+    WriteStores();
+  }
 }
 
 void TKvShellIcon::Attach(ShellListView* view) {
@@ -63,28 +88,47 @@ int TKvShellIcon::LineHeight() const {
 }
 
 QSize TKvShellIcon::TileSize() const {
-  const int w = ThumbBoxWidth + 2;
-  return FMode == mdCatalog ? QSize(w, ThumbBoxHeight + 4 * LineHeight() + 9) : QSize(w, ThumbBoxHeight + 2);
+  const int line = LineHeight();
+  switch (FMode) {
+    case mdLargeIcons: return {LargeIconTileWidth, 4 * line + 6};
+    case mdCatalog: return {ThumbBoxWidth + 2, ThumbBoxHeight + 4 * line + 9};
+    default: return {ThumbBoxWidth + 2, ThumbBoxHeight + 2};
+  }
 }
 
 void TKvShellIcon::SetMode(int mode) {
   if (mode == FMode)
     return;
   FMode = mode;
-  if (FView && (mode == mdThumbnails || mode == mdCatalog))
-    FView->SetTileSize(TileSize());
+  if (FView)
+    FView->SetStyle(mode == mdDetails ? ShellListView::vsReport : ShellListView::vsTile);
   Reload();
+}
+
+void TKvShellIcon::ApplyLayout() {
+  const QSize tile = TileSize();
+  // Room for the caption the list writes under a thumbnail; the other
+  // tiles hold their texts.
+  const int caption = FMode == mdThumbnails ? FView->fontMetrics().height() : 0;
+  const QSize spacing = tile + QSize(18, 24 + caption);
+  if (FView->TileSize() != tile)
+    FView->SetTileSize(tile);
+  if (FView->IconSpacing() != spacing)
+    FView->SetIconSpacing(spacing);
 }
 
 void TKvShellIcon::Reload() {
   FJob.Abandon();
   // The abandoned run keeps its own queue; the new one starts empty.
   FQueue = std::make_shared<Queue>();
+  FHtml.Clear();
+  FStores.clear();
+  FStoreRetry.stop();
   FCache.Clear();
   if (!FView)
     return;
-  if (FMode == mdThumbnails || FMode == mdCatalog)
-    FView->SetTileSize(TileSize());
+  if (FMode != mdDetails)
+    ApplyLayout();
   const int count = FView->Count();
   for (int i = 0; i < count; ++i)
     FView->SetItemThumbPos(i, NoTile);
@@ -93,6 +137,7 @@ void TKvShellIcon::Reload() {
     for (int i = 0; i < count; ++i)
       FQueue->paths.push_back(FView->ItemPath(i));
   }
+  // Without items to make this run only brings the catalog to the folder.
   StartWorker();
 }
 
@@ -147,8 +192,11 @@ void TKvShellIcon::StartWorker() {
       return;
     {
       // Loading and saving catalogs is file work: it is done here, not
-      // on the UI thread.
+      // on the UI thread. A run abandoned before it got here must not
+      // take the catalog back to the folder that was left.
       QMutexLocker lock(guard);
+      if (context.Cancelled())
+        return;
       catalog->SetFolder(folder);
     }
     while (!context.Cancelled()) {
@@ -165,22 +213,31 @@ void TKvShellIcon::StartWorker() {
       }
       QImage tile = FramedBox();
       try {
-        const QString resolved = ResolveLink(result.path);
-        if (!resolved.isEmpty()) {
+        result.resolved = ResolveLink(result.path);
+        if (!result.resolved.isEmpty()) {
           QMutexLocker lock(guard);
-          const int entry = catalog->FindEntry(resolved);
+          const int entry = catalog->FindEntry(result.resolved);
           if (entry >= 0 && refresh)
             catalog->DeleteEntry(entry);
-          result.made = (entry >= 0 && !refresh && catalog->LoadEntry(tile, entry, result.size)) ||
-                        catalog->GetThumbnail(tile, resolved, result.size);
+          if (entry >= 0 && !refresh && catalog->LoadEntry(tile, entry, result.size))
+            result.outcome = Outcome::Made;
+          else if (IsWebPage(*catalog, result.resolved))
+            result.outcome = Outcome::HtmlDocument;
+          else if (catalog->GetThumbnail(tile, result.resolved, result.size))
+            result.outcome = Outcome::Made;
         }
+        // Only a page that is a regular file is worth a snapshot.
+        if (result.outcome == Outcome::HtmlDocument &&
+            (!IsHtmlFile(result.resolved) || ReadRegularFilePrefix(result.resolved, 0).result != RegularFileRead::Read))
+          result.outcome = Outcome::NotMade;
       } catch (...) {
         // A file gone or unreadable meanwhile: no thumbnail, and the worker goes on.
-        result.made = false;
+        result.outcome = Outcome::NotMade;
       }
       if (context.Cancelled())
         break;
-      result.thumb = tile.copy(1, 1, ThumbBoxWidth, ThumbBoxHeight);
+      if (result.outcome == Outcome::Made)
+        result.thumb = tile.copy(1, 1, ThumbBoxWidth, ThumbBoxHeight);
       context.Post([this, result] { Deliver(result); });
     }
   });
@@ -192,8 +249,13 @@ void TKvShellIcon::Deliver(const Result& result) {
   const int index = FView->IndexOfPath(result.path);
   if (index < 0)
     return;
+  if (result.outcome == Outcome::HtmlDocument) {
+    FHtml.Add(result.path, result.resolved);
+    return;
+  }
   const int was = FView->ItemThumbPos(index);
-  if (result.made) {
+  const bool made = result.outcome == Outcome::Made;
+  if (made) {
     QImage tile = PaintTile(index);
     {
       QPainter painter(&tile);
@@ -211,25 +273,90 @@ void TKvShellIcon::Deliver(const Result& result) {
     FView->SetItemThumbPos(index, NoThumbnail);
   }
   FView->RedrawItem(index);
-  Q_EMIT TileSettled(index, result.made);
+  Q_EMIT TileSettled(index, made);
+}
+
+void TKvShellIcon::Snapshot(const QString& path, const QString& resolved, const QImage& bitmap) {
+  if (!FView || FView->IndexOfPath(path) < 0)
+    return;
+  Result result;
+  result.path = path;
+  result.resolved = resolved;
+  QImage box(ThumbBoxWidth, ThumbBoxHeight, QImage::Format_BGR888);
+  if (!bitmap.isNull() && FFitter.FitBitmap(box, 0, 0, ThumbBoxWidth, ThumbBoxHeight, bitmap)) {
+    result.outcome = Outcome::Made;
+    result.thumb = box;
+    FStores.push_back({FView->FolderPath(), resolved, box});
+    FlushStores();
+  }
+  Deliver(result);
+}
+
+void TKvShellIcon::FlushStores() {
+  if (FStores.empty())
+    return;
+  if (!FCatalog) {
+    FStores.clear();
+    return;
+  }
+  // The worker may be making a thumbnail: never wait for it here.
+  if (!FGuard.tryLock()) {
+    FStoreRetry.start();
+    return;
+  }
+  WriteStores();
+  FGuard.unlock();
+}
+
+void TKvShellIcon::WriteStores() {
+  for (const Store& store : FStores) {
+    // The catalog is the folder's; a store made for another folder is dropped.
+    if (!FCatalog->Enabled || FCatalog->Folder != store.folder)
+      continue;
+    try {
+      FCatalog->Items.Add(store.path, 0, 0, store.box);
+    } catch (const KvError&) {
+      // The page went meanwhile: it was shown, there is nothing to keep.
+    }
+  }
+  FStores.clear();
+}
+
+THtmlThumbList::Place TKvShellIcon::PlaceOf(const QString& path) const {
+  const int index = FView ? FView->IndexOfPath(path) : -1;
+  if (index < 0)
+    return THtmlThumbList::Place::Gone;
+  const auto [first, last] = FView->VisibleRange();
+  return index >= first && index <= last ? THtmlThumbList::Place::OnScreen : THtmlThumbList::Place::OffScreen;
 }
 
 QImage TKvShellIcon::PaintTile(int index) const {
   QImage tile(TileSize(), QImage::Format_BGR888);
-  tile.fill(Qt::white);
+  tile.fill(FMode == mdLargeIcons && FView ? FView->palette().color(QPalette::Base) : QColor(Qt::white));
   QPainter painter(&tile);
-  painter.setPen(FrameColour());
-  painter.drawRect(0, 0, tile.width() - 1, tile.height() - 1);
-  if (FMode != mdCatalog || !FView)
+  if (FMode != mdLargeIcons) {
+    painter.setPen(FrameColour());
+    painter.drawRect(0, 0, tile.width() - 1, tile.height() - 1);
+  }
+  if (FMode == mdThumbnails || !FView)
     return tile;
-  const int w = ThumbBoxWidth, h = ThumbBoxHeight, line = LineHeight();
-  painter.drawLine(1, h + 1, w + 1, h + 1);
+  int top = 4;
+  if (FMode == mdCatalog) {
+    top = ThumbBoxHeight + 6;
+    painter.drawLine(1, ThumbBoxHeight + 1, ThumbBoxWidth + 1, ThumbBoxHeight + 1);
+  }
+  const QColor plain = FMode == mdLargeIcons ? FView->palette().color(QPalette::Text) : QColor(Qt::black);
+  DrawDetails(painter, QRect(46, top, tile.width() - 4 - 46, LineHeight()), index,
+              const_cast<TKvShellIcon*>(this)->TextColor(FView, index).value_or(plain));
+  return tile;
+}
+
+void TKvShellIcon::DrawDetails(QPainter& painter, QRect text, int index, const QColor& colour) const {
+  const int line = text.height();
   QFont font = IconFont ? FView->font() : QApplication::font();
   font.setBold(!IconFont);
   painter.setFont(font);
-  const std::optional<QColor> colour = const_cast<TKvShellIcon*>(this)->TextColor(FView, index);
-  painter.setPen(colour.value_or(Qt::black));
-  QRect text(46, h + 6, tile.width() - 4 - 46, line);
+  painter.setPen(colour);
   ShellIcons& icons = ShellIcons::Instance();
   painter.drawPixmap(4, text.top(), icons.Pixmap(icons.IconIndex(FView->ItemPath(index)), true));
   DrawEllipsisText(painter, text, text.left(), FView->ItemName(index), text.top());
@@ -247,7 +374,6 @@ QImage TKvShellIcon::PaintTile(int index) const {
   text.setHeight(line - 2);
   painter.setClipRect(text);
   painter.drawText(QPoint(text.left(), text.top() + painter.fontMetrics().ascent()), detail(0));
-  return tile;
 }
 
 bool TKvShellIcon::FromCatalog(int index, QImage& tile, bool withSize) {
@@ -309,13 +435,14 @@ std::optional<QColor> TKvShellIcon::TextColor(ShellListView* view, int index) {
 
 bool TKvShellIcon::DrawItem(ShellListView* view, QPainter* painter, const QRect& rect, int index, bool selected,
                             bool focused) {
-  if (FMode != mdThumbnails && FMode != mdCatalog)
+  if (FMode == mdDetails)
     return false;
   int position = view->ItemThumbPos(index);
   QImage fresh;
   if (position < 0) {
     fresh = PaintTile(index);
-    if (!FromCatalog(index, fresh, FMode == mdCatalog)) {
+    // Large-icon tiles are complete as painted: nothing is made for them.
+    if (FMode != mdLargeIcons && !FromCatalog(index, fresh, FMode == mdCatalog)) {
       if (FMode == mdThumbnails) {
         QPainter tile(&fresh);
         ShellIcons& icons = ShellIcons::Instance();

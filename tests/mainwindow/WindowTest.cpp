@@ -21,6 +21,7 @@
 #include "platform/shell/ShellListView.h"
 #include "platform/shell/ShellNamespace.h"
 #include "platform/shell/ShellTreeView.h"
+#include "thumbnails/KvShellIcon.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -333,9 +334,27 @@ TEST_F(WindowTest, F12StepsThroughTheBuiltStylesAndTheStyleButtonDoesTheSame) {
   EXPECT_EQ(window->Style(), ViewStyle::Details);
   EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsReport);
   Trigger(window.get(), "pp2Style0");
-  EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsIcon);
+  EXPECT_EQ(window->ShellListView1->Style(), ShellListView::vsTile);
   EXPECT_TRUE(window->Command("mnStyle0")->isChecked());
   EXPECT_FALSE(window->Command("ppThumbPrint")->isVisible());
+}
+
+TEST_F(WindowTest, TheLargeIconStyleShowsTilesWithTheDetailsBesideTheIcon) {
+  const QString folder = Folder(QStringLiteral("large"));
+  MakeFile(folder + QStringLiteral("/a.txt"), 10);
+  Window window = Open({folder});
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(Shows(window.get(), folder));
+  Trigger(window.get(), "mnStyle0");
+  ShellListView* list = window->ShellListView1;
+  auto* icons = dynamic_cast<TKvShellIcon*>(list->TileDrawer());
+  ASSERT_NE(icons, nullptr);
+  EXPECT_EQ(icons->Mode(), TKvShellIcon::mdLargeIcons);
+  const int line = list->fontMetrics().boundingRect(QLatin1Char('A')).height() + 2;
+  EXPECT_EQ(list->TileSize(), QSize(162, 4 * line + 6));
+  // The provider painted the item's tile and keeps it in its cache.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list->ItemThumbPos(0) >= 0; }));
 }
 
 TEST_F(WindowTest, FoldersOfMoreThanSeventyPercentPicturesSwitchToThumbnails) {
