@@ -84,7 +84,9 @@ void TKvShellIcon::ReadSettings(ProfileFile& ini) {
 
 int TKvShellIcon::LineHeight() const {
   const QFontMetrics metrics = FView ? FView->fontMetrics() : QFontMetrics(QApplication::font());
-  return metrics.boundingRect(QLatin1Char('A')).height() + 2;
+  // A whole text line (ascent and descent), not the ink of one letter,
+  // so names with descenders are not cut at the row below.
+  return metrics.height() + 2;
 }
 
 QSize TKvShellIcon::TileSize() const {

@@ -351,7 +351,7 @@ TEST_F(WindowTest, TheLargeIconStyleShowsTilesWithTheDetailsBesideTheIcon) {
   auto* icons = dynamic_cast<TKvShellIcon*>(list->TileDrawer());
   ASSERT_NE(icons, nullptr);
   EXPECT_EQ(icons->Mode(), TKvShellIcon::mdLargeIcons);
-  const int line = list->fontMetrics().boundingRect(QLatin1Char('A')).height() + 2;
+  const int line = list->fontMetrics().height() + 2;
   EXPECT_EQ(list->TileSize(), QSize(162, 4 * line + 6));
   // The provider painted the item's tile and keeps it in its cache.
   EXPECT_TRUE(QTest::qWaitFor([&] { return list->ItemThumbPos(0) >= 0; }));

@@ -191,7 +191,7 @@ TEST_F(ThumbnailView, LargeIconTilesShowTheIconNameAndDetailsAndMakeNoThumbnails
   QSignalSpy settled(&icons, &TKvShellIcon::TileSettled);
   icons.SetMode(TKvShellIcon::mdLargeIcons);
   EXPECT_EQ(list.Style(), ShellListView::vsTile);
-  const int line = list.fontMetrics().boundingRect(QLatin1Char('A')).height() + 2;
+  const int line = list.fontMetrics().height() + 2;
   const QSize tile(162, 4 * line + 6);
   ASSERT_EQ(list.TileSize(), tile);
   EXPECT_EQ(list.IconSpacing(), tile + QSize(18, 24));
