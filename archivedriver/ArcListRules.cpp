@@ -55,28 +55,31 @@ QString TArcListRules::Text(const TArchiveItem& item, int column) {
 
 namespace {
 
-// The sort keys of all rows in one buffer. A key is its texts case-folded,
-// as UTF-16 code units written big-endian and joined by U+0000, so that
+// The sort keys of all rows in one buffer. A key is its texts case-folded
+// and joined by U+0000, as UTF-16 code units written big-endian, so that
 // memcmp orders two keys as QString::compare orders their folded texts part
-// by part. Names are folded from their bytes where they are ASCII, which is
-// most of any large listing.
+// by part. When every text is ASCII (most large listings) a unit takes one
+// byte, which orders the same, and names are folded from their bytes.
 class SortKeys {
 public:
+  explicit SortKeys(bool wide) : FWide(wide) {}
   void Begin() { FStart = FBytes.size(); }
   void Separator() { Unit(0); }
+  // Above every character (the highest code unit).
+  void Highest() { Unit(0xFFFF); }
   void Bytes(QByteArrayView bytes) {
-    for (const char c : bytes) {
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        Text(FileName::Decode(bytes));
-        return;
-      }
+    if (FWide && !IsAscii(bytes)) {
+      Text(FileName::Decode(bytes));
+      return;
     }
     char* out = Grow(bytes.size());
     for (const char c : bytes) {
-      *out++ = 0;
+      if (FWide)
+        *out++ = 0;
       *out++ = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
     }
   }
+  // Wide keys only.
   void Text(const QString& text) {
     const QString folded = text.toCaseFolded();
     char* out = Grow(folded.size());
@@ -85,10 +88,11 @@ public:
       *out++ = char(c.unicode() & 0xFF);
     }
   }
-  void Unit(char16_t u) {
-    char* out = Grow(1);
-    out[0] = char(u >> 8);
-    out[1] = char(u & 0xFF);
+  static bool IsAscii(QByteArrayView bytes) {
+    for (const char c : bytes)
+      if (static_cast<unsigned char>(c) >= 0x80)
+        return false;
+    return true;
   }
   // Where the key begun last lies in the buffer.
   std::pair<size_t, size_t> End() const { return {FStart, FBytes.size() - FStart}; }
@@ -97,27 +101,34 @@ public:
     return r != 0 ? r : Sign(qint64(a.second) - qint64(b.second));
   }
 
-  void Reserve(size_t bytes) { FBytes.reserve(bytes); }
+  void Reserve(size_t units) { FBytes.reserve(FWide ? 2 * units : units); }
 
 private:
+  void Unit(char16_t u) {
+    char* out = Grow(1);
+    if (FWide)
+      *out++ = char(u >> 8);
+    *out = char(u & 0xFF);
+  }
   // Room for units more code units at the end.
   char* Grow(qsizetype units) {
     const size_t at = FBytes.size();
-    FBytes.resize(at + 2 * size_t(units));
+    FBytes.resize(at + (FWide ? 2 : 1) * size_t(units));
     return FBytes.data() + at;
   }
 
+  bool FWide;
   std::vector<char> FBytes;
   size_t FStart = 0;
 };
 
 // The name and folder parts of the entry's path, as bytes.
-void NameAndFolder(const QByteArray& path, QByteArrayView& name, QByteArrayView& folder) {
+void NameAndFolder(QByteArrayView path, QByteArrayView& name, QByteArrayView& folder) {
   qsizetype cut = path.size();
   while (cut > 0 && path[cut - 1] != '/' && path[cut - 1] != '\\')
     --cut;
-  folder = QByteArrayView(path).first(cut);
-  name = QByteArrayView(path).sliced(cut);
+  folder = path.first(cut);
+  name = path.sliced(cut);
 }
 
 // The MS-DOS date and time as one number ordered as their
@@ -141,18 +152,22 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
     qint64 number;
     std::pair<size_t, size_t> key;
   };
-  SortKeys keys;
-  keys.Reserve(items.size() * 64);
+  // Type names come from the MIME database in the user's language.
+  bool wide = column == colType;
+  for (size_t i = 0; i < items.size() && !wide; ++i)
+    wide = !SortKeys::IsAscii(items[i]->RawFileName());
+  SortKeys keys(wide);
+  keys.Reserve(items.size() * 40);
   std::vector<Row> rows;
   rows.reserve(items.size());
   const bool numeric = column == colSize || column == colTime || column == colRatio;
   for (TArchiveItem* item : items) {
-    const QByteArray path = item->RawFileName();
+    const QByteArrayView path = item->RawFileName();
     QByteArrayView name, folder;
     NameAndFolder(path, name, folder);
     auto addFolder = [&] {
       if (folder.isEmpty())
-        keys.Unit(0xFFFF);
+        keys.Highest();
       else
         keys.Bytes(folder);
     };

@@ -27,30 +27,38 @@ TArchiveItem::TArchiveItem(TArchiveList* owner, const void* record) : FOwner(own
   const auto* bytes = static_cast<const char*>(record);
   std::memcpy(&FFields, bytes, offsetof(TArcEntryInfo, szFileName));
   const char* name = bytes + offsetof(TArcEntryInfo, szFileName);
-  FRawName = QByteArray(name, qsizetype(strnlen(name, sizeof(TArcEntryInfo::szFileName))));
+  FRawNameLength = qsizetype(strnlen(name, sizeof(TArcEntryInfo::szFileName)));
+  FRawName = owner->StoreName(name, size_t(FRawNameLength));
   std::memcpy(FTail.data(), bytes + offsetof(TArcEntryInfo, szAttribute), FTail.size());
 }
 
 QString TArchiveItem::FileName() const { return ::FileName::Decode(RawFileName()); }
 
+TArchiveItem::Texts& TArchiveItem::Cache() const {
+  if (!FTexts)
+    FTexts = std::make_unique<Texts>();
+  return *FTexts;
+}
+
 void TArchiveItem::SplitName() const {
-  if (FSplit)
+  Texts& texts = Cache();
+  if (texts.split)
     return;
   const QString file = FileName();
   const int cut = int(std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))));
-  FName = file.mid(cut + 1);
-  FFolder = file.left(cut + 1);
-  FSplit = true;
+  texts.name = file.mid(cut + 1);
+  texts.folder = file.left(cut + 1);
+  texts.split = true;
 }
 
 QString TArchiveItem::Name() const {
   SplitName();
-  return FName;
+  return FTexts->name;
 }
 
 QString TArchiveItem::Path() const {
   SplitName();
-  return FFolder;
+  return FTexts->folder;
 }
 
 int TArchiveItem::Attributes() const {
@@ -85,16 +93,17 @@ quint64 TArchiveItem::FileTime() const {
 }
 
 QDateTime TArchiveItem::DateTime() const {
-  if (!FTime.isValid()) {
+  Texts& texts = Cache();
+  if (!texts.time.isValid()) {
     const quint64 ticks = FileTime();
     if (ticks == 0)
       return {};
     constexpr qint64 kTicksTo1970 = 116444736000000000LL;
     const QDateTime wall = QDateTime::fromMSecsSinceEpoch((qint64(ticks) - kTicksTo1970) / 10000, Qt::UTC);
     // The record's wall-clock time, shown as it is.
-    FTime = QDateTime(wall.date(), wall.time());
+    texts.time = QDateTime(wall.date(), wall.time());
   }
-  return FTime;
+  return texts.time;
 }
 
 int TArchiveItem::IconIndex() const {
@@ -107,27 +116,70 @@ int TArchiveItem::IconIndex() const {
 }
 
 QString TArchiveItem::TypeName() const {
-  if (FTypeName.isEmpty()) {
+  Texts& texts = Cache();
+  if (texts.typeName.isEmpty()) {
     const QMimeType type = EntryType(Name());
-    FTypeName = (type.comment().isEmpty() ? type.name() : type.comment()).left(80);
+    texts.typeName = (type.comment().isEmpty() ? type.name() : type.comment()).left(80);
   }
-  return FTypeName;
+  return texts.typeName;
 }
 
 TArchiveItem* TArchiveList::Item(int index) const {
-  return index >= 0 && index < Count() ? FItems[size_t(index)].get() : nullptr;
+  return index >= 0 && index < Count() ? FItems[size_t(index)] : nullptr;
+}
+
+void TArchiveList::Reserve(int count) {
+  FItems.reserve(size_t(count));
+  FNextBlock = size_t(count);
+}
+
+void TArchiveList::Clear() {
+  FItems.clear();
+  FItemBlocks.clear();
+  FNameBlocks.clear();
+  FNameNext = nullptr;
+  FNameLeft = 0;
+  FNextBlock = 0;
 }
 
 TArchiveItem* TArchiveList::Add(const void* record) {
-  FItems.push_back(std::make_unique<TArchiveItem>(this, record));
-  FItems.back()->FIndex = Count() - 1;
-  return FItems.back().get();
+  constexpr size_t kItemBlock = 1024;
+  if (FItemBlocks.empty() || FItemBlocks.back().size() == FItemBlocks.back().capacity()) {
+    FItemBlocks.emplace_back();
+    FItemBlocks.back().reserve(std::max(FNextBlock, kItemBlock));
+    FNextBlock = 0;
+  }
+  TArchiveItem* item = &FItemBlocks.back().emplace_back(this, record);
+  item->FIndex = Count();
+  FItems.push_back(item);
+  return item;
+}
+
+const char* TArchiveList::StoreName(const char* name, size_t length) {
+  constexpr size_t kNameBlock = 64 * 1024;
+  if (length > FNameLeft) {
+    const size_t size = std::max(kNameBlock, length);
+    FNameBlocks.emplace_back(new char[size]);
+    FNameNext = FNameBlocks.back().get();
+    FNameLeft = size;
+  }
+  char* stored = FNameNext;
+  std::memcpy(stored, name, length);
+  FNameNext += length;
+  FNameLeft -= length;
+  return stored;
 }
 
 void TArchiveList::TakeItems(TArchiveList& other) {
+  // The blocks move with the items; nothing in them moves.
   FItems = std::move(other.FItems);
-  other.FItems.clear();
-  for (const auto& item : FItems)
+  FItemBlocks = std::move(other.FItemBlocks);
+  FNameBlocks = std::move(other.FNameBlocks);
+  FNameNext = other.FNameNext;
+  FNameLeft = other.FNameLeft;
+  FNextBlock = other.FNextBlock;
+  other.Clear();
+  for (TArchiveItem* item : FItems)
     item->FOwner = this;
 }
 

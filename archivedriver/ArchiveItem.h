@@ -8,7 +8,7 @@
 
 #include "modules/archivers/ArchiverApi.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
@@ -28,8 +28,9 @@ public:
   // Raises KvError "Owner パラメータが不正です" without a list.
   TArchiveItem(TArchiveList* owner, const void* record);
 
-  // The entry's path as the module wrote it (bytes of the system code page).
-  QByteArray RawFileName() const { return FRawName; }
+  // The entry's path as the module wrote it (bytes of the system code
+  // page), kept by the owning list as long as its items.
+  QByteArrayView RawFileName() const { return QByteArrayView(FRawName, FRawNameLength); }
   QString FileName() const;
   QString Name() const;  // after the last '/' or '\'
   QString Path() const;  // up to and including the last '/' or '\'
@@ -58,16 +59,22 @@ private:
     quint16 wRatio, wDate, wTime;
   };
   Fields FFields;
-  QByteArray FRawName;
+  const char* FRawName;
+  qsizetype FRawNameLength;
   std::array<char, sizeof(TArcEntryInfo::szAttribute) + sizeof(TArcEntryInfo::szMode)> FTail;
-  mutable QDateTime FTime;
   mutable quint64 FFileTime = 0;
   mutable int FAttributes = 0;
   mutable int FIconIndex = -1;
-  mutable QString FTypeName;
-  mutable QString FName;
-  mutable QString FFolder;
-  mutable bool FSplit = false;
+  // The texts, made for the rows that are shown or sorted by them.
+  struct Texts {
+    QDateTime time;
+    QString typeName;
+    QString name;
+    QString folder;
+    bool split = false;
+  };
+  Texts& Cache() const;
+  mutable std::unique_ptr<Texts> FTexts;
   TArchiveList* FOwner;
   int FIndex = -1;
 };
@@ -75,28 +82,39 @@ private:
 class TArchiveList {
 public:
   explicit TArchiveList(TArchiveControl* control) : FControl(control) {}
+  TArchiveList(const TArchiveList&) = delete;
+  TArchiveList& operator=(const TArchiveList&) = delete;
 
   TArchiveControl* Control() const { return FControl; }
   int Count() const { return int(FItems.size()); }
   // nullptr outside the list.
   TArchiveItem* Item(int index) const;
   TArchiveItem* Add(const void* record);
-  void Reserve(int count) { FItems.reserve(size_t(count)); }
-  void Clear() { FItems.clear(); }
+  void Reserve(int count);
+  void Clear();
   // Replaces the entries with other's, which is left empty.
   void TakeItems(TArchiveList& other);
   // Stable sort by less(a, b); indexes follow.
   template <typename Less>
   void Sort(Less less) {
-    std::stable_sort(
-        FItems.begin(), FItems.end(),
-        [&](const std::unique_ptr<TArchiveItem>& a, const std::unique_ptr<TArchiveItem>& b) { return less(*a, *b); });
+    std::stable_sort(FItems.begin(), FItems.end(),
+                     [&](const TArchiveItem* a, const TArchiveItem* b) { return less(*a, *b); });
     Reindex();
   }
 
 private:
+  friend class TArchiveItem;
   void Reindex();
+  // A copy of an entry's name that lives as long as the list's items.
+  const char* StoreName(const char* name, size_t length);
 
   TArchiveControl* FControl;
-  std::vector<std::unique_ptr<TArchiveItem>> FItems;
+  std::vector<TArchiveItem*> FItems;
+  // Items and names in blocks that never move: a listing of many entries
+  // costs a few allocations instead of two per entry.
+  std::vector<std::vector<TArchiveItem>> FItemBlocks;
+  std::vector<std::unique_ptr<char[]>> FNameBlocks;
+  char* FNameNext = nullptr;
+  size_t FNameLeft = 0;
+  size_t FNextBlock = 0;  // room of the next item block
 };
