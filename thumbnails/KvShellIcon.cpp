@@ -379,7 +379,16 @@ void TKvShellIcon::DrawDetails(QPainter& painter, QRect text, int index, const Q
 }
 
 bool TKvShellIcon::FromCatalog(int index, QImage& tile, bool withSize) {
-  if (!FCatalog || !FGuard.tryLock())
+  if (!FCatalog)
+    return false;
+  {
+    // A refreshed item's old entry goes when the worker gets to it; until
+    // then it must not be shown, or the item would leave the queue unmade.
+    QMutexLocker lock(&FQueue->lock);
+    if (FQueue->refresh.contains(FView->ItemPath(index)))
+      return false;
+  }
+  if (!FGuard.tryLock())
     return false;
   bool found = false;
   QSize size;
