@@ -153,7 +153,8 @@ bool TArcListView::OpenArchive(const QString& fileName) {
   if (fileName != FFileName) {
     FFileName = fileName;
     ++FSerial;
-    FExtractions.clear();
+    // The extraction running now finishes (its result is dropped); the queued ones go.
+    FExtractions.erase(FExtractions.begin() + (FExtracting ? 1 : 0), FExtractions.end());
     ClearList(true);
     FTempFolder.clear();
     FCanExtract = false;
@@ -217,6 +218,7 @@ void TArcListView::ClearList(bool reset) {
   if (reset) {
     FControl->SetFileName(QString());
     setAcceptDrops(false);
+    viewport()->unsetCursor();
   }
 }
 

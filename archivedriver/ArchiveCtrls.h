@@ -183,6 +183,8 @@ private:
   TArchiveList FList;
   bool FExtractSilent = false, FCompressSilent = false;
   TArchiveNotifyThread* FNotifier = nullptr;
-  Job FListJob{QStringLiteral("arclist")};
+  // A listing uses only its own copies, so the control's end does not wait
+  // for a module that is still reading a large archive.
+  Job FListJob{QStringLiteral("arclist"), nullptr, QThread::InheritPriority, Job::Ending::Leave};
   Job FOperationJob{QStringLiteral("arcjob")};
 };
