@@ -203,10 +203,9 @@ void TArcListView::ShowListing(const std::vector<TArchiveItem*>& arranged, int s
   }
   FOpening = false;
   if (status == TArchiveControl::lsDamaged)
-    Q_EMIT Message(
-        QStringLiteral("書庫が壊れています。読み込めた %1 個のファイルを表示しています。").arg(FModel->rowCount()));
+    Q_EMIT Message(QStringLiteral("書庫が壊れています（読めた %1 個を表示）").arg(FModel->rowCount()));
   else if (status == TArchiveControl::lsRefused && TArchiveControl::ArchiveTypeByExt(FFileName) != atNone)
-    Q_EMIT Message(QStringLiteral("書庫が壊れているため、内容を表示できません。"));
+    Q_EMIT Message(QStringLiteral("書庫が壊れていて読めません"));
   Q_EMIT Listed(shown);
 }
 

@@ -114,7 +114,7 @@ TEST(ArchivePanel, WithoutAFactoryOrForAnUnreadableArchiveTheresNoPreview) {
   pane.contents.ShowFile(fake);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.PanelShown(); }, 5000));
   EXPECT_TRUE(pane.contents.NoPreviewPanel()->isVisibleTo(&pane.window));
-  EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れているため、内容を表示できません。"));
+  EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れていて読めません"));
 
   pane.contents.ArchivePanelFactory = nullptr;
   TKvContents bare(&pane.window, new QWidget(&pane.window));
@@ -155,5 +155,5 @@ TEST(ArchivePanel, ADamagedArchiveListsWhatCanBeReadAndSaysSoInTheStatusBar) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !list->IsListing(); }, 5000));
   EXPECT_EQ(list->ListModel()->rowCount(), 2);
   EXPECT_TRUE(pane.PanelShown());
-  EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れています。読み込めた 2 個のファイルを表示しています。"));
+  EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れています（読めた 2 個を表示）"));
 }
