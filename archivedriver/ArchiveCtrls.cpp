@@ -161,6 +161,7 @@ struct TArchiveControl::Operation {
   unsigned bufferSize = 0;
   bool extractProgress = false;
   bool compressProgress = false;
+  bool background = false;
   // Called from the module's reports; true asks it to stop.
   std::function<bool(const QString& name, int counter, int total, int done)> report;
   int counter = 0, total = 0;
@@ -188,6 +189,10 @@ TArchiveControl::TArchiveControl(QObject* parent)
       FZipOptions(std::make_unique<TZipOptions>(this)),
       FList(this) {
   FNotifier = new TArchiveNotifyThread([this](const QString& name) { Notification(name); }, this);
+  connect(&FOperationJob, &Job::ProgressChanged, this, [this](quint64, const Job::Progress& progress) {
+    if (OnProgress)
+      OnProgress(this, progress);
+  });
 }
 
 TArchiveControl::~TArchiveControl() {
@@ -706,7 +711,10 @@ int TArchiveControl::Finish(Operation& op) {
         ListFiles();
       FNotifier->Watch(FFileName);
     } else if ((op.operation == opCompress || op.operation == opDelete) && FAutomatic) {
-      ListFiles();
+      if (op.background)
+        OpenInBackground(FFileName);
+      else
+        ListFiles();
     }
   }
   return op.result == 0 ? arSuccess : arFailed;
@@ -745,6 +753,7 @@ int TArchiveControl::StartInBackground(TArcOperation operation, TCommandType com
   op->command = command;
   op->extractProgress = operation == opExtract;
   op->compressProgress = operation == opCompress;
+  op->background = true;
   const int ready = Prepare(*op, folder, &names, nullptr);
   if (ready != arSuccess)
     return ready;

@@ -116,8 +116,9 @@ public:
   // The operations on a worker: arSuccess when started, else the result at
   // once (nothing started). OnStart fires before, OnProgress while the
   // module reports (coalesced), OnEnd and then OnFinished with the result
-  // when it is done. One runs at a time; CancelOperation asks the module to
-  // stop at its next report.
+  // when it is done; with Automatic set, an add or delete then reads the
+  // entries again as OpenInBackground does. One runs at a time;
+  // CancelOperation asks the module to stop at its next report.
   int ExtractInBackground(const QString& destination, const QStringList& names);
   int AddInBackground(const QString& baseFolder, const QStringList& names);
   int DeleteInBackground(const QStringList& names);

@@ -433,3 +433,41 @@ TEST(ArchiveControl, DamagedArchivesListWhatCanBeReadAndFailCleanly) {
   }
   EXPECT_GE(accepted, 4);
 }
+
+TEST(ArchiveControl, OperationsOnAWorkerReportProgressAndReadTheEntriesAgain) {
+  QTemporaryDir dir;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"})
+    WriteText(dir.filePath(QStringLiteral("src/") + QLatin1String(name)), name);
+  TArchiveControl control;
+  control.SetFileName(dir.filePath(QStringLiteral("work.lzh")));
+  int progress = 0, listed = 0;
+  QList<int> finished;
+  control.OnProgress = [&](TArchiveControl*, const Job::Progress& p) { progress += p.items > 0 ? 1 : 0; };
+  control.OnFinished = [&](TArchiveControl*, TArcOperation, int result) { finished << result; };
+  control.OnListed = [&](TArchiveControl*, const TArchiveControl::TListOutcome&) { ++listed; };
+  auto finish = [&](int started) {
+    EXPECT_EQ(started, TArchiveControl::arSuccess);
+    const qsizetype before = finished.size();
+    return QTest::qWaitFor([&] { return finished.size() > before && !control.IsListing(); }, 5000) &&
+           finished.last() == 0;
+  };
+
+  ASSERT_TRUE(
+      finish(control.AddInBackground(dir.filePath(QStringLiteral("src")),
+                                     {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")})));
+  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(control.Count(), 3);
+  EXPECT_EQ(control.AddInBackground(dir.path(), {}), TArchiveControl::arSuccess);
+  EXPECT_EQ(control.DeleteInBackground({QStringLiteral("a.txt")}), TArchiveControl::arBusy);  // one at a time
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !control.OperationRunning() && !control.IsListing(); }, 5000));
+
+  const QString out = dir.filePath(QStringLiteral("out"));
+  QDir().mkpath(out);
+  progress = 0;
+  ASSERT_TRUE(finish(control.ExtractInBackground(out, {QStringLiteral("*.*")})));
+  EXPECT_GT(progress, 0);
+  EXPECT_EQ(ReadBytes(out + QStringLiteral("/b.txt")), QByteArray("b.txt"));
+
+  ASSERT_TRUE(finish(control.DeleteInBackground({QStringLiteral("a.txt")})));
+  EXPECT_EQ(EntryNames(control), (QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+}
