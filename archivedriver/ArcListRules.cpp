@@ -204,12 +204,16 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
       number = -item->Ratio();
     rows.push_back({item, number, keys.End()});
   }
-  std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+  const auto less = [&](const Row& a, const Row& b) {
     int r = numeric ? Sign(a.number - b.number) : 0;
     if (r == 0)
       r = keys.Compare(a.key, b.key);
     return ascending ? r < 0 : r > 0;
-  });
+  };
+  // Archivers often store entries in this very order: one pass tells.
+  if (std::is_sorted(rows.begin(), rows.end(), less))
+    return;
+  std::stable_sort(rows.begin(), rows.end(), less);
   for (size_t i = 0; i < rows.size(); ++i)
     items[i] = rows[i].item;
 }
