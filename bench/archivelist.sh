@@ -4,7 +4,10 @@
 # megabytes (default 1024), side by side in one run:
 # - "focus to painted": measured inside our process, from the call that
 #   opens the archive to the end of the first paint of its rows (Qt's start
-#   and the list's creation are not counted; median of the runs);
+#   and the list's creation are not counted; median of the runs), once
+#   after a one-entry ZIP was shown first (fonts, icons, the MIME database
+#   and the ZIP module loaded, as in a program that has shown a folder and
+#   an archive) and once as the first archive of the process;
 # - our whole process (hyperfine, Qt start included);
 # - bsdtar -tvf of the same file, a whole process (hyperfine);
 # - for the tar.gz also libarchive's bare header walk (a whole process, its
@@ -25,6 +28,8 @@ mkdir -p "$KIVO_HOME"
 python3 - "$work" "${KIVO_BENCH_TGZ_MB:-1024}" <<'PY'
 import os, random, sys, tarfile, zipfile
 work, megabytes = sys.argv[1], int(sys.argv[2])
+with zipfile.ZipFile(os.path.join(work, "warm.zip"), "w") as z:
+    z.writestr("warm.txt", "warm\n")
 with zipfile.ZipFile(os.path.join(work, "many.zip"), "w", zipfile.ZIP_DEFLATED) as z:
     for i in range(50000):
         z.writestr(f"folder{i // 1000:02d}/file{i:05d}.txt", f"entry {i}\n")
@@ -56,29 +61,35 @@ for archive in many.zip many.lzh big.tar.gz; do
   hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/$archive.json" \
     -n "entry list" "$view $work/$archive" "${peers[@]}" >/dev/null
   for _ in $(seq "$runs"); do
+    "$view" "$work/$archive" --report --after "$work/warm.zip" | sed -n 's/.*focus to painted \([0-9.]*\) ms.*/\1/p'
+  done >"$work/$archive.warm"
+  for _ in $(seq "$runs"); do
     "$view" "$work/$archive" --report | sed -n 's/.*focus to painted \([0-9.]*\) ms.*/\1/p'
-  done >"$work/$archive.inprocess"
+  done >"$work/$archive.first"
 done
 python3 - "$work" <<'PY'
 import json, os, statistics, sys
 work = sys.argv[1]
-print("Focus to painted listing (medians). \"focus\" is measured in our process from")
-print("opening the archive to the first paint of its rows, Qt start excluded; \"ours\"")
-print("is our whole process; the peers are whole processes.")
+def median(name):
+    return statistics.median(float(line) for line in open(os.path.join(work, name)) if line.strip())
+print("Focus to painted listing (medians). \"focus\" is measured in our process from opening")
+print("the archive to the first paint of its rows, Qt start excluded, after a small ZIP was")
+print("shown; \"first\" the same as the first archive of the process; \"ours\" is our whole")
+print("process; the peers (bsdtar -tvf, libarchive's walk) are whole processes.")
 for archive in ("many.zip", "many.lzh", "big.tar.gz"):
     results = {r["command"]: r["median"] * 1000 for r in json.load(open(os.path.join(work, archive + ".json")))["results"]}
-    focus = statistics.median(float(line) for line in open(os.path.join(work, archive + ".inprocess")) if line.strip())
+    focus, first = median(archive + ".warm"), median(archive + ".first")
     ours, bsdtar = results["entry list"], results["bsdtar -tvf"]
-    line = (f"  {archive:11s} focus {focus:8.1f} ms   ours {ours:8.1f} ms   bsdtar -tvf {bsdtar:8.1f} ms"
-            f"   focus/bsdtar {focus / bsdtar:5.3f}   ours/bsdtar {ours / bsdtar:5.2f}")
+    print(f"  {archive}: focus {focus:.1f} ms, first {first:.1f} ms, ours {ours:.1f} ms, bsdtar -tvf {bsdtar:.1f} ms")
+    line = (f"    against bsdtar -tvf: focus {focus / bsdtar:.3f}, first {first / bsdtar:.3f}, ours {ours / bsdtar:.2f}")
     if "libarchive walk" in results:
         walk = results["libarchive walk"]
-        line += f"   libarchive walk {walk:8.1f} ms   focus/walk {focus / walk:5.3f}"
+        line += f"; libarchive walk {walk:.1f} ms, focus/walk {focus / walk:.3f}, first/walk {first / walk:.3f}"
     print(line)
 PY
 echo "Event loop while listing:"
 for archive in many.zip many.lzh big.tar.gz; do
-  echo "  $archive: $("$view" "$work/$archive" --report)"
+  echo "  $archive: $("$view" "$work/$archive" --report --after "$work/warm.zip")"
 done
 echo "Sorting the ZIP's rows by each column:"
 "$view" "$work/many.zip" --sort | grep sort | sed 's/^/  /'
