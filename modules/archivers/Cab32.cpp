@@ -5,17 +5,21 @@
 // folders, "-o" overwrite, "-n" keep existing files, "-r" recurse, "-mz"
 // MSZIP, "-ml:N" LZX, "-ms" stored, "-i" no dialogs, "-q" and "-k" accepted
 // without effect (the parts of a cabinet set are always followed when
-// reading). "-v:N" (volumes) is refused: no volume sets are written.
+// reading). "-v:N" asks for volumes of at most N kilobytes: no volume sets
+// are written, so the cabinet is made as its one volume when it fits and
+// refused (nothing written) when it would not.
 
 #include <gio/gio.h>
 #include <libgcab.h>
 #include <mspack.h>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -205,6 +209,14 @@ private:
   mscabd_cabinet* cabinet_ = nullptr;
 };
 
+// "-v:N": N kilobytes, a decimal number from 1 up.
+bool ParseVolumeSize(const std::string& digits, uint64_t& bytes) {
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  bytes = std::stoull(digits) * 1024;
+  return bytes > 0;
+}
+
 arc::ArchiveEntry EntryOf(const mscabd_file* f) {
   arc::ArchiveEntry entry;
   const std::string raw = f->filename ? f->filename : "";
@@ -271,6 +283,7 @@ protected:
     arc::CollectOptions collect;
     collect.folderEntries = false;
     int compression = GCAB_COMPRESSION_MSZIP;
+    uint64_t volumeBytes = 0;  // none asked for
     for (const auto& sw : line.switches()) {
       if (sw == "-x")
         mode = Mode::Extract;
@@ -298,8 +311,10 @@ protected:
       } else if (sw == "-i" || sw == "-q" || sw == "-k")
         continue;
       else if (sw.compare(0, 3, "-v:") == 0) {
-        log += "volume sets are not written\n";
-        return ARC_ERROR_COMMAND;
+        if (!ParseVolumeSize(sw.substr(3), volumeBytes)) {
+          arc::AppendLogLine(log, "bad volume size " + sw);
+          return ARC_ERROR_COMMAND;
+        }
       } else {
         arc::AppendLogLine(log, "unknown switch " + sw);
         return ARC_ERROR_COMMAND;
@@ -315,7 +330,7 @@ protected:
         options.filter = arc::NameFilter(line.names(), false);
         return Extract(line.archive(), std::move(options), log);
       }
-      case Mode::Create: collect.base = line.folder(); return Create(line, collect, compression, log);
+      case Mode::Create: collect.base = line.folder(); return Create(line, collect, compression, volumeBytes, log);
       case Mode::Sfx: {
         if (line.folder().empty() || access(line.folder().c_str(), F_OK) != 0)
           return ARC_ERROR_FOLDER;
@@ -359,7 +374,8 @@ private:
     return extractor.Result();
   }
 
-  int Create(const arc::CommandLine& line, const arc::CollectOptions& collect, int compression, std::string& log) {
+  int Create(const arc::CommandLine& line, const arc::CollectOptions& collect, int compression, uint64_t volumeBytes,
+             std::string& log) {
     std::vector<arc::SourceFile> files;
     if (const int failed = arc::CollectAdditions(line.names(), collect, files, log))
       return failed;
@@ -428,6 +444,12 @@ private:
     // Only a cabinet that reads back with every file replaces the old one.
     if (List(output.path(), false).Count() != files.size()) {
       arc::AppendLogLine(log, "the written cabinet does not read back: " + line.archive());
+      return ARC_ERROR_WRITE;
+    }
+    struct stat made {};
+    if (volumeBytes > 0 && (stat(output.path().c_str(), &made) != 0 || uint64_t(made.st_size) > volumeBytes)) {
+      arc::AppendLogLine(log, "the cabinet is larger than one volume of " + std::to_string(volumeBytes / 1024) +
+                                  " KB; volume sets are not written");
       return ARC_ERROR_WRITE;
     }
     return output.Commit() ? 0 : ARC_ERROR_WRITE;

@@ -234,6 +234,7 @@ TEST(ArchiveControl, EveryOptionSetGivesSwitchesTheModulesAccept) {
         control.SetFileName(archive.path());
         control.SetExtractOptions(TExtractOptions::FromBits(bits), true);
         control.SilentMode = control.CheckAllPath = silent;
+        control.CabOptions().MultiVolume = !silent;
         const QString out = archive.file(QStringLiteral("out"));
         QDir().mkpath(out);
         int code = -1;
@@ -272,6 +273,7 @@ TEST(ArchiveControl, EveryOptionSetGivesSwitchesTheModulesAccept) {
          c.CabOptions().ShortFileName = true;
        }},
       {"a.cab", [](TArchiveControl& c) { c.CabOptions().SetCompressType(ctNoCompress); }},
+      {"a.cab", [](TArchiveControl& c) { c.CabOptions().MultiVolume = true; }},
       {"a.tgz", [](TArchiveControl& c) { c.TarOptions().GNUTarHeader = true; }},
       {"a.tgz", [](TArchiveControl& c) { c.TarOptions().CompressOptions = {coOverWrite}; }},
       {"a.bz2", [](TArchiveControl& c) { c.TarOptions().CompressType = ctBZip2; }},

@@ -2,6 +2,7 @@
 // names, and cabinets it writes as cabextract reads them.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "ArchiveTestFiles.h"
 #include "ArchiverLibrary.h"
@@ -136,7 +137,37 @@ TEST_F(CabModule, CreatesCabinetsCabextractAccepts) {
   EXPECT_EQ(entries[0].attributeLetters.substr(0, 4), "A-H-");
   EXPECT_EQ(entries[1].attributeLetters.substr(0, 4), "A--R");
   ASSERT_EQ(RunTool("chmod", {"644", files.src() + "b.dat"}), 0);
-  EXPECT_EQ(cab.Command("-a -v:1423 " + Q(files.Path("vol.cab")) + Q(files.src()) + Q("a.txt")), ARC_ERROR_COMMAND);
+}
+
+// No volume sets are written: a cabinet that fits one volume is that
+// volume, one that does not is refused whole.
+TEST_F(CabModule, VolumeSizeMakesOneVolumeOrNothing) {
+  std::string noise;
+  for (uint32_t x = 12345; noise.size() < 8192;)
+    noise += char((x = x * 1103515245u + 12345u) >> 24);
+  WriteFile(files.src() + "noise.bin", noise);
+  const struct {
+    const char* volume;
+    int result;
+  } cases[] = {
+      {"-v:1423", 0},
+      {"-v:4", ARC_ERROR_WRITE},
+      {"-v:0", ARC_ERROR_COMMAND},
+      {"-v:", ARC_ERROR_COMMAND},
+      {"-v:1x", ARC_ERROR_COMMAND},
+  };
+  for (const auto& c : cases) {
+    const std::string out = files.Path("vol" + std::to_string(&c - cases) + ".cab");
+    std::string log;
+    EXPECT_EQ(
+        cab.Command("-a -mz " + std::string(c.volume) + " " + Q(out) + Q(files.src()) + Q("a.txt") + Q("noise.bin"),
+                    &log),
+        c.result)
+        << c.volume << " " << log;
+    EXPECT_EQ(access(out.c_str(), F_OK) == 0, c.result == 0) << c.volume;
+  }
+  std::string output;
+  EXPECT_EQ(RunTool("cabextract", {"-t", files.Path("vol0.cab")}, &output), 0) << output;
 }
 
 TEST_F(CabModule, MakesASelfExtractingProgramInTheDestination) {
