@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QSemaphore>
 
 #include <algorithm>
 
@@ -27,6 +28,18 @@ QImage FramedBox() {
 }
 
 QColor FrameColour() { return QApplication::palette().color(QPalette::Button); }
+
+// The tile's frame as four filled lines: a stroked rectangle on a 24-bit
+// image takes Qt's generic span path, which splits it over its thread pool
+// and waits (0.4 ms a tile instead of microseconds).
+void DrawFrame(QPainter& painter, QSize size) {
+  const int w = size.width(), h = size.height();
+  const QColor colour = FrameColour();
+  painter.fillRect(0, 0, w, 1, colour);
+  painter.fillRect(0, h - 1, w, 1, colour);
+  painter.fillRect(0, 0, 1, h, colour);
+  painter.fillRect(w - 1, 0, 1, h, colour);
+}
 
 // The large-icon tile is as wide as a default thumbnail tile whatever the box.
 constexpr int LargeIconTileWidth = 162;
@@ -189,7 +202,11 @@ void TKvShellIcon::StartWorker() {
   const std::shared_ptr<Queue> queue = FQueue;
   TKvCatalog* catalog = FCatalog;
   QMutex* guard = &FGuard;
-  FJob.Start([this, folder, queue, catalog, guard](const Job::Context& context) {
+  // Results wait for the UI thread a few at a time: a worker that outpaces
+  // it (thumbnails read from the catalog) would otherwise heap up thousands
+  // of tiles that the UI thread then takes in one long turn.
+  const auto room = std::make_shared<QSemaphore>(MaxUndelivered);
+  FJob.Start([this, folder, queue, catalog, guard, room](const Job::Context& context) {
     if (!catalog)
       return;
     {
@@ -236,11 +253,17 @@ void TKvShellIcon::StartWorker() {
         // A file gone or unreadable meanwhile: no thumbnail, and the worker goes on.
         result.outcome = Outcome::NotMade;
       }
-      if (context.Cancelled())
-        break;
       if (result.outcome == Outcome::Made)
         result.thumb = tile.copy(1, 1, ThumbBoxWidth, ThumbBoxHeight);
-      context.Post([this, result] { Deliver(result); });
+      bool placed = false;
+      while (!placed && !context.Cancelled())
+        placed = room->tryAcquire(1, 20);
+      if (!placed)
+        break;
+      context.Post([this, result, room] {
+        room->release();
+        Deliver(result);
+      });
     }
   });
 }
@@ -337,8 +360,8 @@ QImage TKvShellIcon::PaintTile(int index) const {
   tile.fill(FMode == mdLargeIcons && FView ? FView->palette().color(QPalette::Base) : QColor(Qt::white));
   QPainter painter(&tile);
   if (FMode != mdLargeIcons) {
+    DrawFrame(painter, tile.size());
     painter.setPen(FrameColour());
-    painter.drawRect(0, 0, tile.width() - 1, tile.height() - 1);
   }
   if (FMode == mdThumbnails || !FView)
     return tile;

@@ -47,6 +47,9 @@ public:
   static constexpr int NoTile = -1;
   static constexpr int NoThumbnail = -2;
   enum Modes { mdLargeIcons = 0, mdThumbnails = 1, mdCatalog = 2, mdDetails = 3 };
+  // Thumbnails the worker has handed to the UI thread and it has not taken
+  // yet, at most: one turn of the event loop takes no more than these.
+  static constexpr int MaxUndelivered = 8;
 
   explicit TKvShellIcon(TKvCatalog* catalog, QObject* parent = nullptr);
   ~TKvShellIcon() override;

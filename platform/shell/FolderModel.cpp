@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -277,8 +278,21 @@ int FolderModel::RowOfName(const QString& name) const {
 }
 
 int FolderModel::RowOfPath(const QString& path, Qt::CaseSensitivity cs) const {
-  for (int row = 0; row < rowCount(); ++row)
-    if (PathOf(row).compare(path, cs) == 0)
+  const int count = rowCount();
+  const int virtualCount = std::min<int>(int(virtual_.size()), count);
+  for (int row = 0; row < virtualCount; ++row)
+    if (virtual_[row].path.compare(path, cs) == 0)
+      return row;
+  // The folder's part once, then names: the thumbnail view looks up every
+  // tile it is given, so no path is built per row.
+  if (listPath_.isEmpty())
+    return -1;
+  const QString folder = listPath_ == QLatin1String("/") ? listPath_ : listPath_ + QLatin1Char('/');
+  if (!path.startsWith(folder, cs))
+    return -1;
+  const QStringView name = QStringView(path).mid(folder.size());
+  for (int row = virtualCount; row < count; ++row)
+    if (name.compare(Entry(row).name, cs) == 0)
       return row;
   return -1;
 }

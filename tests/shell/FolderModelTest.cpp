@@ -114,6 +114,35 @@ TEST(FolderModel, VirtualFoldersShowTheirItemsFirst) {
   EXPECT_EQ(model.Kind(), ShellNamespace::Kind::MyComputer);
 }
 
+TEST(FolderModel, RowOfPathMatchesWholePathsOnly) {
+  ShellTestFiles files;
+  files.Write("Photo.jpg", 1);
+  files.MakeFolder("sub");
+  FolderModel model;
+  ASSERT_TRUE(Load(model, files.Path()));
+  const int photo = model.RowOfName("Photo.jpg");
+  ASSERT_GE(photo, 0);
+  const struct {
+    QString path;
+    Qt::CaseSensitivity cs;
+    int row;
+  } cases[] = {
+      {files.Path("Photo.jpg"), Qt::CaseSensitive, photo},
+      {files.Path("photo.JPG"), Qt::CaseSensitive, -1},
+      {files.Path("photo.JPG"), Qt::CaseInsensitive, photo},
+      {files.Path("sub"), Qt::CaseSensitive, model.RowOfName("sub")},
+      {files.Path("sub/Photo.jpg"), Qt::CaseSensitive, -1},
+      {files.Path() + "2/Photo.jpg", Qt::CaseSensitive, -1},
+      {files.Path(), Qt::CaseSensitive, -1},
+      {"Photo.jpg", Qt::CaseSensitive, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(model.RowOfPath(c.path, c.cs), c.row) << c.path.toStdString() << " " << int(c.cs);
+
+  ASSERT_TRUE(Load(model, ShellMoniker::Desktop));
+  EXPECT_EQ(model.RowOfPath(ShellNamespace::HomePath(), Qt::CaseSensitive), 0);
+}
+
 TEST(FolderModel, AFolderThatCannotBeReadShowsEmptyWithTheReason) {
   ShellTestFiles files;
   const QString folder = files.MakeFolder("shown");

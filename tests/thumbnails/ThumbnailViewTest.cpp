@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <map>
 
@@ -332,4 +333,30 @@ TEST_F(WebPageThumbnails, APageThatTimesOutShowsNoThumbnailAndIsNotTriedAgain) {
   QTest::qWait(50);
   EXPECT_EQ(started.size(), Pages().size());
   EXPECT_EQ(settled.size(), list.Count());
+}
+
+TEST_F(ThumbnailView, AWorkerFasterThanTheWindowHandsOverAFewTilesATurn) {
+  QTemporaryDir many;
+  for (int i = 0; i < 40; ++i)
+    Write(many.filePath(QString("q%1.jpg").arg(i)), Jpeg(Qt::darkGreen));
+  QSignalSpy filled(&list, &ShellListView::OnShListChange);
+  ASSERT_TRUE(list.SetFolder(many.path()));
+  ASSERT_TRUE(filled.wait(5000));
+  TKvShellIcon icons(&catalog);
+  icons.Attach(&list);
+  list.SetStyle(ShellListView::vsTile);
+  icons.SetMode(TKvShellIcon::mdThumbnails);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !icons.WorkerRunning(); }, 20000));
+
+  // Now every thumbnail comes from the catalog, far faster than a busy
+  // window takes them: a long turn must not find them all heaped up.
+  QSignalSpy settled(&icons, &TKvShellIcon::TileSettled);
+  icons.Reload();
+  QThread::msleep(300);  // the window busy with something else
+  QCoreApplication::sendPostedEvents();
+  EXPECT_LE(settled.size(), TKvShellIcon::MaxUndelivered);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !icons.WorkerRunning(); }, 10000));
+  EXPECT_GT(settled.size(), TKvShellIcon::MaxUndelivered);
+  for (int i = 0; i < list.Count(); ++i)
+    EXPECT_NE(list.ItemThumbPos(i), TKvShellIcon::NoTile) << i;
 }
