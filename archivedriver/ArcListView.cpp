@@ -269,7 +269,15 @@ QString TArcListView::ScratchPath(const TArchiveItem* item) const {
 }
 
 void TArcListView::ExtractEntries(const std::vector<const TArchiveItem*>& items, FilesDone done) {
-  Extraction extraction{FSerial, {}, {}, std::move(done)};
+  Extract(items, std::move(done), false);
+}
+
+void TArcListView::ExtractForPreview(const TArchiveItem* item, FilesDone done) {
+  Extract({item}, std::move(done), true);
+}
+
+void TArcListView::Extract(const std::vector<const TArchiveItem*>& items, FilesDone done, bool preview) {
+  Extraction extraction{FSerial, {}, {}, std::move(done), preview};
   for (const TArchiveItem* item : items) {
     const QString path = ScratchPath(item);
     if (path.isEmpty())
@@ -282,6 +290,12 @@ void TArcListView::ExtractEntries(const std::vector<const TArchiveItem*>& items,
     if (extraction.done && !extraction.paths.isEmpty())
       extraction.done(extraction.paths);
     return;
+  }
+  if (preview) {
+    // The user has moved on from the entry whose preview still waits.
+    const auto waiting = FExtractions.begin() + (FExtracting ? 1 : 0);
+    FExtractions.erase(std::remove_if(waiting, FExtractions.end(), [](const Extraction& e) { return e.preview; }),
+                       FExtractions.end());
   }
   FExtractions.push_back(std::move(extraction));
   RunNextExtraction();

@@ -77,6 +77,9 @@ public:
   // cancels.
   using FilesDone = std::function<void(const QStringList& files)>;
   void ExtractEntries(const std::vector<const TArchiveItem*>& items, FilesDone done);
+  // As ExtractEntries for a preview of the entry: a newer preview drops one
+  // still waiting for its turn.
+  void ExtractForPreview(const TArchiveItem* item, FilesDone done);
   // Extracts the entry and opens it with the desktop.
   void OpenEntry(const TArchiveItem* item);
   // The selected entries in row order.
@@ -123,7 +126,9 @@ private:
     QStringList names;
     QStringList paths;
     FilesDone done;
+    bool preview = false;
   };
+  void Extract(const std::vector<const TArchiveItem*>& items, FilesDone done, bool preview);
   void StartListing();
   void ShowListing(const std::vector<TArchiveItem*>& arranged, int status);
   void FocusFirstRow();

@@ -193,6 +193,15 @@ TArchiveControl::TArchiveControl(QObject* parent)
     if (OnProgress)
       OnProgress(this, progress);
   });
+  // Finished comes once the job no longer runs, so the handler may start the next operation.
+  connect(&FOperationJob, &Job::Finished, this, [this] {
+    const std::shared_ptr<Operation> op = std::move(FRunning);
+    if (!op)
+      return;
+    const int result = Finish(*op);
+    if (OnFinished)
+      OnFinished(this, op->operation, result);
+  });
 }
 
 TArchiveControl::~TArchiveControl() {
@@ -757,8 +766,8 @@ int TArchiveControl::StartInBackground(TArcOperation operation, TCommandType com
   const int ready = Prepare(*op, folder, &names, nullptr);
   if (ready != arSuccess)
     return ready;
-  TArchiveControl* self = this;  // used only by what the run posts
-  FOperationJob.Start([self, op](const Job::Context& context) {
+  FRunning = op;
+  FOperationJob.Start([op](const Job::Context& context) {
     op->report = [&context](const QString& name, int counter, int total, int) {
       Job::Progress progress;
       progress.item = name;
@@ -769,11 +778,6 @@ int TArchiveControl::StartInBackground(TArcOperation operation, TCommandType com
     };
     Execute(*op);
     op->report = nullptr;
-    context.Post([self, op] {
-      const int result = self->Finish(*op);
-      if (self->OnFinished)
-        self->OnFinished(self, op->operation, result);
-    });
   });
   return arSuccess;
 }

@@ -188,4 +188,5 @@ private:
   // for a module that is still reading a large archive.
   Job FListJob{QStringLiteral("arclist"), nullptr, QThread::InheritPriority, Job::Ending::Leave};
   Job FOperationJob{QStringLiteral("arcjob")};
+  std::shared_ptr<Operation> FRunning;  // the operation on the worker
 };

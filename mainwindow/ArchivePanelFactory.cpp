@@ -23,8 +23,8 @@ TArchivePanelLink MakeArchivePanel(QWidget* host, TArchivePanelEvents events) {
   };
   link.ExtractSelectedEntry = [view](std::function<void(const QString&)> done) {
     TArcListView* list = view->ArcList();
-    list->ExtractEntries({list->FocusedItem()},
-                         [done = std::move(done)](const QStringList& files) { done(files.first()); });
+    list->ExtractForPreview(list->FocusedItem(),
+                            [done = std::move(done)](const QStringList& files) { done(files.first()); });
   };
   return link;
 }

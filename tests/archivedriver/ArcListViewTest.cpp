@@ -548,3 +548,23 @@ TEST(ArcListView, OnAFullDiskAddAndDeleteLeaveTheArchiveAsItWasAndSaySo) {
   }
   Prompt::SetResponder(nullptr);
 }
+
+TEST(ArcListView, ANewerPreviewDropsOneStillWaitingForItsTurn) {
+  GatedModules gated;
+  QTemporaryDir dir;
+  const QString zip = dir.filePath(QStringLiteral("held.zip"));
+  WriteText(zip, "zip");
+  TArcListView list;
+  ASSERT_TRUE(OpenAndWait(list, zip));
+  const TArchiveItem* one = list.ListModel()->Item(0);
+  const TArchiveItem* two = list.ListModel()->Item(1);
+  GatedModules::Hold(zip);
+  QStringList done;
+  list.ExtractEntries({one}, [&](const QStringList&) { done << QStringLiteral("open"); });
+  list.ExtractForPreview(two, [&](const QStringList&) { done << QStringLiteral("preview two"); });
+  list.ExtractForPreview(one, [&](const QStringList&) { done << QStringLiteral("preview one"); });
+  GatedModules::Release(zip);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() == 2 && !list.ArchiveControl()->OperationRunning(); }, 5000));
+  EXPECT_EQ(done, (QStringList{QStringLiteral("open"), QStringLiteral("preview one")}));
+  EXPECT_FALSE(QFileInfo::exists(list.ScratchPath(two)));
+}
