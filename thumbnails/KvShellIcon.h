@@ -12,7 +12,8 @@
 //
 // The maker and catalog are shared with the rest of the window: everyone
 // holds Guard() around a make or a catalog call. The UI thread only ever
-// tries the lock (a busy worker means "not yet"), so it never waits.
+// tries the lock (a busy worker means "not yet"), so it never waits; only
+// the destructor waits, to keep the snapshots made.
 //
 // Threading: UI thread; the worker runs on a Job and hands results back
 // as queued calls. Snapshots are fitted, painted and stored on the UI
@@ -61,9 +62,11 @@ public:
   QMutex& Guard() { return FGuard; }
   void Attach(ShellListView* view);
   int Mode() const { return FMode; }
+  // Also puts the list in its tile style (modes 0-2) or its report style.
   void SetMode(int mode);
-  // Starts afresh for the list's folder: the worker stops, the cache is
-  // emptied, the catalog follows the folder and every item is queued.
+  // Starts afresh for the list's folder: the worker and the snapshots stop,
+  // the cache is emptied, the catalog follows the folder and, in the
+  // thumbnail and catalog styles, every item is queued.
   void Reload();
   // Makes the selected items' thumbnails again (their catalog entries go).
   void RefreshSelected();

@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -359,4 +360,31 @@ TEST_F(ThumbnailView, AWorkerFasterThanTheWindowHandsOverAFewTilesATurn) {
   EXPECT_GT(settled.size(), TKvShellIcon::MaxUndelivered);
   for (int i = 0; i < list.Count(); ++i)
     EXPECT_NE(list.ItemThumbPos(i), TKvShellIcon::NoTile) << i;
+}
+
+TEST_F(WebPageThumbnails, APageScrolledIntoViewIsSnapshotBeforeTheQueuedOnesAboveIt) {
+  for (int i = 0; i < 6; ++i)
+    Write(dir.filePath(QString("z%1.html").arg(i)), "<p>further down</p>");
+  list.Refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.IndexOfName("z5.html") >= 0 && !list.IsLoading(); }));
+  list.resize(260, 260);
+  TKvShellIcon icons(&catalog);
+  icons.Attach(&list);
+  icons.HtmlQueue().TimeoutMs = PatientMs;
+  QStringList order;
+  bool shown = false;
+  QObject::connect(&icons.HtmlQueue(), &THtmlThumbList::Started, &icons, [&](const QString& path) {
+    order.append(QFileInfo(path).fileName());
+    if (order.size() == THtmlThumbList::MaxSnapshots + 1) {
+      const auto [first, last] = list.VisibleRange();
+      const int index = list.IndexOfPath(path);
+      shown = index >= first && index <= last;
+    }
+  });
+  icons.SetMode(TKvShellIcon::mdCatalog);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return icons.HtmlQueue().Queued() == 6; }, PatientMs));
+  ASSERT_EQ(order.size(), THtmlThumbList::MaxSnapshots);
+  list.MakeVisible(list.IndexOfName("z5.html"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() > THtmlThumbList::MaxSnapshots; }, 2 * PatientMs));
+  EXPECT_TRUE(shown) << order.join(' ').toStdString();
 }
