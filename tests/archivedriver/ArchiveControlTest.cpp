@@ -300,6 +300,37 @@ TEST(ArchiveControl, EveryOptionSetGivesSwitchesTheModulesAccept) {
       EXPECT_GE(control.Count(), 1) << w.name;
     }
   }
+  // Self-extracting and deleting with the switches of every style (the
+  // LZH options choose among them).
+  for (const char* name : {"s.lzh", "s.cab", "s.zip"}) {
+    const bool lzh = QByteArray(name) == "s.lzh";
+    for (int style = lzh ? stDosSfx : stWinSfx32M; style <= stWinSfx32M; ++style) {
+      for (bool dialog : {false, true}) {
+        QTemporaryDir dir;
+        WriteText(dir.filePath(QStringLiteral("src/one.txt")), "one\n");
+        WriteText(dir.filePath(QStringLiteral("src/two.txt")), "two\n");
+        TArchiveControl control;
+        control.LhaOptions().SfxType = TLhaSfxType(style);
+        control.LhaOptions().SfxDialog = dialog;
+        control.LhaOptions().AdjustArcTime = dialog;
+        control.SetFileName(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")),
+                                   {QStringLiteral("one.txt"), QStringLiteral("two.txt")}),
+                  0)
+            << name;
+        int code = -1;
+        control.OnEnd = [&](TArchiveControl*, TArcOperation, int result) { code = result; };
+        if (control.CanDelete()) {
+          EXPECT_EQ(control.DeleteFiles({QStringLiteral("two.txt")}), 0) << name << " dialog " << dialog;
+          EXPECT_NE(code, ARC_ERROR_COMMAND);
+        }
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        control.MakeSfx(out);
+        EXPECT_NE(code, ARC_ERROR_COMMAND) << name << " style " << style << " dialog " << dialog;
+      }
+    }
+  }
 }
 
 TEST(ArchiveControl, ProgressReportsCountTheFilesAndCancelStops) {
