@@ -127,6 +127,12 @@ TArcListView::TArcListView(QWidget* parent)
     OperationFinished(operation, result);
   };
   connect(FProgress, &TArcJobProgress::CancelAsked, this, [this] {
+    if (FDropJob.IsRunning()) {
+      FDropJob.Abandon();
+      FPending.clear();
+      FProgress->Stop();
+      return;
+    }
     FCancelled = true;
     FControl->CancelOperation();
   });
@@ -540,31 +546,47 @@ void TArcListView::AddDroppedFiles(const QStringList& paths) {
   QMetaObject::invokeMethod(this, &TArcListView::AddPending, Qt::QueuedConnection);
 }
 
-QStringList TArcListView::ExpandFolder(const QString& folder) const {
+namespace {
+// Every file below folder, subfolders first, each level in name order;
+// empty once the run is cancelled.
+QStringList ExpandFolder(const QString& folder, const Job::Context& context) {
   QStringList entries, files;
   ListFolder(folder, QStringLiteral("*.*"), faAnyFile, entries, true);
   for (const QString& entry : entries) {
+    if (context.Cancelled())
+      return {};
     const QFileInfo info(entry);
     if (info.isDir() && !info.isSymLink())
-      files << ExpandFolder(entry);
+      files << ExpandFolder(entry, context);
     else
       files << entry;
   }
   return files;
 }
+}  // namespace
 
 void TArcListView::AddPending() {
   if (FPending.isEmpty() || !FControl->CanCompress())
     return;
   const QString base = IncludeBackslash(QFileInfo(FPending.first()).absolutePath());
-  QStringList names;
-  for (const QString& pending : std::as_const(FPending)) {
-    const QFileInfo info(pending);
-    const QStringList files = info.isDir() && !info.isSymLink() ? ExpandFolder(pending) : QStringList{pending};
-    for (const QString& file : files)
-      if (file.startsWith(base))
-        names << file.mid(base.size());
-  }
+  // Dropped folders are walked on a worker: they may hold many files.
+  FProgress->Start(QStringLiteral("圧縮"), QStringLiteral("追加するファイルを集めています…"));
+  TArcListView* self = this;  // used only by what the run posts
+  FDropJob.Start([self, base, pending = FPending](const Job::Context& context) {
+    QStringList names;
+    for (const QString& path : pending) {
+      const QFileInfo info(path);
+      const QStringList files = info.isDir() && !info.isSymLink() ? ExpandFolder(path, context) : QStringList{path};
+      for (const QString& file : files)
+        if (file.startsWith(base))
+          names << file.mid(base.size());
+    }
+    if (!context.Cancelled())
+      context.Post([self, base, names] { self->AddNames(base, names); });
+  });
+}
+
+void TArcListView::AddNames(const QString& base, const QStringList& names) {
   ClearList(false);
   FControl->SilentMode = false;
   const int started = FControl->AddInBackground(base, names);

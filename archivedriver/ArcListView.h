@@ -17,6 +17,7 @@
 #include "archivedriver/ArcListRules.h"
 #include "archivedriver/ArcTempFolders.h"
 #include "archivedriver/ArchiveItem.h"
+#include "platform/Job.h"
 
 #include <QAbstractTableModel>
 #include <QPoint>
@@ -140,7 +141,7 @@ private:
   void DeleteSelected();
   void Paste();
   void RunShellCommand(int command);
-  QStringList ExpandFolder(const QString& folder) const;
+  void AddNames(const QString& base, const QStringList& names);
   void RunNextExtraction();
   void OperationFinished(int operation, int result);
 
@@ -155,6 +156,8 @@ private:
   QString FTempFolder;
   QStringList FPending;
   TArcJobProgress* FProgress;
+  // Walks dropped folders; it uses only its own copies, so the list's end does not wait for a slow disk.
+  Job FDropJob{QStringLiteral("arcdrop"), nullptr, QThread::InheritPriority, Job::Ending::Leave};
   std::deque<Extraction> FExtractions;
   bool FExtracting = false;
   bool FCancelled = false;
