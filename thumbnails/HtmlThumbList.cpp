@@ -3,26 +3,22 @@
 #include "contents/HtmlSnapshot.h"
 
 #include <algorithm>
-#include <optional>
 
 THtmlThumbList::THtmlThumbList(QObject* parent) : QObject(parent), TimeoutMs(THtmlSnapshot::TimeoutMs) {}
 
 THtmlThumbList::~THtmlThumbList() { Clear(); }
 
-bool THtmlThumbList::Holds(const QString& path) const {
-  return std::any_of(FQueue.begin(), FQueue.end(), [&](const Item& item) { return item.path == path; }) ||
-         std::any_of(FFlying.begin(), FFlying.end(), [&](const Flight& flight) { return flight.item.path == path; });
-}
-
 void THtmlThumbList::Add(const QString& path, const QString& resolved) {
-  if (Holds(path))
+  if (FHeld.contains(path))
     return;
+  FHeld.insert(path);
   FQueue.push_back({path, resolved});
   StartMore();
 }
 
 void THtmlThumbList::Clear() {
   FQueue.clear();
+  FHeld.clear();
   std::vector<Flight> flying;
   flying.swap(FFlying);
   for (Flight& flight : flying) {
@@ -34,26 +30,28 @@ void THtmlThumbList::Clear() {
 }
 
 bool THtmlThumbList::Take(Item& next) {
-  std::optional<size_t> pick;
-  for (size_t i = 0; i < FQueue.size();) {
-    const Place place = PlaceOf ? PlaceOf(FQueue[i].path) : Place::OffScreen;
-    if (place == Place::Gone) {
-      FQueue.erase(FQueue.begin() + qsizetype(i));
+  // A few items are on screen, the queue may hold thousands: the first
+  // queued item on screen is found without asking the list about each.
+  const QStringList shown = ShownPaths ? ShownPaths() : QStringList();
+  const QSet<QString> onScreen(shown.begin(), shown.end());
+  while (!FQueue.empty()) {
+    auto pick = FQueue.begin();
+    if (!onScreen.isEmpty()) {
+      const auto at =
+          std::find_if(FQueue.begin(), FQueue.end(), [&](const Item& item) { return onScreen.contains(item.path); });
+      if (at != FQueue.end())
+        pick = at;
+    }
+    const Item item = *pick;
+    FQueue.erase(pick);
+    if (InList && !InList(item.path)) {
+      FHeld.remove(item.path);
       continue;
     }
-    if (place == Place::OnScreen) {
-      pick = i;
-      break;
-    }
-    if (!pick)
-      pick = i;
-    ++i;
+    next = item;
+    return true;
   }
-  if (!pick)
-    return false;
-  next = FQueue[*pick];
-  FQueue.erase(FQueue.begin() + qsizetype(*pick));
-  return true;
+  return false;
 }
 
 void THtmlThumbList::StartMore() {
@@ -73,6 +71,7 @@ void THtmlThumbList::Landed(THtmlSnapshot* snapshot, const QImage& bitmap) {
     return;
   const Item item = at->item;
   FFlying.erase(at);
+  FHeld.remove(item.path);
   Q_EMIT Snapshot(item.path, item.resolved, bitmap);
   StartMore();
 }

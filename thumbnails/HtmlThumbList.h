@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -24,15 +26,16 @@ class THtmlThumbList : public QObject {
   Q_OBJECT
 public:
   static constexpr int MaxSnapshots = 4;
-  enum class Place { Gone, OffScreen, OnScreen };
 
   explicit THtmlThumbList(QObject* parent = nullptr);
   ~THtmlThumbList() override;
 
   // How long one page may take before it counts as not shown.
   int TimeoutMs;
-  // Where a queued item is in the list; items gone from it are dropped.
-  std::function<Place(const QString& path)> PlaceOf;
+  // The items on screen now, and whether an item is still in the list
+  // (items gone from it are dropped when their turn comes).
+  std::function<QStringList()> ShownPaths;
+  std::function<bool(const QString& path)> InList;
 
   // path is the list item, resolved the file its snapshot is made of.
   void Add(const QString& path, const QString& resolved);
@@ -59,8 +62,8 @@ private:
   void StartMore();
   bool Take(Item& next);
   void Landed(THtmlSnapshot* snapshot, const QImage& bitmap);
-  bool Holds(const QString& path) const;
 
   std::deque<Item> FQueue;
   std::vector<Flight> FFlying;
+  QSet<QString> FHeld;  // queued or in flight
 };

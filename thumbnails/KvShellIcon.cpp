@@ -57,7 +57,8 @@ TKvShellIcon::TKvShellIcon(TKvCatalog* catalog, QObject* parent)
       FCatalog(catalog),
       FCache(GetTempDir()),
       FJob(QStringLiteral("Thumbnails"), this, QThread::IdlePriority) {
-  FHtml.PlaceOf = [this](const QString& path) { return PlaceOf(path); };
+  FHtml.ShownPaths = [this] { return ShownPaths(); };
+  FHtml.InList = [this](const QString& path) { return FView && FView->IndexOfPath(path) >= 0; };
   connect(&FHtml, &THtmlThumbList::Snapshot, this, &TKvShellIcon::Snapshot);
   FStoreRetry.setSingleShot(true);
   FStoreRetry.setInterval(StoreRetryMs);
@@ -347,12 +348,14 @@ void TKvShellIcon::WriteStores() {
   FStores.clear();
 }
 
-THtmlThumbList::Place TKvShellIcon::PlaceOf(const QString& path) const {
-  const int index = FView ? FView->IndexOfPath(path) : -1;
-  if (index < 0)
-    return THtmlThumbList::Place::Gone;
+QStringList TKvShellIcon::ShownPaths() const {
+  QStringList paths;
+  if (!FView)
+    return paths;
   const auto [first, last] = FView->VisibleRange();
-  return index >= first && index <= last ? THtmlThumbList::Place::OnScreen : THtmlThumbList::Place::OffScreen;
+  for (int index = first; index >= 0 && index <= last; ++index)
+    paths.append(FView->ItemPath(index));
+  return paths;
 }
 
 QImage TKvShellIcon::PaintTile(int index) const {

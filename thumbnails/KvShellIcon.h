@@ -119,7 +119,7 @@ private:
   void Snapshot(const QString& path, const QString& resolved, const QImage& bitmap);
   void FlushStores();
   void WriteStores();  // under Guard()
-  THtmlThumbList::Place PlaceOf(const QString& path) const;
+  QStringList ShownPaths() const;
   void ApplyLayout();
   int LineHeight() const;
 
