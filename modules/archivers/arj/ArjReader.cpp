@@ -7,6 +7,7 @@
 #include "modules/archivers/arj/Crc32.h"
 #include "modules/archivers/support/ByteOrder.h"
 #include "modules/archivers/support/CodePage.h"
+#include "modules/archivers/support/PositionedReader.h"
 
 namespace arj {
 
@@ -24,8 +25,10 @@ constexpr uint8_t kFlagContinued = 0x08;  // began in the previous volume
 using arc::Get16;
 using arc::Get32;
 
-bool ReadAt(std::FILE* f, uint64_t offset, void* buffer, size_t size) {
-  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(buffer, 1, size, f) == size;
+// Headers are read through a window of the file: through stdio every
+// header cost seeks of its own.
+bool ReadAt(arc::PositionedReader& f, uint64_t offset, void* buffer, size_t size) {
+  return f.Read(offset, buffer, size);
 }
 
 std::string CString(const uint8_t* begin, const uint8_t* end) {
@@ -52,7 +55,7 @@ struct RawHeader {
   uint64_t end = 0;            // offset after the extended headers
 };
 
-arc::Outcome ReadHeader(std::FILE* f, uint64_t offset, uint64_t fileSize, RawHeader& h) {
+arc::Outcome ReadHeader(arc::PositionedReader& f, uint64_t offset, uint64_t fileSize, RawHeader& h) {
   uint8_t lead[4];
   if (offset + 4 > fileSize || !ReadAt(f, offset, lead, 4))
     return {arc::Status::BrokenHeader, "archive cut short"};
@@ -135,12 +138,10 @@ arc::Outcome ArjReader::Open(const std::string& archivePath) {
   archiveName_.clear();
   archiveComment_.clear();
   file_.reset(std::fopen(archivePath.c_str(), "rb"));
-  if (!file_)
+  arc::PositionedReader f(archivePath);
+  if (!file_ || !f.ok())
     return {arc::Status::ReadError, "cannot open " + archivePath};
-  std::FILE* f = file_.get();
-  if (fseeko(f, 0, SEEK_END) != 0)
-    return {arc::Status::ReadError, "cannot read " + archivePath};
-  fileSize_ = static_cast<uint64_t>(ftello(f));
+  fileSize_ = f.size();
 
   // The main header is the first mark whose header checks out.
   RawHeader main;
