@@ -113,7 +113,7 @@ void ReadEntries(TArchiveType type, const QString& fileName, bool tolerant, cons
   const TArchiverDll dll = TArchiveControl::DllFor(type, cmExtract);
   const ArchiveApi::Hold hold(dll);
   const int count = api.GetFileCount(dll, fileName);
-  if (count <= 0 && !tolerant)
+  if ((count <= 0 && !tolerant) || (cancel && cancel->load(std::memory_order_relaxed)))
     return;
   if (count > 0)
     list.Reserve(count);
@@ -454,6 +454,9 @@ void TArchiveControl::OpenInBackground(const QString& path) {
       listing->status = lsMissing;
     } else {
       listing->type = KindOfExisting(path, ignoreBroken, support);
+      // A dropped run makes no further module call: the program may be ending.
+      if (context.Cancelled())
+        return;
       if (listing->type == atNone) {
         // Refused whole: a damaged archive whose module still reads some entries lists those.
         const TArchiveType byExt = ArchiveTypeByExt(path);

@@ -295,6 +295,13 @@ TEST(ArcListView, EnterOpensTheExtractedEntryOnceAndEscClearsTheSelection) {
   EXPECT_EQ(list.SelectedCount(), 0);
   Press(&list, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(list.SelectedCount(), list.ListModel()->rowCount());
+  // Copy extracts every selected entry first, then hands the files to the clipboard.
+  ShellClipboard::Put({}, false);
+  Press(&list, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return ShellClipboard::Get().paths.size() == list.ListModel()->rowCount(); }, 5000));
+  for (const QString& path : ShellClipboard::Get().paths)
+    EXPECT_TRUE(path.startsWith(list.TempFolder()) && QFileInfo(path).isFile()) << path.toStdString();
 
   auto* other = new TArcListView;
   ASSERT_TRUE(OpenAndWait(*other, archive.path()));
