@@ -159,8 +159,10 @@ bool TArcListView::OpenArchive(const QString& fileName) {
   if (fileName != FFileName) {
     FFileName = fileName;
     ++FSerial;
-    // The extraction running now finishes (its result is dropped); the queued ones go.
+    // The extraction running now finishes (its result is dropped); the queued ones go, and so do
+    // adds and deletes that waited for it, which were meant for this archive.
     FExtractions.erase(FExtractions.begin() + (FExtracting ? 1 : 0), FExtractions.end());
+    FWaiting.clear();
     ClearList(true);
     FTempFolder.clear();
     FCanExtract = false;
@@ -364,6 +366,12 @@ void TArcListView::OperationFinished(int operation, int result) {
     // The module leaves the archive as it was when it fails; the user must know nothing went.
     if (result != TArchiveControl::arSuccess && result != TArchiveControl::arBusy && !cancelled)
       ShowWarning(QStringLiteral("削除に失敗しました。"));
+  }
+  if (!FWaiting.empty()) {
+    const std::function<void()> next = std::move(FWaiting.front());
+    FWaiting.pop_front();
+    next();
+    return;
   }
   RunNextExtraction();
 }
@@ -587,6 +595,11 @@ void TArcListView::AddPending() {
 }
 
 void TArcListView::AddNames(const QString& base, const QStringList& names) {
+  // An extraction still running: the add follows it.
+  if (FControl->OperationRunning()) {
+    FWaiting.push_back([this, base, names] { AddNames(base, names); });
+    return;
+  }
   ClearList(false);
   FControl->SilentMode = false;
   const int started = FControl->AddInBackground(base, names);
@@ -605,6 +618,14 @@ void TArcListView::DeleteSelected() {
   QStringList names;
   for (const QModelIndex& index : selectionModel()->selectedRows())
     names << FModel->Item(index.row())->FileName();
+  DeleteNames(names);
+}
+
+void TArcListView::DeleteNames(const QStringList& names) {
+  if (FControl->OperationRunning()) {
+    FWaiting.push_back([this, names] { DeleteNames(names); });
+    return;
+  }
   ClearList(false);
   FControl->SilentMode = false;
   const int started = FControl->DeleteInBackground(names);

@@ -142,6 +142,7 @@ private:
   void Paste();
   void RunShellCommand(int command);
   void AddNames(const QString& base, const QStringList& names);
+  void DeleteNames(const QStringList& names);
   void RunNextExtraction();
   void OperationFinished(int operation, int result);
 
@@ -159,6 +160,8 @@ private:
   // Walks dropped folders; it uses only its own copies, so the list's end does not wait for a slow disk.
   Job FDropJob{QStringLiteral("arcdrop"), nullptr, QThread::InheritPriority, Job::Ending::Leave};
   std::deque<Extraction> FExtractions;
+  // Adds and deletes asked for while another operation ran.
+  std::deque<std::function<void()>> FWaiting;
   bool FExtracting = false;
   bool FCancelled = false;
   bool FFocusTimerHeld = false;

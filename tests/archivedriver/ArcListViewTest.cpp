@@ -575,3 +575,39 @@ TEST(ArcListView, ANewerPreviewDropsOneStillWaitingForItsTurn) {
   EXPECT_EQ(done, (QStringList{QStringLiteral("open"), QStringLiteral("preview one")}));
   EXPECT_FALSE(QFileInfo::exists(list.ScratchPath(two)));
 }
+
+TEST(ArcListView, ADeleteAskedForWhileAnEntryIsExtractedFollowsIt) {
+  GatedModules gated;
+  Opened opened;
+  Answers answers;
+  Prompt::SetResponder(&answers);
+  QTemporaryDir dir;
+  const QString zip = dir.filePath(QStringLiteral("held.zip"));
+  WriteText(zip, "zip");
+  TArcListView list;
+  list.show();
+  ASSERT_TRUE(OpenAndWait(list, zip));
+  list.setFocus();
+  list.selectionModel()->setCurrentIndex(list.ListModel()->index(0, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  GatedModules::Hold(zip);
+  Press(&list, Qt::Key_Return);
+  ASSERT_TRUE(list.ArchiveControl()->OperationRunning());
+  Press(&list, Qt::Key_Delete);
+  EXPECT_EQ(answers.asked.size(), 1);
+  GatedModules::Release(zip);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.documents.isEmpty(); }, 5000));
+  // The delete ran after the extraction, against the same archive.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !list.ArchiveControl()->OperationRunning() && !list.IsListing() && list.ListModel()->rowCount() > 0;
+      },
+      5000));
+  const QList<QByteArray> commands = ReadBytes(zip + QStringLiteral(".log")).trimmed().split('\n');
+  ASSERT_EQ(commands.size(), 2);
+  EXPECT_TRUE(commands[0].startsWith("extract "));
+  EXPECT_TRUE(commands[1].startsWith("write ") && commands[1].contains("\"held/one.txt\""))
+      << commands[1].toStdString();
+  EXPECT_TRUE(answers.warnings.isEmpty());
+  Prompt::SetResponder(nullptr);
+}

@@ -3,7 +3,9 @@
 // command busy for as long as they need. Every archive holds two entries,
 // "<stem>/one.txt" and "<stem>/two.txt"; an extraction writes each named
 // entry with the text "entry". While a command waits it reports progress,
-// and stops when the callback asks to cancel.
+// and stops when the callback asks to cancel. Each command that ran is
+// written as a line to a file named like the archive plus ".log", with
+// "extract" or "write" before it.
 
 #include "modules/archivers/ArchiverApi.h"
 
@@ -84,6 +86,10 @@ int Command(const char* line, bool extract) {
     return ARC_ERROR_COMMAND;
   if (!WaitWhileHeld(arguments[0], extract))
     return ARC_ERROR_CANCELLED;
+  if (FILE* log = std::fopen((arguments[0] + ".log").c_str(), "a")) {
+    std::fprintf(log, "%s %s\n", extract ? "extract" : "write", line);
+    std::fclose(log);
+  }
   if (extract && arguments.size() >= 3) {
     for (size_t i = 2; i < arguments.size(); ++i) {
       const std::string path = arguments[1] + arguments[i];
