@@ -154,10 +154,11 @@ TEST(ShellContextMenu, OpenRunsNothingUnaskedAndOpensDataFilesAsDocuments) {
     open->trigger();
     Launch::SetInterceptor({});
     ASSERT_EQ(responder.questions.size(), c.asked ? 1 : 0);
-    if (c.asked)
+    if (c.asked) {
       EXPECT_TRUE(responder.questions.first().startsWith(
           QStringLiteral("「%1」を実行しますか？").arg(c.path == launcher ? "Photos" : QFileInfo(c.path).fileName())))
           << responder.questions.first().toStdString();
+    }
     ASSERT_EQ(launched.size(), c.launched ? 1 : 0);
     if (c.launched) {
       EXPECT_EQ(launched.first().kind, c.kind);
