@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   const QString folder = QString::fromLocal8Bit(argv[1]);
   const QStringList pictures = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
   QTemporaryDir warm;
-  if (pictures.isEmpty() || !QFile::copy(folder + QLatin1Char('/') + pictures.first(), warm.filePath(pictures.first()))) {
+  if (pictures.isEmpty() ||
+      !QFile::copy(folder + QLatin1Char('/') + pictures.first(), warm.filePath(pictures.first()))) {
     std::fprintf(stderr, "no picture in %s\n", argv[1]);
     return 1;
   }
@@ -144,9 +145,10 @@ int main(int argc, char** argv) {
   };
   const auto report = [&] {
     probe.stop();
-    std::printf("pictures %d, first screen %lld ms, all made %lld ms, delivered by the worker %d, "
-                "longest stall %lld ms (ending at %lld ms), peak %ld kB\n",
-                list.Count(), firstScreen, clock.elapsed(), delivered, longestStall, stallEnd, PeakKb());
+    std::printf(
+        "pictures %d, first screen %lld ms, all made %lld ms, delivered by the worker %d, "
+        "longest stall %lld ms (ending at %lld ms), peak %ld kB\n",
+        list.Count(), firstScreen, clock.elapsed(), delivered, longestStall, stallEnd, PeakKb());
     app.quit();
   };
   // A 5 ms tick: the largest gap between ticks is the longest stall.
