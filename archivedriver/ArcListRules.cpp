@@ -96,12 +96,15 @@ public:
   }
   // Where the key begun last lies in the buffer.
   std::pair<size_t, size_t> End() const { return {FStart, FBytes.size() - FStart}; }
-  int Compare(std::pair<size_t, size_t> a, std::pair<size_t, size_t> b) const {
-    const int r = std::memcmp(FBytes.data() + a.first, FBytes.data() + b.first, std::min(a.second, b.second));
+  static int Compare(const SortKeys& aKeys, std::pair<size_t, size_t> a, const SortKeys& bKeys,
+                     std::pair<size_t, size_t> b) {
+    const int r =
+        std::memcmp(aKeys.FBytes.data() + a.first, bKeys.FBytes.data() + b.first, std::min(a.second, b.second));
     return r != 0 ? r : Sign(qint64(a.second) - qint64(b.second));
   }
 
   void Reserve(size_t units) { FBytes.reserve(FWide ? 2 * units : units); }
+  void Clear() { FBytes.clear(); }
 
 private:
   void Unit(char16_t u) {
@@ -156,12 +159,8 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
   bool wide = column == colType;
   for (size_t i = 0; i < items.size() && !wide; ++i)
     wide = !SortKeys::IsAscii(items[i]->RawFileName());
-  SortKeys keys(wide);
-  keys.Reserve(items.size() * 40);
-  std::vector<Row> rows;
-  rows.reserve(items.size());
   const bool numeric = column == colSize || column == colTime || column == colRatio;
-  for (TArchiveItem* item : items) {
+  auto makeRow = [&](TArchiveItem* item, SortKeys& keys) {
     const QByteArrayView path = item->RawFileName();
     QByteArrayView name, folder;
     NameAndFolder(path, name, folder);
@@ -202,18 +201,39 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
       number = TimeKey(*item);
     else if (column == colRatio)
       number = -item->Ratio();
-    rows.push_back({item, number, keys.End()});
-  }
-  const auto less = [&](const Row& a, const Row& b) {
+    return Row{item, number, keys.End()};
+  };
+  auto order = [&](const Row& a, const SortKeys& aKeys, const Row& b, const SortKeys& bKeys) {
     int r = numeric ? Sign(a.number - b.number) : 0;
     if (r == 0)
-      r = keys.Compare(a.key, b.key);
-    return ascending ? r < 0 : r > 0;
+      r = SortKeys::Compare(aKeys, a.key, bKeys, b.key);
+    return ascending ? r : -r;
   };
-  // Archivers often store entries in this very order: one pass tells.
-  if (std::is_sorted(rows.begin(), rows.end(), less))
-    return;
-  std::stable_sort(rows.begin(), rows.end(), less);
+
+  // Archivers often store entries in this very order: one pass over
+  // neighbours tells, with the keys of two rows at a time.
+  {
+    SortKeys previousKeys(wide), keys(wide);
+    Row previous{};
+    bool inOrder = true;
+    for (size_t i = 0; i < items.size() && inOrder; ++i) {
+      keys.Clear();
+      const Row row = makeRow(items[i], keys);
+      inOrder = i == 0 || order(previous, previousKeys, row, keys) <= 0;
+      previous = row;
+      std::swap(previousKeys, keys);
+    }
+    if (inOrder)
+      return;
+  }
+
+  SortKeys keys(wide);
+  keys.Reserve(items.size() * 40);
+  std::vector<Row> rows;
+  rows.reserve(items.size());
+  for (TArchiveItem* item : items)
+    rows.push_back(makeRow(item, keys));
+  std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return order(a, keys, b, keys) < 0; });
   for (size_t i = 0; i < rows.size(); ++i)
     items[i] = rows[i].item;
 }

@@ -80,12 +80,29 @@ bool ArchiveApi::Acquire(std::recursive_mutex& lock) {
   return lock.try_lock();
 }
 
+namespace {
+// The modules this thread holds: a call inside a Hold (a listing's finds,
+// one per entry) skips the lock and the thread check.
+thread_local unsigned tHeld = 0;
+}  // namespace
+
 ArchiveApi::Hold::Hold(TArchiverDll dll)
-    : lock_(Instance().slots_[static_cast<int>(dll)].lock), held_(Acquire(lock_)) {}
+    : lock_(Instance().slots_[static_cast<int>(dll)].lock),
+      bit_(1u << static_cast<int>(dll)),
+      held_((tHeld & bit_) != 0),
+      outer_(!held_) {
+  if (outer_) {
+    held_ = Acquire(lock_);
+    if (held_)
+      tHeld |= bit_;
+  }
+}
 
 ArchiveApi::Hold::~Hold() {
-  if (held_)
+  if (outer_ && held_) {
+    tHeld &= ~bit_;
     lock_.unlock();
+  }
 }
 
 void ArchiveApi::SetModuleDir(const QString& folder) {

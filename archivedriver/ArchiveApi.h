@@ -56,7 +56,9 @@ public:
 
   private:
     std::recursive_mutex& lock_;
+    unsigned bit_;
     bool held_;
+    bool outer_;
   };
 
   // Where modules are loaded from; default ProgramPaths::ModuleDir("archivers").

@@ -187,6 +187,28 @@ TEST(ArcListRules, SortOrderByEveryColumn) {
   for (const auto& c : cases)
     EXPECT_EQ(order(c.column, c.ascending), QString::fromLatin1(c.expected)) << c.column;
 
+  // Rows stored in order are left as they are; one out of place anywhere, the last included, is found.
+  const struct {
+    std::vector<const char*> names;
+    bool ascending;
+    const char* expected;
+  } stored[] = {
+      {{"a/1.txt", "a/2.txt", "b/3.txt", "top.txt"}, true, "a/1.txt a/2.txt b/3.txt top.txt"},
+      {{"a/1.txt", "a/2.txt", "b/3.txt", "a/0.txt"}, true, "a/0.txt a/1.txt a/2.txt b/3.txt"},
+      {{"b/1.txt", "a/2.txt", "a/3.txt", "a/4.txt"}, true, "a/2.txt a/3.txt a/4.txt b/1.txt"},
+      {{"a/1.txt", "a/2.txt", "b/3.txt"}, false, "b/3.txt a/2.txt a/1.txt"},
+  };
+  for (const auto& c : stored) {
+    std::vector<TArchiveItem*> rows;
+    for (const char* name : c.names)
+      rows.push_back(list.Add(Record(name).data()));
+    TArcListRules::Sort(rows, TArcListRules::colFolder, c.ascending);
+    QStringList names;
+    for (const TArchiveItem* item : rows)
+      names << item->FileName();
+    EXPECT_EQ(names.join(QLatin1Char(' ')), QString::fromLatin1(c.expected));
+  }
+
   // Names beyond ASCII (and bytes that are not UTF-8) fold and order with the others.
   std::vector<std::array<char, TArchiveItem::RecordSize>> more = {
       Record("x/\xc3\x84rger.txt"),  // "Ärger"
