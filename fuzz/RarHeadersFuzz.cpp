@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TempInputFile input("input.rar");
   input.Write(data, size);
   // Every header lies within the file, so no more headers than bytes.
-  if (arc::ReadRarHeaders(input.Path()).size() > size)
+  if (arc::ReadRarHeaders(input.Path()).files.size() > size)
     __builtin_trap();
   return 0;
 }

@@ -144,6 +144,22 @@ public:
   Cabinet& operator=(const Cabinet&) = delete;
 
   mscabd_cabinet* cabinet() const { return cabinet_; }
+  // Every part of the set is as long as its header says: a cut cabinet
+  // keeps its file table at the front and loses the data behind it.
+  bool Whole() const {
+    if (!cabinet_)
+      return false;
+    const mscabd_cabinet* part = cabinet_;
+    while (part->prevcab)
+      part = part->prevcab;
+    for (; part; part = part->nextcab) {
+      struct stat st {};
+      if (!part->filename || stat(part->filename, &st) != 0 ||
+          st.st_size < part->base_offset + static_cast<off_t>(part->length))
+        return false;
+    }
+    return true;
+  }
   int Extract(mscabd_file* file) { return decompressor_->extract(decompressor_, file, "extracted"); }
 
 private:
@@ -272,7 +288,7 @@ protected:
       return listing;
     for (const mscabd_file* f = cab.cabinet()->files; f; f = f->next)
       listing.entries.push_back(EntryOf(f));
-    listing.complete = true;
+    listing.complete = cab.Whole();
     return listing;
   }
 

@@ -46,10 +46,6 @@ protected:
     return arc::ListWithLibarchive(file, arc::LibarchiveKind::Tar);
   }
 
-  bool Recognizes(const std::string& file) override {
-    return arc::RecognizedByLibarchive(file, arc::LibarchiveKind::Tar);
-  }
-
   int Execute(const arc::CommandLine& line, std::string& log) override {
     enum class Mode { None, Extract, Test, Create, Append } mode = Mode::None;
     bool keepPaths = true;

@@ -18,9 +18,14 @@ public:
 protected:
   // libarchive gives no packed sizes for most RAR archives and names no
   // method; the block headers have both. Links list their target's length.
+  // libarchive ends a RAR 5 archive cut between two blocks quietly; the
+  // block walk notices.
   arc::Listing List(const std::string& file, bool) override {
     arc::Listing listing = arc::ListWithLibarchive(file, arc::LibarchiveKind::Rar);
-    const std::vector<arc::RarFileHeader> headers = arc::ReadRarHeaders(file);
+    const arc::RarHeaders walk = arc::ReadRarHeaders(file);
+    if (walk.cut)
+      listing.complete = false;
+    const std::vector<arc::RarFileHeader>& headers = walk.files;
     const bool matched = headers.size() == listing.entries.size();
     for (size_t i = 0; i < listing.entries.size(); ++i) {
       arc::ArchiveEntry& entry = listing.entries[i];
@@ -32,10 +37,6 @@ protected:
         entry.size = entry.linkTarget.size();
     }
     return listing;
-  }
-
-  bool Recognizes(const std::string& file) override {
-    return arc::RecognizedByLibarchive(file, arc::LibarchiveKind::Rar);
   }
 
   int Execute(const arc::CommandLine& line, std::string& log) override {

@@ -73,8 +73,6 @@ int ArchiverModule::Command(HWND, const char* line, char* output, uint32_t outpu
   return result;
 }
 
-bool ArchiverModule::Recognizes(const std::string& file) { return CachedList(file, false)->complete; }
-
 std::shared_ptr<const Listing> ArchiverModule::CachedList(const std::string& file, bool tolerant) {
   struct stat st {};
   if (stat(file.c_str(), &st) != 0)
@@ -97,7 +95,9 @@ int ArchiverModule::CheckArchive(const char* file, int mode) {
       const auto listing = CachedList(file, true);
       return listing->complete || listing->Count() > 0 ? 1 : 0;
     }
-    return Recognizes(file) ? 1 : 0;
+    // Only an archive read through to its end is sound; the listing that
+    // follows the check takes the same cached walk.
+    return CachedList(file, false)->complete ? 1 : 0;
   } catch (...) {
     return 0;
   }

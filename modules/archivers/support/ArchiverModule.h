@@ -82,11 +82,6 @@ protected:
   virtual Listing List(const std::string& file, bool tolerant) = 0;
   // Runs a parsed command; returns 0 or an ARC_ERROR_* code.
   virtual int Execute(const CommandLine& line, std::string& log) = 0;
-  // Whether the file is an archive of this kind, for check mode 1. The
-  // default reads the whole listing; kinds whose listing has to decode
-  // data (compressed tar, solid RAR) answer from the first header.
-  virtual bool Recognizes(const std::string& file);
-
   Progress& progress() { return progress_; }
 
 private:

@@ -157,18 +157,6 @@ Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
   return listing;
 }
 
-bool RecognizedByLibarchive(const std::string& file, LibarchiveKind kind) {
-  Utf8Locale utf8;
-  ArchivePtr a = OpenReader(file, kind);
-  if (!a)
-    return false;
-  archive_entry* e = nullptr;
-  const int r = archive_read_next_header(a.get(), &e);
-  if (r == ARCHIVE_EOF)
-    return archive_format(a.get()) != ARCHIVE_FORMAT_RAW;
-  return (r == ARCHIVE_OK || r == ARCHIVE_WARN) && AcceptRaw(a.get());
-}
-
 int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extractor& extractor,
                           const std::vector<ArchiveEntry>* names) {
   Utf8Locale utf8;

@@ -17,9 +17,6 @@ class Extractor;
 enum class LibarchiveKind { Tar, Rar, Zip };
 
 Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind);
-// Whether libarchive reads the file as this kind: its first header (or the
-// end of an empty archive) reads cleanly.
-bool RecognizedByLibarchive(const std::string& file, LibarchiveKind kind);
 // Returns the extractor's result, or a reading failure. names: the entries
 // as another reader listed them, in the order libarchive delivers them
 // (for ZIP: by local header offset); their paths and attributes replace
