@@ -73,10 +73,14 @@ public:
       return;
     }
     char* out = Grow(bytes.size());
+    if (!FWide) {
+      for (const char c : bytes)
+        *out++ = Folded(c);
+      return;
+    }
     for (const char c : bytes) {
-      if (FWide)
-        *out++ = 0;
-      *out++ = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+      *out++ = 0;
+      *out++ = Folded(c);
     }
   }
   // Wide keys only.
@@ -107,6 +111,7 @@ public:
   void Clear() { FBytes.clear(); }
 
 private:
+  static char Folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
   void Unit(char16_t u) {
     char* out = Grow(1);
     if (FWide)

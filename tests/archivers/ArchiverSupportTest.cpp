@@ -222,6 +222,7 @@ TEST(ArchiverEntryRecord, FillsTheDesignedBytes) {
   EXPECT_EQ(u32(0), 2000u);
   EXPECT_EQ(u32(4), 500u);
   EXPECT_EQ(u32(8), 0x11223344u);
+  EXPECT_EQ(u32(12), 0u);  // every field is written, none left as the caller's buffer had it
   EXPECT_EQ(u16(20), 250);
   EXPECT_EQ(u16(22), 0x5a21);
   EXPECT_EQ(u16(24), 0x6b3c);

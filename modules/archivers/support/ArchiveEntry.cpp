@@ -55,43 +55,46 @@ uint32_t Clamp32(uint64_t value) { return value > 0xffffffffu ? 0xffffffffu : st
 // Large listings fill a record per entry: the fields are written into the
 // caller's buffer (which need not be aligned) and the name only up to its end.
 void FillEntryInfo(const ArchiveEntry& entry, void* record) {
-  TArcEntryInfo info;
-  std::memset(&info, 0, offsetof(TArcEntryInfo, szFileName));
-  info.dwOriginalSize = Clamp32(entry.size);
-  info.dwCompressedSize = Clamp32(entry.compressedSize);
-  info.dwCRC = entry.crc;
-  info.uOSType = entry.osType;
-  if (entry.size > 0) {
-    const uint64_t ratio = entry.compressedSize * 1000 / entry.size;
-    info.wRatio = static_cast<uint16_t>(ratio > 0xffff ? 0xffff : ratio);
-  }
-  if (entry.hasDosTime) {
-    info.wDate = entry.dosDate;
-    info.wTime = entry.dosTime;
-  } else {
-    ToDosDateTime(entry.modified, info.wDate, info.wTime);
-  }
   auto* out = static_cast<char*>(record);
-  std::memcpy(out, &info, offsetof(TArcEntryInfo, szFileName));
+  // Each field straight into place: a record built aside and copied over
+  // costs more than the rest of the entry.
+  auto put32 = [out](size_t at, uint32_t value) { std::memcpy(out + at, &value, sizeof value); };
+  auto put16 = [out](size_t at, uint16_t value) { std::memcpy(out + at, &value, sizeof value); };
+  put32(offsetof(TArcEntryInfo, dwOriginalSize), Clamp32(entry.size));
+  put32(offsetof(TArcEntryInfo, dwCompressedSize), Clamp32(entry.compressedSize));
+  put32(offsetof(TArcEntryInfo, dwCRC), entry.crc);
+  put32(offsetof(TArcEntryInfo, uFlag), 0);
+  put32(offsetof(TArcEntryInfo, uOSType), entry.osType);
+  uint16_t ratio = 0;
+  if (entry.size > 0) {
+    const uint64_t perMille = entry.compressedSize * 1000 / entry.size;
+    ratio = static_cast<uint16_t>(perMille > 0xffff ? 0xffff : perMille);
+  }
+  put16(offsetof(TArcEntryInfo, wRatio), ratio);
+  uint16_t date = entry.dosDate, time = entry.dosTime;
+  if (!entry.hasDosTime)
+    ToDosDateTime(entry.modified, date, time);
+  put16(offsetof(TArcEntryInfo, wDate), date);
+  put16(offsetof(TArcEntryInfo, wTime), time);
 
   char* name = out + offsetof(TArcEntryInfo, szFileName);
-  const size_t room = sizeof info.szFileName - 1;
+  const size_t room = sizeof(TArcEntryInfo::szFileName) - 1;
   size_t length = std::min(entry.path.size(), room);
   std::memcpy(name, entry.path.data(), length);
   if (entry.isDirectory && !entry.path.empty() && length < room)
     name[length++] = '/';
   name[length] = '\0';
 
-  char tail[sizeof info.dummy1 + sizeof info.szAttribute + sizeof info.szMode] = {};
-  char* attribute = tail + sizeof info.dummy1;
+  std::memset(out + offsetof(TArcEntryInfo, dummy1), 0,
+              sizeof(TArcEntryInfo::dummy1) + sizeof(TArcEntryInfo::szAttribute) + sizeof(TArcEntryInfo::szMode));
+  char* attribute = out + offsetof(TArcEntryInfo, szAttribute);
   const uint32_t a = entry.attributes;
   attribute[0] = (a & ARC_ATTRIBUTE_ARCHIVE) ? 'A' : '-';
   attribute[1] = (a & ARC_ATTRIBUTE_SYSTEM) ? 'S' : '-';
   attribute[2] = (a & ARC_ATTRIBUTE_HIDDEN) ? 'H' : '-';
   attribute[3] = (a & ARC_ATTRIBUTE_READONLY) ? 'R' : '-';
-  std::memcpy(attribute + sizeof info.szAttribute, entry.method.data(),
-              std::min(entry.method.size(), sizeof info.szMode - 1));
-  std::memcpy(out + offsetof(TArcEntryInfo, dummy1), tail, sizeof tail);
+  std::memcpy(out + offsetof(TArcEntryInfo, szMode), entry.method.data(),
+              std::min(entry.method.size(), sizeof(TArcEntryInfo::szMode) - 1));
 }
 
 }  // namespace arc

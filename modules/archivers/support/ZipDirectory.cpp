@@ -170,11 +170,13 @@ void Zip64Sizes(const unsigned char* extra, size_t length, ArchiveEntry& entry, 
 
 // Decodes one central-directory header whose lengths the index has checked.
 void DecodeEntry(const unsigned char* h, ArchiveEntry& entry) {
-  // The name's buffer is kept for the next entry decoded into this one.
-  std::string kept = std::move(entry.path);
-  entry = ArchiveEntry();
-  entry.path = std::move(kept);
+  // Only the fields a central header leaves unset are cleared, and the
+  // strings keep their buffers for the next entry decoded into this one.
   entry.path.clear();
+  entry.linkTarget.clear();
+  entry.isHardlink = false;
+  entry.sizeKnown = true;
+  entry.modified = 0;
   const uint16_t madeBy = Get16(h + 4);
   const uint16_t flags = Get16(h + 8);
   const uint16_t method = Get16(h + 10);
