@@ -64,6 +64,68 @@ TEST_F(TarModule, ListsAndTypesEveryCompression) {
   }
 }
 
+// libarchive neither checks a gzip member's CRC nor reads on past the tar's
+// end blocks: damage there must still fail the check and the test, while the
+// listing keeps the entries it could read.
+TEST_F(TarModule, ADamagedGzipStreamFailsTheCheckAndTheTestButListsWhatItHolds) {
+  const std::string sound = ReadFile(Fixture("tar_la_compat_gzip_1.tgz"));
+  const std::vector<std::string> names = {"f1", "f2", "f3", "d1/f1", "d1/f2", "d1/f3"};
+  std::string wrongCrc = sound;
+  wrongCrc[wrongCrc.size() - 8] = static_cast<char>(wrongCrc[wrongCrc.size() - 8] ^ 0x01);
+  const struct {
+    const char* damage;
+    std::string bytes;
+    size_t listed;
+  } cases[] = {
+      {"cut in half", sound.substr(0, sound.size() / 2), 3},
+      {"cut after the tar's end blocks", sound.substr(0, sound.size() - 20), 6},
+      {"wrong CRC in the trailer", wrongCrc, 6},
+  };
+  for (const auto& c : cases) {
+    const std::string archive = files.Path("damaged.tgz");
+    WriteFile(archive, c.bytes);
+    EXPECT_EQ(tar.Check(archive), 0) << c.damage;
+    EXPECT_EQ(tar.Count(archive), static_cast<int>(c.listed)) << c.damage;
+    EXPECT_EQ(Names(tar.List(archive, 0)), std::vector<std::string>(names.begin(), names.begin() + c.listed))
+        << c.damage;
+    std::string log;
+    EXPECT_EQ(tar.Command("-t -f " + Q(archive) + Q(files.Folder("test")), &log), ARC_ERROR_BROKEN) << c.damage;
+    EXPECT_NE(log.find("gzip"), std::string::npos) << c.damage << ": " << log;
+  }
+}
+
+// Concatenated gzip members read as one stream; a single gzip file lists
+// under the name and time its header keeps.
+TEST_F(TarModule, ReadsGzipStreamsOfSeveralMembers) {
+  const std::string tarFile = files.Path("plain.tar");
+  ASSERT_EQ(RunTool("bsdtar", {"-cf", tarFile, "-C", files.src(), "a.txt", "b.dat", "sub"}), 0);
+  const std::string bytes = ReadFile(tarFile);
+  WriteFile(files.Path("head"), bytes.substr(0, 5000));
+  WriteFile(files.Path("tail"), bytes.substr(5000));
+  ASSERT_EQ(RunTool("gzip", {files.Path("head"), files.Path("tail")}), 0);
+  const std::string joined = files.Path("joined.tgz");
+  WriteFile(joined, ReadFile(files.Path("head.gz")) + ReadFile(files.Path("tail.gz")));
+  const std::vector<std::string> names = {"a.txt", "b.dat", "sub/", "sub/c.txt"};
+  EXPECT_EQ(tar.Check(joined), 1);
+  EXPECT_EQ(Names(tar.List(joined, 0)), names);
+  const std::string dest = files.Folder("joined");
+  ASSERT_EQ(tar.Command("--use-directory=1 -x -f " + Q(joined) + Q(dest)), 0);
+  EXPECT_EQ(ReadFile(dest + "a.txt"), ReadFile(files.src() + "a.txt"));
+  EXPECT_EQ(ReadFile(dest + "sub/c.txt"), "deep file\n");
+
+  const std::string note = files.Path("note.txt");
+  WriteFile(note, "a note\n");
+  ASSERT_EQ(RunTool("touch", {"-d", "2021-03-04 05:06:08", note}), 0);
+  ASSERT_EQ(RunTool("gzip", {note}), 0);
+  const std::string single = note + ".gz";
+  EXPECT_EQ(tar.Check(single), 1);
+  EXPECT_EQ(ArchiveType(single), ARC_TAR_TYPE_GZIP_FILE);
+  const auto entries = tar.List(single, 0);
+  ASSERT_EQ(Names(entries), std::vector<std::string>{"note.txt"});
+  EXPECT_EQ(entries[0].date, ((2021 - 1980) << 9) | (3 << 5) | 4);
+  EXPECT_EQ(entries[0].time, (5 << 11) | (6 << 5) | 4);
+}
+
 TEST_F(TarModule, ExtractsWithFoldersOrFlatAndKeepsFilesWithQ) {
   const std::string archive = Fixture("tar_la_compat_gzip_1.tgz");
   const std::string kept = files.Folder("kept");

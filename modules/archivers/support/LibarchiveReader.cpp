@@ -10,6 +10,7 @@
 
 #include "modules/archivers/support/CodePage.h"
 #include "modules/archivers/support/Extractor.h"
+#include "modules/archivers/support/GzipStream.h"
 #include "modules/archivers/support/Handles.h"
 #include "modules/archivers/support/Utf8Locale.h"
 #include "modules/archivers/support/NameFilter.h"
@@ -19,40 +20,78 @@ namespace arc {
 
 namespace {
 
-using ArchivePtr = ArchiveReadPtr;
+// A libarchive reader; for a gzip file of the tar family, over the
+// checking inflater instead of libarchive's own gzip filter.
+struct Reader {
+  std::unique_ptr<GzipStream> gzip;
+  ArchiveReadPtr a;  // after gzip, so that it is freed while its input still exists
 
-ArchivePtr OpenReader(const std::string& file, LibarchiveKind kind) {
-  ArchivePtr a(archive_read_new());
+  archive* get() const { return a.get(); }
+  explicit operator bool() const { return a != nullptr; }
+  // The whole stream read cleanly up to the archive's end and past it.
+  bool Finish() const { return !gzip || gzip->Finish(); }
+  const char* Error() const {
+    if (gzip && !gzip->error().empty())
+      return gzip->error().c_str();
+    return archive_error_string(a.get());
+  }
+};
+
+enum class Inflater { Checking, Libarchive };
+
+Reader OpenReader(const std::string& file, LibarchiveKind kind, Inflater inflater = Inflater::Checking) {
+  Reader reader;
+  reader.a.reset(archive_read_new());
+  archive* a = reader.get();
   if (!a)
-    return nullptr;
+    return {};
   switch (kind) {
     case LibarchiveKind::Tar:
-      archive_read_support_format_tar(a.get());
-      archive_read_support_format_gnutar(a.get());
-      archive_read_support_format_raw(a.get());
-      archive_read_support_filter_gzip(a.get());
-      archive_read_support_filter_bzip2(a.get());
-      archive_read_support_filter_compress(a.get());
-      archive_read_support_filter_xz(a.get());
+      archive_read_support_format_tar(a);
+      archive_read_support_format_gnutar(a);
+      archive_read_support_format_raw(a);
+      archive_read_support_filter_gzip(a);
+      archive_read_support_filter_bzip2(a);
+      archive_read_support_filter_compress(a);
+      archive_read_support_filter_xz(a);
       break;
     case LibarchiveKind::Rar:
-      archive_read_support_format_rar(a.get());
-      archive_read_support_format_rar5(a.get());
+      archive_read_support_format_rar(a);
+      archive_read_support_format_rar5(a);
       break;
     case LibarchiveKind::Zip:
-      archive_read_support_format_zip_seekable(a.get());
+      archive_read_support_format_zip_seekable(a);
       // Names without the UTF-8 mark come from Japanese Windows archivers.
-      archive_read_set_format_option(a.get(), "zip", "hdrcharset", "CP932");
+      archive_read_set_format_option(a, "zip", "hdrcharset", "CP932");
       break;
   }
-  if (archive_read_open_filename(a.get(), file.c_str(), 64 * 1024) != ARCHIVE_OK)
-    return nullptr;
-  return a;
+  if (kind == LibarchiveKind::Tar && inflater == Inflater::Checking && GzipStream::Starts(file)) {
+    reader.gzip = std::make_unique<GzipStream>(file);
+    if (reader.gzip->Open(a) != ARCHIVE_OK)
+      return {};
+    return reader;
+  }
+  if (archive_read_open_filename(a, file.c_str(), 64 * 1024) != ARCHIVE_OK)
+    return {};
+  return reader;
 }
 
 // A raw "archive" is only accepted when a compression filter was found:
 // otherwise any file at all would pass as one.
-bool AcceptRaw(archive* a) { return archive_format(a) != ARCHIVE_FORMAT_RAW || archive_filter_count(a) > 1; }
+bool AcceptRaw(const Reader& reader) {
+  return archive_format(reader.get()) != ARCHIVE_FORMAT_RAW || archive_filter_count(reader.get()) > 1 || reader.gzip;
+}
+
+// A single compressed file lists under the name and time its gzip header
+// keeps.
+void NameRawEntry(const Reader& reader, ArchiveEntry& entry) {
+  if (!reader.gzip || archive_format(reader.get()) != ARCHIVE_FORMAT_RAW)
+    return;
+  if (!reader.gzip->name().empty())
+    entry.path = LegacyNameToSystem(reader.gzip->name());
+  if (reader.gzip->modified())
+    entry.modified = reader.gzip->modified();
+}
 
 ArchiveEntry FromLibarchive(archive* a, archive_entry* e) {
   ArchiveEntry entry;
@@ -138,7 +177,7 @@ private:
 Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
   Utf8Locale utf8;
   Listing listing;
-  ArchivePtr a = OpenReader(file, kind);
+  const Reader a = OpenReader(file, kind);
   if (!a)
     return listing;
   // A pax name cut at a NUL lists the same either way (the record holds a
@@ -146,21 +185,22 @@ Listing ListWithLibarchive(const std::string& file, LibarchiveKind kind) {
   archive_entry* e = nullptr;
   int r;
   while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-    if (!AcceptRaw(a.get()))
+    if (!AcceptRaw(a))
       return listing;
     listing.entries.push_back(FromLibarchive(a.get(), e));
+    NameRawEntry(a, listing.entries.back());
     // Skipping the data runs the decoder, so a broken stream shows here.
     if (archive_read_data_skip(a.get()) != ARCHIVE_OK)
       return listing;
   }
-  listing.complete = r == ARCHIVE_EOF;
+  listing.complete = r == ARCHIVE_EOF && a.Finish();
   return listing;
 }
 
 int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extractor& extractor,
                           const std::vector<ArchiveEntry>* names) {
   Utf8Locale utf8;
-  ArchivePtr a = OpenReader(file, kind);
+  const Reader a = OpenReader(file, kind);
   if (!a)
     return ARC_ERROR_NOT_ARCHIVE;
   PaxRestorer pax(file, kind);
@@ -169,9 +209,10 @@ int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extracto
   size_t index = 0;
   int r;
   while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-    if (!AcceptRaw(a.get()))
+    if (!AcceptRaw(a))
       return ARC_ERROR_NOT_ARCHIVE;
     ArchiveEntry entry = FromLibarchive(a.get(), e);
+    NameRawEntry(a, entry);
     pax.Restore(a.get(), index, entry);
     if (names && index < names->size()) {
       const ArchiveEntry& listed = (*names)[index];
@@ -190,7 +231,7 @@ int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extracto
     while (true) {
       const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
       if (n < 0) {
-        extractor.Note(archive_error_string(a.get()) ? archive_error_string(a.get()) : "read error");
+        extractor.Note(a.Error() ? a.Error() : "read error");
         ok = false;
         break;
       }
@@ -205,15 +246,19 @@ int ExtractWithLibarchive(const std::string& file, LibarchiveKind kind, Extracto
     if (extractor.Cancelled())
       break;
   }
-  if (!extractor.Cancelled() && r != ARCHIVE_EOF && r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-    extractor.Note(archive_error_string(a.get()) ? archive_error_string(a.get()) : "damaged archive");
+  // A damaged stream after the last entry (a cut or a wrong CRC in the
+  // trailer) fails the command too.
+  if (!extractor.Cancelled() && (r == ARCHIVE_EOF ? !a.Finish() : r != ARCHIVE_OK && r != ARCHIVE_WARN)) {
+    extractor.Note(a.Error() ? a.Error() : "damaged archive");
     extractor.Fail(ARC_ERROR_BROKEN);
   }
   return extractor.Result();
 }
 
 int TarArchiveType(const std::string& file) {
-  ArchivePtr a = OpenReader(file, LibarchiveKind::Tar);
+  // The type is told from the first header, which is read before any check
+  // could come to bear; libarchive's own filter names the compression.
+  const Reader a = OpenReader(file, LibarchiveKind::Tar, Inflater::Libarchive);
   if (!a)
     return ARC_TAR_TYPE_NONE;
   archive_entry* e = nullptr;
