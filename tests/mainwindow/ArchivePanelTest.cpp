@@ -157,3 +157,25 @@ TEST(ArchivePanel, ADamagedArchiveListsWhatCanBeReadAndSaysSoInTheStatusBar) {
   EXPECT_TRUE(pane.PanelShown());
   EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れています（読めた 2 個を表示）"));
 }
+
+// A tar.gz cut in half shows the entries inflated before the cut, and says
+// that the archive is damaged rather than passing it as whole.
+TEST(ArchivePanel, ATarGzCutInHalfSaysItIsDamaged) {
+  ArchivePane pane;
+  QTemporaryDir dir;
+  QFile sound(TestSupport::Fixture(QStringLiteral("archives/tar_la_compat_gzip_1.tgz")));
+  ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+  const QByteArray bytes = sound.readAll();
+  const QString cut = dir.filePath(QStringLiteral("cut.tgz"));
+  QFile file(cut);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes.left(bytes.size() / 2));
+  file.close();
+
+  pane.contents.ShowFile(cut);
+  ASSERT_TRUE(pane.PanelShown());
+  TArcListView* list = pane.Panel()->ArcList();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->IsListing(); }, 5000));
+  EXPECT_EQ(list->ListModel()->rowCount(), 3);
+  EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れています（読めた 3 個を表示）"));
+}
