@@ -144,9 +144,14 @@ HARC ArchiverModule::Open(HWND, const char* file, uint32_t mode) {
 }
 
 ArchiverModule::OpenListing* ArchiverModule::Find(HARC handle) {
-  std::lock_guard<std::mutex> lock(handlesLock_);
   auto* listing = reinterpret_cast<OpenListing*>(handle);
-  return handles_.count(listing) ? listing : nullptr;
+  if (listing && listing == lastFound_.load(std::memory_order_acquire))
+    return listing;
+  std::lock_guard<std::mutex> lock(handlesLock_);
+  if (!handles_.count(listing))
+    return nullptr;
+  lastFound_.store(listing, std::memory_order_release);
+  return listing;
 }
 
 int ArchiverModule::Step(OpenListing* listing, void* record) {
@@ -194,6 +199,8 @@ int ArchiverModule::Close(HARC handle) {
   auto* listing = reinterpret_cast<OpenListing*>(handle);
   if (!handles_.erase(listing))
     return -1;
+  if (lastFound_.load(std::memory_order_relaxed) == listing)
+    lastFound_.store(nullptr, std::memory_order_release);
   delete listing;
   return 0;
 }

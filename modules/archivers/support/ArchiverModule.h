@@ -115,6 +115,9 @@ private:
   int cursorMode_ = 0;
   std::mutex handlesLock_;
   std::set<OpenListing*> handles_;
+  // The handle found last: a listing asks for the next entry and its
+  // attribute tens of thousands of times in a row.
+  std::atomic<OpenListing*> lastFound_{nullptr};
 };
 
 }  // namespace arc
