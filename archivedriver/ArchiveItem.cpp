@@ -131,6 +131,8 @@ TArchiveItem* TArchiveList::Item(int index) const {
 void TArchiveList::Reserve(int count) {
   FItems.reserve(size_t(count));
   FNextBlock = size_t(count);
+  // Room for names of a typical length in the first block.
+  FNextNameBlock = size_t(count) * 32;
 }
 
 void TArchiveList::Clear() {
@@ -140,6 +142,7 @@ void TArchiveList::Clear() {
   FNameNext = nullptr;
   FNameLeft = 0;
   FNextBlock = 0;
+  FNextNameBlock = 0;
 }
 
 TArchiveItem* TArchiveList::Add(const void* record) {
@@ -158,9 +161,10 @@ TArchiveItem* TArchiveList::Add(const void* record) {
 const char* TArchiveList::StoreName(const char* name, size_t length) {
   constexpr size_t kNameBlock = 64 * 1024;
   if (length > FNameLeft) {
-    const size_t size = std::max(kNameBlock, length);
-    FNameBlocks.emplace_back(new char[size]);
-    FNameNext = FNameBlocks.back().get();
+    const size_t size = std::max({kNameBlock, FNextNameBlock, length});
+    FNextNameBlock = 0;
+    FNameBlocks.emplace_back(size);
+    FNameNext = FNameBlocks.back().data();
     FNameLeft = size;
   }
   char* stored = FNameNext;
@@ -178,6 +182,7 @@ void TArchiveList::TakeItems(TArchiveList& other) {
   FNameNext = other.FNameNext;
   FNameLeft = other.FNameLeft;
   FNextBlock = other.FNextBlock;
+  FNextNameBlock = other.FNextNameBlock;
   other.Clear();
   for (TArchiveItem* item : FItems)
     item->FOwner = this;

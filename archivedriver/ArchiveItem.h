@@ -7,6 +7,7 @@
 // use the shell's image lists and belong to the UI thread.
 
 #include "modules/archivers/ArchiverApi.h"
+#include "platform/BulkAllocator.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -111,10 +112,12 @@ private:
   TArchiveControl* FControl;
   std::vector<TArchiveItem*> FItems;
   // Items and names in blocks that never move: a listing of many entries
-  // costs a few allocations instead of two per entry.
-  std::vector<std::vector<TArchiveItem>> FItemBlocks;
-  std::vector<std::unique_ptr<char[]>> FNameBlocks;
+  // costs a few allocations instead of two per entry, and large blocks
+  // come with their pages present.
+  std::vector<std::vector<TArchiveItem, BulkAllocator<TArchiveItem>>> FItemBlocks;
+  std::vector<std::vector<char, BulkAllocator<char>>> FNameBlocks;
   char* FNameNext = nullptr;
   size_t FNameLeft = 0;
-  size_t FNextBlock = 0;  // room of the next item block
+  size_t FNextBlock = 0;      // room of the next item block
+  size_t FNextNameBlock = 0;  // and of the next name block
 };
