@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -159,6 +160,7 @@ bool TArcListView::OpenArchive(const QString& fileName) {
   if (fileName != FFileName) {
     FFileName = fileName;
     ++FSerial;
+    FEntryReported = false;
     // The extraction running now finishes (its result is dropped); the queued ones go, and so do
     // adds and deletes that waited for it, which were meant for this archive.
     FExtractions.erase(FExtractions.begin() + (FExtracting ? 1 : 0), FExtractions.end());
@@ -222,6 +224,9 @@ void TArcListView::ClearList(bool reset) {
   // The rows reported last belong to the listing that went.
   FLastFocus = FLastCount = -1;
   FLastSelected = false;
+  // An add, a delete or an outside change took the rows away: the owner lets go of the entry it shows.
+  if (!FOpening && std::exchange(FEntryReported, false))
+    Q_EMIT FocusChange(nullptr);
   if (reset) {
     FControl->SetFileName(QString());
     setAcceptDrops(false);
@@ -263,9 +268,13 @@ int TArcListView::SelectedCount() const { return int(selectionModel()->selectedR
 QString TArcListView::EntryName(const TArchiveItem* item) const { return item ? item->FileName() : QString(); }
 
 QString TArcListView::ScratchPath(const TArchiveItem* item) const {
-  if (!item || FTempFolder.isEmpty())
+  return item ? ScratchPathOf(item->FileName()) : QString();
+}
+
+QString TArcListView::ScratchPathOf(const QString& entryName) const {
+  if (FTempFolder.isEmpty())
     return {};
-  QString relative = item->FileName();
+  QString relative = entryName;
   relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
   while (relative.contains(QStringLiteral("//")))
     relative.replace(QStringLiteral("//"), QStringLiteral("/"));
@@ -425,8 +434,10 @@ void TArcListView::ReportFocus() {
   FLastFocus = row;
   FLastSelected = selected;
   FLastCount = count;
-  if (report)
+  if (report) {
+    FEntryReported = true;
     Q_EMIT FocusChange(item);
+  }
 }
 
 void TArcListView::keyPressEvent(QKeyEvent* event) {
@@ -601,6 +612,7 @@ void TArcListView::AddNames(const QString& base, const QStringList& names) {
     return;
   }
   ClearList(false);
+  ForgetExtracted(names);
   FControl->SilentMode = false;
   const int started = FControl->AddInBackground(base, names);
   if (started == TArchiveControl::arSuccess) {
@@ -627,6 +639,7 @@ void TArcListView::DeleteNames(const QStringList& names) {
     return;
   }
   ClearList(false);
+  ForgetExtracted(names);
   FControl->SilentMode = false;
   const int started = FControl->DeleteInBackground(names);
   if (started == TArchiveControl::arSuccess) {
@@ -634,6 +647,15 @@ void TArcListView::DeleteNames(const QStringList& names) {
     return;
   }
   OperationFinished(opDelete, started);
+}
+
+void TArcListView::ForgetExtracted(const QStringList& names) {
+  // The entries are replaced or removed: their copies from before would be shown and opened instead.
+  for (const QString& name : names) {
+    const QString path = ScratchPathOf(name);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+      QFile::remove(path);
+  }
 }
 
 void TArcListView::Paste() {

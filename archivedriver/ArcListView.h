@@ -71,7 +71,8 @@ public:
   // land outside the folder (or there is none).
   QString ScratchPath(const TArchiveItem* item) const;
   // Extracts the entries missing from the scratch folder (each at most once
-  // per opened archive), then calls done with the files of the entries
+  // per opened archive, unless the list has since replaced or deleted
+  // it), then calls done with the files of the entries
   // that are there (never with none), in the order given; at once when
   // none is missing.
   // Nothing is called when another archive is opened first or the user
@@ -102,6 +103,8 @@ public:
   void AddDroppedFiles(const QStringList& paths);
 
 Q_SIGNALS:
+  // item is nullptr when an add, a delete or an outside change took away
+  // the rows after an entry was reported.
   void FocusChange(TArchiveItem* item);
   // The reading ended: listed is false when nothing could be shown.
   void Listed(bool listed);
@@ -143,6 +146,8 @@ private:
   void RunShellCommand(int command);
   void AddNames(const QString& base, const QStringList& names);
   void DeleteNames(const QStringList& names);
+  QString ScratchPathOf(const QString& entryName) const;
+  void ForgetExtracted(const QStringList& names);
   void RunNextExtraction();
   void OperationFinished(int operation, int result);
 
@@ -165,6 +170,8 @@ private:
   bool FExtracting = false;
   bool FCancelled = false;
   bool FFocusTimerHeld = false;
+  // An entry was reported since the archive was opened (the owner may be showing it).
+  bool FEntryReported = false;
   // Counts the archives opened, so work for an earlier one is dropped.
   quint64 FSerial = 0;
   int FSortColumn = TArcListRules::colFolder;

@@ -3,14 +3,18 @@
 #include "archivedriver/TArchiveView.h"
 #include "contents/KvContents.h"
 #include "contents/UContentsView.h"
+#include "contents/UTextEditor.h"
 #include "core/Useful_R.h"
 #include "mainwindow/ArchivePanelFactory.h"
 #include "platform/ProfileFile.h"
+#include "platform/shell/ShellClipboard.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -18,9 +22,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/RecordingResponder.h"
 #include "support/TestSupport.h"
 
 namespace {
+
+void WriteText(const QString& path, const QByteArray& content) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(content);
+}
 
 struct ArchivePane {
   TestSupport::TempHome home;
@@ -46,6 +58,11 @@ struct ArchivePane {
   bool ViewerShown() {
     TContentsView* viewer = contents.ActiveViewer();
     return viewer && viewer->isVisibleTo(&window);
+  }
+  // The text the pane previews, empty when no text is shown.
+  QString PreviewedText() {
+    auto* editor = dynamic_cast<TFTextEditor*>(contents.ActiveViewer());
+    return editor && ViewerShown() ? editor->Text() : QString();
   }
 };
 
@@ -178,4 +195,56 @@ TEST(ArchivePanel, ATarGzCutInHalfSaysItIsDamaged) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !list->IsListing(); }, 5000));
   EXPECT_EQ(list->ListModel()->rowCount(), 3);
   EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れています（読めた 3 個を表示）"));
+}
+
+TEST(ArchivePanel, ThePreviewFollowsEntriesThatTheListingReplacesOrDeletes) {
+  ArchivePane pane;
+  RecordingResponder answers;
+  QTemporaryDir dir;
+  const QString note = dir.filePath(QStringLiteral("src/note.txt"));
+  WriteText(note, "first");
+  WriteText(dir.filePath(QStringLiteral("src/other.txt")), "other");
+  const QString zip = dir.filePath(QStringLiteral("notes.zip"));
+  {
+    TArchiveControl control;
+    control.SetFileName(zip);
+    ASSERT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")),
+                               {QStringLiteral("note.txt"), QStringLiteral("other.txt")}),
+              0);
+  }
+  pane.contents.ShowFile(zip);
+  TArcListView* list = pane.Panel()->ArcList();
+  auto settledWith = [&](int rows) {
+    return QTest::qWaitFor(
+        [&] {
+          return !list->IsListing() && !list->ArchiveControl()->OperationRunning() &&
+                 list->ListModel()->rowCount() == rows;
+        },
+        5000);
+  };
+  ASSERT_TRUE(settledWith(2));
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_End);
+  QTest::keyClick(list, Qt::Key_Home);  // note.txt
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane.PreviewedText() == QStringLiteral("first"); }, 3000));
+
+  // A newer note.txt pasted over the entry: the old preview goes, and the entry shows what it now holds.
+  WriteText(note, "second");
+  ShellClipboard::Put({note}, false);
+  QSignalSpy listed(list, &TArcListView::Listed);
+  QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(listed.wait(5000));
+  ASSERT_TRUE(settledWith(2));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !pane.ViewerShown(); }, 3000));
+  QTest::keyClick(list, Qt::Key_End);
+  QTest::keyClick(list, Qt::Key_Home);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane.PreviewedText() == QStringLiteral("second"); }, 3000))
+      << pane.PreviewedText().toStdString();
+
+  QTest::keyClick(list, Qt::Key_Delete);
+  ASSERT_TRUE(settledWith(1));
+  EXPECT_EQ(list->ListModel()->Item(0)->FileName(), QStringLiteral("other.txt"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !pane.ViewerShown(); }, 3000));
+  EXPECT_TRUE(pane.PanelShown());
+  EXPECT_TRUE(answers.warnings.isEmpty());
 }
