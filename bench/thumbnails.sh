@@ -10,8 +10,9 @@
 #     folder of one picture is subtracted and the rest divided by 199, so
 #     the rate is what one more thumbnail costs. The peers also write each
 #     thumbnail as a JPEG, which ours and the floor do not (well under 1 ms
-#     a thumbnail). The best of the runs counts: on a shared machine other
-#     work only ever adds time. Goal: ours within 1.05x of the floor and
+#     a thumbnail). The corpus is run in rounds of one run of each program,
+#     and the best of each counts: on a shared machine other work only
+#     ever adds time. Goal: ours within 1.05x of the floor and
 #     ahead of both peers.
 #  2. A folder of 5,000 pictures (640 x 480) in the file list's thumbnail
 #     style, with an empty and then a filled catalog, and with the catalog
@@ -45,6 +46,20 @@ cpu=${KIVO_BENCH_CPU:-$(($(nproc) - 1))}
 runs=${KIVO_BENCH_RUNS:-5}
 count=${KIVO_BENCH_PICTURES:-200}
 
+# The four programs over folder $1, as hyperfine arguments in commands.
+programs() {
+  commands=(
+    -n "ours $1" "taskset -c $cpu $maker make $work/$1"
+    -n "floor $1" "taskset -c $cpu $floor $work/$1"
+    -n "vipsthumbnail $1"
+    "VIPS_CONCURRENCY=1 taskset -c $cpu vipsthumbnail $work/$1/*.jpg --size 160x120 -o $work/vips/%s.jpg"
+    -n "gm $1" "taskset -c $cpu gm batch -stop-on-error on $work/gm-$1.txt"
+  )
+}
+timed() {
+  hyperfine "$@" >/dev/null 2>"$work/hyperfine.txt" || { cat "$work/hyperfine.txt" >&2; exit 1; }
+}
+
 echo "Thumbnails per second on core $cpu, 160x120, best of $runs runs"
 printf "  %-8s %-14s %10s %9s %11s\n" corpus program "thumbs/s" "x floor" "start-up"
 for corpus in "12 MP:4000:3000" "2 MP:1600:1200"; do
@@ -59,22 +74,22 @@ for corpus in "12 MP:4000:3000" "2 MP:1600:1200"; do
       echo "convert -size 320x240 $file -thumbnail 160x120 $work/gm/$(basename "$file")"
     done >"$work/gm-$folder.txt"
   done
-  commands=()
-  for folder in corpus one; do
-    commands+=(
-      -n "ours $folder" "taskset -c $cpu $maker make $work/$folder"
-      -n "floor $folder" "taskset -c $cpu $floor $work/$folder"
-      -n "vipsthumbnail $folder"
-      "VIPS_CONCURRENCY=1 taskset -c $cpu vipsthumbnail $work/$folder/*.jpg --size 160x120 -o $work/vips/%s.jpg"
-      -n "gm $folder" "taskset -c $cpu gm batch -stop-on-error on $work/gm-$folder.txt"
-    )
+  rm -f "$work"/rate-*.json
+  programs one
+  timed --warmup 2 --runs "$runs" --export-json "$work/rate-one.json" "${commands[@]}"
+  # Rounds of one run of each over the corpus, so a change in the load of
+  # the machine falls on all of them alike.
+  programs corpus
+  for round in $(seq "$runs"); do
+    timed --runs 1 --export-json "$work/rate-$round.json" "${commands[@]}"
   done
-  hyperfine --warmup 1 --runs "$runs" --export-json "$work/rate.json" "${commands[@]}" >/dev/null 2>"$work/hyperfine.txt" ||
-    { cat "$work/hyperfine.txt" >&2; exit 1; }
-  python3 - "$work/rate.json" "$label" "$count" <<'PY'
+  python3 - "$label" "$count" "$work"/rate-*.json <<'PY'
 import json, sys
-best = {r["command"]: r["min"] for r in json.load(open(sys.argv[1]))["results"]}
-label, count = sys.argv[2], int(sys.argv[3])
+label, count = sys.argv[1], int(sys.argv[2])
+best = {}
+for name in sys.argv[3:]:
+    for r in json.load(open(name))["results"]:
+        best[r["command"]] = min(best.get(r["command"], r["min"]), r["min"])
 rate = {p: (count - 1) / (best[f"{p} corpus"] - best[f"{p} one"])
         for p in ("ours", "floor", "vipsthumbnail", "gm")}
 for p in rate:
