@@ -533,34 +533,47 @@ void TArcListView::contextMenuEvent(QContextMenuEvent* event) {
   }
 }
 
+bool TArcListView::TakesDrop(const QMimeData* data) const {
+  return acceptDrops() && !AddableFiles(ShellClipboard::Read(data).paths).isEmpty();
+}
+
 void TArcListView::dragEnterEvent(QDragEnterEvent* event) {
-  if (acceptDrops() && ShellClipboard::HasFiles(event->mimeData()))
+  if (TakesDrop(event->mimeData()))
     event->acceptProposedAction();
   else
     event->ignore();
 }
 
 void TArcListView::dragMoveEvent(QDragMoveEvent* event) {
-  if (acceptDrops() && ShellClipboard::HasFiles(event->mimeData()))
+  if (TakesDrop(event->mimeData()))
     event->acceptProposedAction();
   else
     event->ignore();
 }
 
 void TArcListView::dropEvent(QDropEvent* event) {
-  const QStringList paths = ShellClipboard::Read(event->mimeData()).paths;
-  if (!acceptDrops() || paths.isEmpty()) {
+  if (!TakesDrop(event->mimeData())) {
     event->ignore();
     return;
   }
   event->acceptProposedAction();
-  AddDroppedFiles(paths);
+  AddDroppedFiles(ShellClipboard::Read(event->mimeData()).paths);
+}
+
+QStringList TArcListView::AddableFiles(const QStringList& paths) const {
+  QStringList files;
+  for (const QString& path : paths) {
+    const QString file = GetLongPath(path);
+    // The scratch folder holds this archive's own entries (dragged or copied from the list): added back,
+    // they would come in again under a shorter name.
+    if (FTempFolder.isEmpty() || !(file + QLatin1Char('/')).startsWith(FTempFolder))
+      files << file;
+  }
+  return files;
 }
 
 void TArcListView::AddDroppedFiles(const QStringList& paths) {
-  FPending.clear();
-  for (const QString& path : paths)
-    FPending << GetLongPath(path);
+  FPending = AddableFiles(paths);
   // The drop's own event ends first; the work runs from the event loop.
   QMetaObject::invokeMethod(this, &TArcListView::AddPending, Qt::QueuedConnection);
 }

@@ -33,6 +33,7 @@ class ShellContextMenu;
 class TArcJobProgress;
 class TArchiveControl;
 class QMenu;
+class QMimeData;
 
 class TArcListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -99,7 +100,8 @@ public:
   // As a click on the column's header.
   void ColumnClick(int column);
   QMenu* PastePopup() const { return FPastePopup; }
-  // Adds files as a drop or a paste does (the work runs from the event loop).
+  // Adds files as a drop or a paste does (the work runs from the event loop);
+  // the list's own extracted entries are left out.
   void AddDroppedFiles(const QStringList& paths);
 
 Q_SIGNALS:
@@ -148,6 +150,9 @@ private:
   void DeleteNames(const QStringList& names);
   QString ScratchPathOf(const QString& entryName) const;
   void ForgetExtracted(const QStringList& names);
+  // The long forms of paths, without what lies in the scratch folder.
+  QStringList AddableFiles(const QStringList& paths) const;
+  bool TakesDrop(const QMimeData* data) const;
   void RunNextExtraction();
   void OperationFinished(int operation, int result);
 

@@ -18,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -630,6 +633,54 @@ TEST(ArcListView, ADeleteAskedForWhileAnEntryIsExtractedFollowsIt) {
   EXPECT_TRUE(commands[0].startsWith("extract "));
   EXPECT_TRUE(commands[1].startsWith("write ") && commands[1].contains("\"held/one.txt\""))
       << commands[1].toStdString();
+  EXPECT_TRUE(answers.warnings.isEmpty());
+  Prompt::SetResponder(nullptr);
+}
+
+TEST(ArcListView, ItsOwnEntriesDraggedOrPastedBackAreNotAddedAgain) {
+  Answers answers;
+  Prompt::SetResponder(&answers);
+  QTemporaryDir dir;
+  WriteText(dir.filePath(QStringLiteral("src/sub/nested.txt")), "nested");
+  WriteText(dir.filePath(QStringLiteral("src/top.txt")), "top");
+  WriteText(dir.filePath(QStringLiteral("more/new.txt")), "new");
+  const QString zip = dir.filePath(QStringLiteral("own.zip"));
+  {
+    TArchiveControl control;
+    control.SetFileName(zip);
+    ASSERT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")),
+                               {QStringLiteral("sub/nested.txt"), QStringLiteral("top.txt")}),
+              0);
+  }
+  TArcListView list;
+  list.show();
+  ASSERT_TRUE(OpenAndWait(list, zip));
+  list.setFocus();
+  Press(&list, Qt::Key_A, Qt::ControlModifier);
+  ShellClipboard::Put({}, false);
+  Press(&list, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ShellClipboard::Get().paths.size() == 2; }, 5000));
+  const QStringList extracted = ShellClipboard::Get().paths;
+
+  // Dragged back onto the list, they are refused.
+  std::unique_ptr<QMimeData> dragged(ShellClipboard::MakeMimeData(extracted, false));
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &drop);
+  EXPECT_FALSE(drop.isAccepted());
+
+  // Pasted beside a file from elsewhere, only that file goes in.
+  ShellClipboard::Put(QStringList{extracted.first(), dir.filePath(QStringLiteral("more/new.txt"))}, false);
+  QSignalSpy listed(&list, &TArcListView::Listed);
+  Press(&list, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(listed.wait(5000));
+  ASSERT_TRUE(Settled(list));
+  QStringList rows = Rows(list);
+  rows.sort();
+  EXPECT_EQ(rows,
+            (QStringList{QStringLiteral("new.txt"), QStringLiteral("sub/nested.txt"), QStringLiteral("top.txt")}));
   EXPECT_TRUE(answers.warnings.isEmpty());
   Prompt::SetResponder(nullptr);
 }
