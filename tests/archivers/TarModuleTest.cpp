@@ -65,8 +65,8 @@ TEST_F(TarModule, ListsAndTypesEveryCompression) {
 }
 
 // libarchive neither checks a gzip member's CRC nor reads on past the tar's
-// end blocks: damage there must still fail the check and the test, while the
-// listing keeps the entries it could read.
+// end blocks: damage there must still fail the check, the test and an add,
+// while the listing keeps the entries it could read.
 TEST_F(TarModule, ADamagedGzipStreamFailsTheCheckAndTheTestButListsWhatItHolds) {
   const std::string sound = ReadFile(Fixture("tar_la_compat_gzip_1.tgz"));
   const std::vector<std::string> names = {"f1", "f2", "f3", "d1/f1", "d1/f2", "d1/f3"};
@@ -91,6 +91,10 @@ TEST_F(TarModule, ADamagedGzipStreamFailsTheCheckAndTheTestButListsWhatItHolds) 
     std::string log;
     EXPECT_EQ(tar.Command("-t -f " + Q(archive) + Q(files.Folder("test")), &log), ARC_ERROR_BROKEN) << c.damage;
     EXPECT_NE(log.find("gzip"), std::string::npos) << c.damage << ": " << log;
+    // Adding would copy the damage into a new archive that reads as sound.
+    EXPECT_EQ(tar.Command("--use-directory=1 -r -f " + Q(archive) + Q(files.src()) + Q("b.dat")), ARC_ERROR_NOT_ARCHIVE)
+        << c.damage;
+    EXPECT_EQ(ReadFile(archive), c.bytes) << c.damage;
   }
 }
 
