@@ -45,6 +45,18 @@ TArchiveItem* TArcListModel::Item(int row) const {
   return row >= 0 && row < int(FItems.size()) ? FItems[size_t(row)] : nullptr;
 }
 
+QModelIndex TArcListModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || row < 0 || row >= int(FItems.size()) || column < 0 || column >= TArcListRules::ColumnCount)
+    return {};
+  return createIndex(row, column);
+}
+
+Qt::ItemFlags TArcListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != this)
+    return Qt::NoItemFlags;
+  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
 int TArcListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FItems.size()); }
 
 int TArcListModel::columnCount(const QModelIndex& parent) const {

@@ -42,6 +42,10 @@ public:
   void SetItems(std::vector<TArchiveItem*> items);
   TArchiveItem* Item(int row) const;
   const std::vector<TArchiveItem*>& Items() const { return FItems; }
+  // index and flags answer without asking rowCount and columnCount: the
+  // view lays out every row through them.
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;

@@ -20,9 +20,10 @@ QMimeType EntryType(const QString& name) {
 }
 }  // namespace
 
-TArchiveItem::TArchiveItem(TArchiveList* owner, const void* record) : FOwner(owner) {
+TArchiveItem::TArchiveItem(TArchiveList* owner, const void* record) {
   if (!owner)
     throw KvError(QStringLiteral("Owner パラメータが不正です"));
+  FOwner = owner->FHome.get();
   static_assert(sizeof(Fields) >= offsetof(TArcEntryInfo, szFileName));
   const auto* bytes = static_cast<const char*>(record);
   std::memcpy(&FFields, bytes, offsetof(TArcEntryInfo, szFileName));
@@ -31,6 +32,8 @@ TArchiveItem::TArchiveItem(TArchiveList* owner, const void* record) : FOwner(own
   FRawName = owner->StoreName(name, size_t(FRawNameLength));
   std::memcpy(FTail.data(), bytes + offsetof(TArcEntryInfo, szAttribute), FTail.size());
 }
+
+TArchiveList* TArchiveItem::Owner() const { return *FOwner; }
 
 QString TArchiveItem::FileName() const { return ::FileName::Decode(RawFileName()); }
 
@@ -184,8 +187,9 @@ void TArchiveList::TakeItems(TArchiveList& other) {
   FNextBlock = other.FNextBlock;
   FNextNameBlock = other.FNextNameBlock;
   other.Clear();
-  for (TArchiveItem* item : FItems)
-    item->FOwner = this;
+  std::swap(FHome, other.FHome);
+  *FHome = this;
+  *other.FHome = &other;
 }
 
 void TArchiveList::Reindex() {

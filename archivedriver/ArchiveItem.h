@@ -48,7 +48,7 @@ public:
   int IconIndex() const;
   QString TypeName() const;
   int Index() const { return FIndex; }
-  TArchiveList* Owner() const { return FOwner; }
+  TArchiveList* Owner() const;
 
 private:
   friend class TArchiveList;
@@ -76,13 +76,15 @@ private:
   };
   Texts& Cache() const;
   mutable std::unique_ptr<Texts> FTexts;
-  TArchiveList* FOwner;
+  // Shared by the items of a list and moved with them, so that handing a
+  // listing over does not touch every item.
+  TArchiveList* const* FOwner;
   int FIndex = -1;
 };
 
 class TArchiveList {
 public:
-  explicit TArchiveList(TArchiveControl* control) : FControl(control) {}
+  explicit TArchiveList(TArchiveControl* control) : FControl(control), FHome(std::make_unique<TArchiveList*>(this)) {}
   TArchiveList(const TArchiveList&) = delete;
   TArchiveList& operator=(const TArchiveList&) = delete;
 
@@ -110,6 +112,8 @@ private:
   const char* StoreName(const char* name, size_t length);
 
   TArchiveControl* FControl;
+  // Where the items find their list.
+  std::unique_ptr<TArchiveList*> FHome;
   std::vector<TArchiveItem*> FItems;
   // Items and names in blocks that never move: a listing of many entries
   // costs a few allocations instead of two per entry, and large blocks
