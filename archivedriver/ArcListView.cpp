@@ -126,7 +126,9 @@ TArcListView::TArcListView(QWidget* parent)
   lha.IgnoreBrokenHeader = false;
   lha.ShortFileName = false;
   lha.CompressType = ctLh5;
-  FControl->TarOptions().CompressOptions = {coIncludeHidden, coOverWrite, coIncludeDir};
+  // Without coOverWrite the tar module adds to the archive: with it, a drop made the archive anew
+  // from the dropped files alone.
+  FControl->TarOptions().CompressOptions = {coIncludeHidden, coIncludeDir};
   FControl->TarOptions().GNUTarHeader = false;
   FControl->ZipOptions().SetCompressLevel(9);
   // The list reads the archive itself, on the control's worker.

@@ -684,3 +684,49 @@ TEST(ArcListView, ItsOwnEntriesDraggedOrPastedBackAreNotAddedAgain) {
   EXPECT_TRUE(answers.warnings.isEmpty());
   Prompt::SetResponder(nullptr);
 }
+
+TEST(ArcListView, APasteAddsBesideTheEntriesThereAndOtherArchiversReadTheResult) {
+  Answers answers;
+  Prompt::SetResponder(&answers);
+  QTemporaryDir dir;
+  WriteText(dir.filePath(QStringLiteral("src/a.txt")), "a");
+  WriteText(dir.filePath(QStringLiteral("more/b.txt")), "b");
+  const struct {
+    const char* archive;
+    QStringList check;
+  } cases[] = {
+      {"kept.tar", {QStringLiteral("bsdtar"), QStringLiteral("-tvf")}},
+      {"kept.zip", {QStringLiteral("unzip"), QStringLiteral("-t")}},
+      {"kept.lzh", {QStringLiteral("lhasa"), QStringLiteral("t")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const QString archive = dir.filePath(QString::fromLatin1(c.archive));
+    {
+      TArchiveControl control;
+      control.TarOptions().CompressType = ctTar;
+      control.SetFileName(archive);
+      ASSERT_EQ(control.AddFiles(dir.filePath(QStringLiteral("src")), {QStringLiteral("a.txt")}), 0);
+    }
+    TArcListView list;
+    list.show();
+    ASSERT_TRUE(OpenAndWait(list, archive));
+    ASSERT_TRUE(list.acceptDrops());
+    ShellClipboard::Put({dir.filePath(QStringLiteral("more/b.txt"))}, false);
+    QSignalSpy listed(&list, &TArcListView::Listed);
+    list.setFocus();
+    Press(&list, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(listed.wait(5000));
+    ASSERT_TRUE(Settled(list));
+    QStringList rows = Rows(list);
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    QByteArray output;
+    EXPECT_EQ(TestSupport::RunTool(c.check.first(), c.check.mid(1) << archive, {}, &output), 0) << output.constData();
+    EXPECT_TRUE(output.contains("a.txt") && output.contains("b.txt")) << output.constData();
+  }
+  // A plain tar stays plain.
+  EXPECT_NE(ReadBytes(dir.filePath(QStringLiteral("kept.tar"))).left(2), QByteArray("\x1f\x8b"));
+  EXPECT_TRUE(answers.warnings.isEmpty());
+  Prompt::SetResponder(nullptr);
+}
