@@ -230,13 +230,13 @@ void DecodeEntry(const unsigned char* h, ArchiveEntry& entry) {
 // of 50,000 entries costs their bytes, not 50,000 entry values.
 class CentralDirectory : public EntrySource {
 public:
-  CentralDirectory(std::vector<unsigned char> bytes, std::vector<size_t> offsets)
+  CentralDirectory(std::unique_ptr<unsigned char[]> bytes, std::vector<size_t> offsets)
       : bytes_(std::move(bytes)), offsets_(std::move(offsets)) {}
   size_t Count() const override { return offsets_.size(); }
   void Decode(size_t index, ArchiveEntry& entry) const override { DecodeEntry(&bytes_[offsets_[index]], entry); }
 
 private:
-  std::vector<unsigned char> bytes_;
+  std::unique_ptr<unsigned char[]> bytes_;
   std::vector<size_t> offsets_;
 };
 
@@ -253,10 +253,11 @@ Listing ListZipDirectory(const std::string& path) {
   ZipDirectoryInfo info;
   if (!file.ok() || !Locate(file, info))
     return listing;
-  std::vector<unsigned char> directory(info.directorySize);
-  if (!file.Read(info.directoryOffset, directory.data(), directory.size()))
+  // Left unset: the read fills it, and megabytes of zeros first cost as much again.
+  const size_t total = info.directorySize;
+  std::unique_ptr<unsigned char[]> directory(new unsigned char[total > 0 ? total : 1]);
+  if (!file.Read(info.directoryOffset, directory.get(), total))
     return listing;
-  const size_t total = directory.size();
   std::vector<size_t> offsets;
   // Every entry takes at least 46 bytes of the directory.
   offsets.reserve(std::min<uint64_t>(info.entryCount, total / 46));
