@@ -105,6 +105,13 @@ ArchiveApi::Hold::~Hold() {
   }
 }
 
+ArchiveApi::Finder::Finder(const Hold& hold, TArchiverDll dll) {
+  if (!hold.Held())
+    return;
+  findNext_ = As<int (*)(HARC, void*)>(Instance().Export(dll, TExport::FindNext));
+  getAttribute_ = As<int (*)(HARC)>(Instance().Export(dll, TExport::GetAttribute));
+}
+
 void ArchiveApi::SetModuleDir(const QString& folder) {
   UnloadAll();
   const std::lock_guard lock(pathLock_);

@@ -61,6 +61,21 @@ public:
     bool outer_;
   };
 
+  // FindNext and GetAttribute of one module looked up once, for a listing
+  // that calls them for every entry; for use while the hold lives. They
+  // answer as ArchiveApi's do, -1 when the module or export is missing or
+  // the hold did not get the module.
+  class Finder {
+  public:
+    Finder(const Hold& hold, TArchiverDll dll);
+    int FindNext(HARC archive, void* entryInfo) const { return findNext_ ? findNext_(archive, entryInfo) : -1; }
+    int GetAttribute(HARC archive) const { return getAttribute_ ? getAttribute_(archive) : -1; }
+
+  private:
+    int (*findNext_)(HARC, void*) = nullptr;
+    int (*getAttribute_)(HARC) = nullptr;
+  };
+
   // Where modules are loaded from; default ProgramPaths::ModuleDir("archivers").
   // Changing it unloads every module.
   void SetModuleDir(const QString& folder);

@@ -127,13 +127,14 @@ void ReadEntries(TArchiveType type, const QString& fileName, bool tolerant, cons
     return;
   const bool askAttribute = type == atLha || type == atCab || type == atZip;
   const QByteArray wanted = ::FileName::Encode(pattern);
+  const ArchiveApi::Finder finder(hold, dll);
   alignas(4) char record[TArchiveItem::RecordSize];
   std::memset(record, 0, sizeof record);
-  for (int r = api.FindFirst(dll, handle, wanted, record); r == 0; r = api.FindNext(dll, handle, record)) {
+  for (int r = api.FindFirst(dll, handle, wanted, record); r == 0; r = finder.FindNext(handle, record)) {
     if (cancel && cancel->load(std::memory_order_relaxed))
       break;
     if (askAttribute) {
-      const int attribute = api.GetAttribute(dll, handle);
+      const int attribute = finder.GetAttribute(handle);
       if (attribute & ARC_ATTRIBUTE_DIRECTORY)
         continue;
       list.Add(record)->SetAttributes(attribute);
