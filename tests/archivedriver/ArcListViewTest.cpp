@@ -192,20 +192,25 @@ TEST(ArcListRules, SortOrderByEveryColumn) {
 
   // Rows stored in order are left as they are; one out of place anywhere, the last included, is found.
   const struct {
+    int column;
     std::vector<const char*> names;
     bool ascending;
     const char* expected;
   } stored[] = {
-      {{"a/1.txt", "a/2.txt", "b/3.txt", "top.txt"}, true, "a/1.txt a/2.txt b/3.txt top.txt"},
-      {{"a/1.txt", "a/2.txt", "b/3.txt", "a/0.txt"}, true, "a/0.txt a/1.txt a/2.txt b/3.txt"},
-      {{"b/1.txt", "a/2.txt", "a/3.txt", "a/4.txt"}, true, "a/2.txt a/3.txt a/4.txt b/1.txt"},
-      {{"a/1.txt", "a/2.txt", "b/3.txt"}, false, "b/3.txt a/2.txt a/1.txt"},
+      {TArcListRules::colFolder, {"a/1.txt", "a/2.txt", "b/3.txt", "top.txt"}, true, "a/1.txt a/2.txt b/3.txt top.txt"},
+      {TArcListRules::colFolder, {"a/1.txt", "a/2.txt", "b/3.txt", "a/0.txt"}, true, "a/0.txt a/1.txt a/2.txt b/3.txt"},
+      {TArcListRules::colFolder, {"b/1.txt", "a/2.txt", "a/3.txt", "a/4.txt"}, true, "a/2.txt a/3.txt a/4.txt b/1.txt"},
+      {TArcListRules::colFolder, {"a/1.txt", "a/2.txt", "b/3.txt"}, false, "b/3.txt a/2.txt a/1.txt"},
+      {TArcListRules::colFolder, {"A/x.txt", "a/Y.txt", "top.txt"}, true, "A/x.txt a/Y.txt top.txt"},
+      {TArcListRules::colFolder, {"ab/x.txt", "a/y.txt"}, true, "a/y.txt ab/x.txt"},
+      {TArcListRules::colName, {"b/Alpha.txt", "a/beta.txt", "c/beta.txt"}, true, "b/Alpha.txt a/beta.txt c/beta.txt"},
+      {TArcListRules::colName, {"c/beta.txt", "a/beta.txt"}, true, "a/beta.txt c/beta.txt"},
   };
   for (const auto& c : stored) {
     std::vector<TArchiveItem*> rows;
     for (const char* name : c.names)
       rows.push_back(list.Add(Record(name).data()));
-    TArcListRules::Sort(rows, TArcListRules::colFolder, c.ascending);
+    TArcListRules::Sort(rows, c.column, c.ascending);
     QStringList names;
     for (const TArchiveItem* item : rows)
       names << item->FileName();
