@@ -574,13 +574,22 @@ void TArcListView::dropEvent(QDropEvent* event) {
   AddDroppedFiles(ShellClipboard::Read(event->mimeData()).paths);
 }
 
+namespace {
+// Whether path is the archive, given by its name part and its canonical path.
+bool IsArchive(const QString& path, const QString& archiveName, const QString& archivePath) {
+  return path.endsWith(archiveName) && QFileInfo(path).canonicalFilePath() == archivePath;
+}
+}  // namespace
+
 QStringList TArcListView::AddableFiles(const QStringList& paths) const {
+  const QFileInfo archive(FFileName);
   QStringList files;
   for (const QString& path : paths) {
     const QString file = GetLongPath(path);
     // The scratch folder holds this archive's own entries (dragged or copied from the list): added back,
-    // they would come in again under a shorter name.
-    if (FTempFolder.isEmpty() || !(file + QLatin1Char('/')).startsWith(FTempFolder))
+    // they would come in again under a shorter name. The archive is never added into itself.
+    if ((FTempFolder.isEmpty() || !(file + QLatin1Char('/')).startsWith(FTempFolder)) &&
+        !IsArchive(file, archive.fileName(), archive.canonicalFilePath()))
       files << file;
   }
   return files;
@@ -618,13 +627,16 @@ void TArcListView::AddPending() {
   // Dropped folders are walked on a worker: they may hold many files.
   FProgress->Start(QStringLiteral("圧縮"), QStringLiteral("追加するファイルを集めています…"));
   TArcListView* self = this;  // used only by what the run posts
-  FDropJob.Start([self, base, pending = FPending](const Job::Context& context) {
+  const QFileInfo archive(FFileName);
+  FDropJob.Start([self, base, pending = FPending, archiveName = archive.fileName(),
+                  archivePath = archive.canonicalFilePath()](const Job::Context& context) {
     QStringList names;
     for (const QString& path : pending) {
       const QFileInfo info(path);
       const QStringList files = info.isDir() && !info.isSymLink() ? ExpandFolder(path, context) : QStringList{path};
+      // A dropped folder may hold the archive.
       for (const QString& file : files)
-        if (file.startsWith(base))
+        if (file.startsWith(base) && !IsArchive(file, archiveName, archivePath))
           names << file.mid(base.size());
     }
     if (!context.Cancelled())

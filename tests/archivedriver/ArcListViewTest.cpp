@@ -642,14 +642,14 @@ TEST(ArcListView, ADeleteAskedForWhileAnEntryIsExtractedFollowsIt) {
   Prompt::SetResponder(nullptr);
 }
 
-TEST(ArcListView, ItsOwnEntriesDraggedOrPastedBackAreNotAddedAgain) {
+TEST(ArcListView, TheArchiveAndItsOwnEntriesDraggedOrPastedBackAreNotAdded) {
   Answers answers;
   Prompt::SetResponder(&answers);
   QTemporaryDir dir;
   WriteText(dir.filePath(QStringLiteral("src/sub/nested.txt")), "nested");
   WriteText(dir.filePath(QStringLiteral("src/top.txt")), "top");
   WriteText(dir.filePath(QStringLiteral("more/new.txt")), "new");
-  const QString zip = dir.filePath(QStringLiteral("own.zip"));
+  const QString zip = dir.filePath(QStringLiteral("more/own.zip"));
   {
     TArchiveControl control;
     control.SetFileName(zip);
@@ -667,7 +667,7 @@ TEST(ArcListView, ItsOwnEntriesDraggedOrPastedBackAreNotAddedAgain) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return ShellClipboard::Get().paths.size() == 2; }, 5000));
   const QStringList extracted = ShellClipboard::Get().paths;
 
-  // Dragged back onto the list, they are refused.
+  // Dragged back onto the list, they are refused, and so is the archive.
   std::unique_ptr<QMimeData> dragged(ShellClipboard::MakeMimeData(extracted, false));
   QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list.viewport(), &enter);
@@ -675,9 +675,13 @@ TEST(ArcListView, ItsOwnEntriesDraggedOrPastedBackAreNotAddedAgain) {
   QDropEvent drop(QPointF(20, 20), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list.viewport(), &drop);
   EXPECT_FALSE(drop.isAccepted());
+  std::unique_ptr<QMimeData> itself(ShellClipboard::MakeMimeData({zip}, false));
+  QDragEnterEvent enterItself(QPoint(20, 20), Qt::CopyAction, itself.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &enterItself);
+  EXPECT_FALSE(enterItself.isAccepted());
 
-  // Pasted beside a file from elsewhere, only that file goes in.
-  ShellClipboard::Put(QStringList{extracted.first(), dir.filePath(QStringLiteral("more/new.txt"))}, false);
+  // Pasted beside a folder from elsewhere that holds the archive, only the folder's other files go in.
+  ShellClipboard::Put(QStringList{extracted.first(), dir.filePath(QStringLiteral("more"))}, false);
   QSignalSpy listed(&list, &TArcListView::Listed);
   Press(&list, Qt::Key_V, Qt::ControlModifier);
   ASSERT_TRUE(listed.wait(5000));
@@ -685,7 +689,7 @@ TEST(ArcListView, ItsOwnEntriesDraggedOrPastedBackAreNotAddedAgain) {
   QStringList rows = Rows(list);
   rows.sort();
   EXPECT_EQ(rows,
-            (QStringList{QStringLiteral("new.txt"), QStringLiteral("sub/nested.txt"), QStringLiteral("top.txt")}));
+            (QStringList{QStringLiteral("more/new.txt"), QStringLiteral("sub/nested.txt"), QStringLiteral("top.txt")}));
   EXPECT_TRUE(answers.warnings.isEmpty());
   Prompt::SetResponder(nullptr);
 }
