@@ -8,8 +8,7 @@ void* BulkMemory::Map(size_t bytes) {
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED)
     throw std::bad_alloc();
-  // Both are hints: without them the pages still come, one fault at a time.
-  madvise(block, bytes, MADV_HUGEPAGE);
+    // A hint: without it the pages still come, one fault at a time.
 #ifdef MADV_POPULATE_WRITE
   madvise(block, bytes, MADV_POPULATE_WRITE);
 #endif

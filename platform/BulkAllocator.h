@@ -1,9 +1,9 @@
 #pragma once
 // An allocator for the large arrays a big listing fills at once (tens of
 // thousands of entries): blocks of BulkMemory::Threshold bytes and more are
-// mapped with their pages made present in one go (huge pages where the
-// system offers them) instead of a page fault for every 4 KiB as they are
-// first written. Smaller blocks come from the ordinary heap.
+// mapped with their pages made present in one go instead of a page fault
+// for every 4 KiB as they are first written. Smaller blocks come from the
+// ordinary heap.
 // Threading: any thread.
 
 #include <cstddef>
