@@ -195,8 +195,13 @@ bool TKvCatalog::GetThumbnail(QImage& dest, const QString& path, QSize& size) {
   if (!Maker)
     return false;
   const int found = Items.Find(path, ThumbBoxWidth, ThumbBoxHeight);
-  if (found >= 0 && LoadEntry(dest, found, size))
-    return true;
+  if (found >= 0) {
+    if (LoadEntry(dest, found, size))
+      return true;
+    // A damaged entry would be found first again on every visit, and the
+    // one made now stored beside it each time.
+    DeleteEntry(found);
+  }
   Maker->BoxWidth = ThumbBoxWidth;
   Maker->BoxHeight = ThumbBoxHeight;
   if (Box.size() != QSize(ThumbBoxWidth, ThumbBoxHeight))

@@ -280,10 +280,12 @@ TEST_F(Catalog, DamagedCatalogOnDiskIsReadAsFarAsItIsSound) {
   catalog.SetFolder(QString());
   catalog.SetFolder(folder);
   ASSERT_EQ(catalog.Items.Count(), 1);
-  // A broken stored JPEG is made again (and stored again).
+  // A broken stored JPEG is made again, and stored in place of the broken one.
   QImage tile = Tile();
   QSize size;
   ASSERT_TRUE(catalog.GetThumbnail(tile, big, size));
   EXPECT_EQ(size, QSize(400, 300));
-  EXPECT_EQ(catalog.Items.Count(), 2);
+  ASSERT_EQ(catalog.Items.Count(), 1);
+  QImage stored;
+  EXPECT_TRUE(catalog.Items.Item(0).DecodeTo(stored));
 }
