@@ -8,9 +8,7 @@
 #include <QTime>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 namespace {
@@ -119,9 +117,8 @@ public:
   void Reserve(size_t units) { FBytes.reserve(FWide ? 2 * units : units); }
   void Clear() { FBytes.clear(); }
 
-  static char Folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 private:
+  static char Folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
   void Unit(char16_t u) {
     char* out = Grow(1);
     if (FWide)
@@ -138,46 +135,6 @@ private:
   bool FWide;
   std::vector<char> FBytes;
   size_t FStart = 0;
-};
-
-// A narrow key as the pieces it is made of, ordered as SortKeys orders the
-// key written out, without writing it: for the check of stored order.
-class KeyPieces {
-public:
-  void Clear() { FCount = 0; }
-  void Begin() { Clear(); }
-  void Separator() { Add(QByteArrayView(&kLowest, 1)); }
-  void Highest() { Add(QByteArrayView(&kHighest, 1)); }
-  void Bytes(QByteArrayView bytes) { Add(bytes); }
-  static int Compare(const KeyPieces& a, const KeyPieces& b) {
-    int pa = 0, pb = 0;
-    qsizetype oa = 0, ob = 0;
-    for (;;) {
-      while (pa < a.FCount && oa == a.FPieces[pa].size()) {
-        ++pa;
-        oa = 0;
-      }
-      while (pb < b.FCount && ob == b.FPieces[pb].size()) {
-        ++pb;
-        ob = 0;
-      }
-      const bool endA = pa == a.FCount, endB = pb == b.FCount;
-      if (endA || endB)
-        return endA == endB ? 0 : endA ? -1 : 1;
-      const auto ca = static_cast<unsigned char>(SortKeys::Folded(a.FPieces[pa][oa++]));
-      const auto cb = static_cast<unsigned char>(SortKeys::Folded(b.FPieces[pb][ob++]));
-      if (ca != cb)
-        return ca < cb ? -1 : 1;
-    }
-  }
-
-private:
-  static constexpr char kLowest = 0;
-  static constexpr char kHighest = char(0xFF);
-  void Add(QByteArrayView piece) { FPieces[FCount++] = piece; }
-
-  std::array<QByteArrayView, 6> FPieces;
-  int FCount = 0;
 };
 
 // The name and folder parts of the entry's path, as bytes.
@@ -215,8 +172,7 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
   for (size_t i = 0; i < items.size() && !wide; ++i)
     wide = !SortKeys::IsAscii(items[i]->RawFileName());
   const bool numeric = column == colSize || column == colTime || column == colRatio;
-  // Writes the row's key into keys (SortKeys or KeyPieces); answers its number.
-  auto addKey = [&](TArchiveItem* item, auto& keys) {
+  auto makeRow = [&](TArchiveItem* item, SortKeys& keys) {
     const QByteArrayView path = item->RawFileName();
     QByteArrayView name, folder;
     NameAndFolder(path, name, folder);
@@ -234,8 +190,7 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
         keys.Separator();
         break;
       case colType:
-        if constexpr (std::is_same_v<std::decay_t<decltype(keys)>, SortKeys>)
-          keys.Text(item->TypeName());
+        keys.Text(item->TypeName());
         keys.Separator();
         break;
       case colSize:
@@ -258,10 +213,6 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
       number = TimeKey(*item);
     else if (column == colRatio)
       number = -item->Ratio();
-    return number;
-  };
-  auto makeRow = [&](TArchiveItem* item, SortKeys& keys) {
-    const qint64 number = addKey(item, keys);
     return Row{item, number, keys.End()};
   };
   auto order = [&](const Row& a, const SortKeys& aKeys, const Row& b, const SortKeys& bKeys) {
@@ -272,27 +223,8 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
   };
 
   // Archivers often store entries in this very order: one pass over
-  // neighbours tells, with the keys of two rows at a time (ASCII keys
-  // compared from their pieces).
-  if (!wide) {
-    KeyPieces previousKeys, keys;
-    qint64 previousNumber = 0;
-    bool inOrder = true;
-    for (size_t i = 0; i < items.size() && inOrder; ++i) {
-      keys.Clear();
-      const qint64 number = addKey(items[i], keys);
-      if (i > 0) {
-        int r = numeric ? Sign(previousNumber - number) : 0;
-        if (r == 0)
-          r = KeyPieces::Compare(previousKeys, keys);
-        inOrder = (ascending ? r : -r) <= 0;
-      }
-      previousNumber = number;
-      std::swap(previousKeys, keys);
-    }
-    if (inOrder)
-      return;
-  } else {
+  // neighbours tells, with the keys of two rows at a time.
+  {
     SortKeys previousKeys(wide), keys(wide);
     Row previous{};
     bool inOrder = true;
