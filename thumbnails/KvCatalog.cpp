@@ -141,9 +141,10 @@ void TKvCatalog::SetFolder(const QString& path) {
   if (Enabled) {
     try {
       Items.LoadFromFile(FileName);
-      Prune();
     } catch (const KvError&) {
+      // Missing or damaged: what was read before the damage is kept.
     }
+    Prune();
   } else if (Items.Count() > 0) {
     Items.Clear();
   }

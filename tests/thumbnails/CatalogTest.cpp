@@ -288,4 +288,16 @@ TEST_F(Catalog, DamagedCatalogOnDiskIsReadAsFarAsItIsSound) {
   ASSERT_EQ(catalog.Items.Count(), 1);
   QImage stored;
   EXPECT_TRUE(catalog.Items.Item(0).DecodeTo(stored));
+
+  // What was read before the damage is pruned as a sound catalog would be.
+  const QString gone = AddJpeg("gone.jpg");
+  TCatalogItems cut;
+  cut.Add(gone, 400, 300, Picture(160, 120));
+  cut.Add(big, 400, 300, Picture(160, 120));
+  const QByteArray bytes = cut.SaveToStream();
+  catalog.SetFolder(QString());
+  Write(catalog.CatalogName(folder), bytes.left(bytes.size() - 10));
+  ASSERT_TRUE(QFile::remove(gone));
+  catalog.SetFolder(folder);
+  EXPECT_EQ(catalog.Items.Count(), 0);
 }

@@ -107,8 +107,7 @@ QByteArray Png(quint32 width, quint32 height, int inflated) {
   qToBigEndian(height, header.data() + 4);
   header[8] = 8;  // bit depth; colour type 0 (grey)
   const QByteArray stream = qCompress(QByteArray(inflated, '\0'), 9).mid(4);
-  return QByteArray("\x89PNG\r\n\x1A\n") + PngChunk("IHDR", header) + PngChunk("IDAT", stream) +
-         PngChunk("IEND", {});
+  return QByteArray("\x89PNG\r\n\x1A\n") + PngChunk("IHDR", header) + PngChunk("IDAT", stream) + PngChunk("IEND", {});
 }
 
 QByteArray HugeGif() {
@@ -158,16 +157,16 @@ QString BadName() { return FileName::Decode(QByteArray("bad\xFF\xFE-name.jpg"));
 std::map<QString, bool> WriteHostileFiles(const QDir& dir) {
   std::map<QString, bool> expected;
   const auto path = [&](const QString& name) { return dir.filePath(name); };
-  for (const char* name : {"fifo.jpg", "fifo.txt", "fifo.png", "fifo.mp3"}) {
+  for (const char* name : {"fifo.jpg", "fifo.txt", "fifo.png", "fifo.mp3", "fifo.html"}) {
     EXPECT_EQ(::mkfifo(FileName::Encode(path(name)).constData(), 0600), 0);
     expected[name] = false;
   }
-  for (const char* name : {"socket.png", "socket.txt"}) {
+  for (const char* name : {"socket.png", "socket.txt", "socket.htm"}) {
     MakeSocket(path(name));
     expected[name] = false;
   }
   const std::pair<const char*, const char*> devices[] = {
-      {"zero.txt", "/dev/zero"}, {"zero.jpg", "/dev/zero"}, {"random.txt", "/dev/urandom"},
+      {"zero.txt", "/dev/zero"},      {"zero.jpg", "/dev/zero"}, {"random.txt", "/dev/urandom"},
       {"random.jpg", "/dev/urandom"}, {"loop.jpg", "loop2.jpg"}, {"loop2.jpg", "loop.jpg"},
   };
   for (const auto& [name, target] : devices) {
@@ -248,8 +247,7 @@ protected:
     beat.start(10);
     list.SetStyle(ShellListView::vsTile);
     icons.SetMode(mode);
-    const bool done =
-        QTest::qWaitFor([&] { return settled.size() >= list.Count() && !icons.WorkerRunning(); }, 20000);
+    const bool done = QTest::qWaitFor([&] { return settled.size() >= list.Count() && !icons.WorkerRunning(); }, 20000);
     EXPECT_TRUE(done) << settled.size() << " of " << list.Count() << " settled";
     // A failed item painted again is not queued again.
     for (int i = 0; i < list.Count(); ++i)
