@@ -159,9 +159,15 @@ bool TThumbnail::MakeImage(QImage& dest, const QString& path) {
 }
 
 bool TThumbnail::DecodeJpeg(const QString& path) {
-  const RegularFileRead file = ReadRegularFile(path, MaxSourceBytes);
+  // The header first: a large file that is no JPEG, or one too large to
+  // decode, is not read whole.
+  const RegularFileRead head = ReadRegularFilePrefix(path, MaxJpegHeaderBytes);
   QSize full;
-  if (file.result != RegularFileRead::Read || !JpegCodec::ReadSize(file.data, full))
+  if (head.result != RegularFileRead::Read || !JpegCodec::ReadSize(head.data, full) ||
+      qint64(full.width()) * full.height() > JpegCodec::MaxPixels)
+    return false;
+  const RegularFileRead file = head.data.size() < MaxJpegHeaderBytes ? head : ReadRegularFile(path, MaxSourceBytes);
+  if (file.result != RegularFileRead::Read)
     return false;
   const int orientation = JpegCodec::ReadOrientation(file.data);
   const bool turned = orientation >= 5;

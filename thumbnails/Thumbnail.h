@@ -50,6 +50,9 @@ public:
   static constexpr qint64 MaxTextBytes = 256 * 1024;
   // Pictures and MP3 files above this are not read for a thumbnail.
   static constexpr qint64 MaxSourceBytes = qint64(512) * 1024 * 1024;
+  // A JPEG's size is read from at most this much of its start (room for
+  // large colour profiles before the frame header).
+  static constexpr qint64 MaxJpegHeaderBytes = qint64(16) * 1024 * 1024;
 
 protected:
   virtual bool DrawFolder(QImage& bitmap, const QString& path);
