@@ -144,6 +144,9 @@ bool TThumbnail::MakeImage(QImage& dest, const QString& path) {
   return Make(dest, [&] {
     const QString ext = LowerExtension(path);
     if (ext == QLatin1String(".bmp")) {
+      // A large file that is no bitmap is not read whole.
+      if (!ReadRegularFilePrefix(path, 2).data.startsWith("BM"))
+        return false;
       const RegularFileRead file = ReadRegularFile(path, MaxSourceBytes);
       if (file.result != RegularFileRead::Read || !BmpReader::Decode(file.data, Work))
         return false;

@@ -191,10 +191,12 @@ std::map<QString, bool> WriteHostileFiles(const QDir& dir) {
     Write(path(name), bytes);
     expected[name] = QLatin1String(name) == QLatin1String("junk.txt");  // junk still makes a text card
   }
-  // 400 MB of nothing named like a photograph (sparse: no disk taken).
-  Write(path("sparse.jpg"), {});
-  EXPECT_EQ(::truncate(FileName::Encode(path("sparse.jpg")).constData(), 400 << 20), 0);
-  expected["sparse.jpg"] = false;
+  // 400 MB of nothing named like a picture (sparse: no disk taken).
+  for (const char* name : {"sparse.jpg", "sparse.bmp"}) {
+    Write(path(name), {});
+    EXPECT_EQ(::truncate(FileName::Encode(path(name)).constData(), 400 << 20), 0);
+    expected[name] = false;
+  }
   // Damaged pictures show what could be read, or nothing; either is fine here.
   for (const char* fixture : {"jpeg/pil_truncated_jpeg.jpg", "bmp/b_shortfile.bmp", "png/xd9n2c08.png"})
     QFile::copy(TestSupport::Fixture(fixture), path(QFileInfo(fixture).fileName()));
