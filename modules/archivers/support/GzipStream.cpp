@@ -1,6 +1,7 @@
 #include "modules/archivers/support/GzipStream.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,8 +10,25 @@ namespace arc {
 
 namespace {
 
-constexpr size_t kBlock = 64 * 1024;
+constexpr size_t kInputBlock = 128 * 1024;
+// Each callback costs libarchive a pass over its read-ahead state, so the
+// inflated data goes out in large pieces.
+constexpr size_t kOutputBlock = 256 * 1024;
 constexpr unsigned char kMagic[] = {0x1f, 0x8b, 0x08};
+constexpr size_t kNameMax = 1023;
+
+enum HeaderFlag : unsigned char {
+  kHeaderCrc = 0x02,
+  kExtra = 0x04,
+  kName = 0x08,
+  kComment = 0x10,
+  kReserved = 0xe0,
+};
+
+uint32_t Little32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -22,15 +40,11 @@ bool GzipStream::Starts(const std::string& file) {
 }
 
 GzipStream::GzipStream(const std::string& file)
-    : fd_(open(file.c_str(), O_RDONLY | O_CLOEXEC)), nameBuffer_(1024, 0), input_(kBlock), output_(kBlock) {
-  // 16 + 15: a gzip wrapper around the largest window; zlib checks the
-  // trailer's CRC and length itself.
-  started_ = fd_.ok() && inflateInit2(&zip_, 16 + 15) == Z_OK;
-  if (started_) {
-    header_.name = nameBuffer_.data();
-    header_.name_max = static_cast<uInt>(nameBuffer_.size() - 1);
-    inflateGetHeader(&zip_, &header_);
-  }
+    : fd_(open(file.c_str(), O_RDONLY | O_CLOEXEC)), input_(kInputBlock), output_(kOutputBlock) {
+  // Raw deflate: the gzip header and trailer are read here, and the CRC is
+  // taken with libdeflate's, several times faster than zlib's and otherwise
+  // the largest cost of a listing.
+  started_ = fd_.ok() && inflateInit2(&zip_, -15) == Z_OK;
 }
 
 GzipStream::~GzipStream() {
@@ -63,12 +77,6 @@ bool GzipStream::Finish() {
   return error_.empty();
 }
 
-time_t GzipStream::modified() const { return header_.done == 1 ? static_cast<time_t>(header_.time) : 0; }
-
-std::string GzipStream::name() const {
-  return header_.done == 1 && header_.name ? std::string(reinterpret_cast<const char*>(nameBuffer_.data())) : "";
-}
-
 bool GzipStream::FillInput() {
   if (inputEnded_)
     return true;
@@ -86,23 +94,120 @@ bool GzipStream::FillInput() {
   return true;
 }
 
+bool GzipStream::NextByte(unsigned char& byte) {
+  if (zip_.avail_in == 0 && (!FillInput() || zip_.avail_in == 0)) {
+    if (error_.empty())
+      error_ = "truncated gzip input";
+    return false;
+  }
+  byte = *zip_.next_in++;
+  --zip_.avail_in;
+  return true;
+}
+
+bool GzipStream::HeaderByte(unsigned char& byte) {
+  if (!NextByte(byte))
+    return false;
+  header_.push_back(byte);
+  return true;
+}
+
+// The caller has seen the magic bytes.
+bool GzipStream::ReadHeader() {
+  header_.clear();
+  unsigned char fixed[10];
+  for (auto& byte : fixed)
+    if (!HeaderByte(byte))
+      return false;
+  const unsigned char flags = fixed[3];
+  if (fixed[2] != kMagic[2] || (flags & kReserved)) {
+    error_ = fixed[2] != kMagic[2] ? "damaged gzip data: unknown compression method"
+                                   : "damaged gzip data: unknown header flags set";
+    return false;
+  }
+  unsigned char byte = 0;
+  if (flags & kExtra) {
+    unsigned char size[2];
+    if (!HeaderByte(size[0]) || !HeaderByte(size[1]))
+      return false;
+    for (unsigned left = size[0] | size[1] << 8; left > 0; --left)
+      if (!HeaderByte(byte))
+        return false;
+  }
+  std::string name;
+  if (flags & kName) {
+    while (HeaderByte(byte) && byte != 0)
+      if (name.size() < kNameMax)
+        name.push_back(static_cast<char>(byte));
+    if (!error_.empty())
+      return false;
+  }
+  if (flags & kComment) {
+    while (HeaderByte(byte) && byte != 0) {
+    }
+    if (!error_.empty())
+      return false;
+  }
+  if (flags & kHeaderCrc) {
+    const uint32_t expected = libdeflate_crc32(0, header_.data(), header_.size()) & 0xffff;
+    unsigned char crc[2];
+    if (!NextByte(crc[0]) || !NextByte(crc[1]))
+      return false;
+    if (static_cast<uint32_t>(crc[0] | crc[1] << 8) != expected) {
+      error_ = "damaged gzip data: header crc mismatch";
+      return false;
+    }
+  }
+  if (firstMember_) {
+    name_ = name;
+    modified_ = static_cast<time_t>(Little32(fixed + 4));
+    firstMember_ = false;
+  }
+  inflateReset(&zip_);
+  crc_ = 0;
+  length_ = 0;
+  return true;
+}
+
+bool GzipStream::ReadTrailer() {
+  unsigned char trailer[8];
+  for (auto& byte : trailer)
+    if (!NextByte(byte))
+      return false;
+  if (Little32(trailer) != crc_)
+    error_ = "damaged gzip data: incorrect data check";
+  else if (Little32(trailer + 4) != length_)
+    error_ = "damaged gzip data: incorrect length check";
+  return error_.empty();
+}
+
 long GzipStream::Inflate() {
   if (!error_.empty())
     return -1;
   zip_.next_out = output_.data();
   zip_.avail_out = static_cast<uInt>(output_.size());
   while (zip_.avail_out > 0 && !ended_) {
+    if (!inMember_) {
+      if (!ReadHeader())
+        break;
+      inMember_ = true;
+    }
     if (zip_.avail_in == 0 && !FillInput())
       break;
+    unsigned char* const from = zip_.next_out;
     const int r = inflate(&zip_, Z_NO_FLUSH);
+    const size_t produced = static_cast<size_t>(zip_.next_out - from);
+    crc_ = libdeflate_crc32(crc_, from, produced);
+    length_ += static_cast<uint32_t>(produced);
     if (r == Z_STREAM_END) {
+      inMember_ = false;
+      if (!ReadTrailer())
+        break;
       // Another member may follow; other bytes after a member are ignored,
       // as libarchive does.
       if (zip_.avail_in < 2 && !FillInput())
         break;
-      if (zip_.avail_in >= 2 && zip_.next_in[0] == kMagic[0] && zip_.next_in[1] == kMagic[1])
-        inflateReset(&zip_);
-      else
+      if (zip_.avail_in < 2 || zip_.next_in[0] != kMagic[0] || zip_.next_in[1] != kMagic[1])
         ended_ = true;
     } else if (r == Z_BUF_ERROR && zip_.avail_in == 0 && inputEnded_) {
       error_ = "truncated gzip input";

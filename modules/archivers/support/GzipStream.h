@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ public:
   const std::string& error() const { return error_; }
   // The original file name and time the first member's header keeps, or
   // "" and 0.
-  std::string name() const;
-  time_t modified() const;
+  const std::string& name() const { return name_; }
+  time_t modified() const { return modified_; }
 
 private:
   static la_ssize_t ReadCallback(archive* a, void* self, const void** buffer);
@@ -42,14 +43,24 @@ private:
   // end of the last member, -1 on damage.
   long Inflate();
   bool FillInput();
+  // The next input byte; false at the end of the file or on a read error.
+  bool NextByte(unsigned char& byte);
+  bool HeaderByte(unsigned char& byte);
+  bool ReadHeader();
+  bool ReadTrailer();
 
   Descriptor fd_;
   z_stream zip_{};
   bool started_ = false;
-  gz_header header_{};
-  std::vector<unsigned char> nameBuffer_;
   std::vector<unsigned char> input_;
   std::vector<unsigned char> output_;
+  std::vector<unsigned char> header_;  // the current member's header so far
+  bool inMember_ = false;
+  bool firstMember_ = true;
+  uint32_t crc_ = 0;
+  uint32_t length_ = 0;
+  std::string name_;
+  time_t modified_ = 0;
   bool inputEnded_ = false;
   bool ended_ = false;
   std::string error_;
