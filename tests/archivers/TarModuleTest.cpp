@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "ArchiveTestFiles.h"
 #include "ArchiverLibrary.h"
@@ -19,6 +20,32 @@ std::string Repeat(const std::string& piece, int times) {
   for (int i = 0; i < times; ++i)
     out += piece;
   return out;
+}
+
+enum GzipFlag : unsigned char { kHeaderCrc = 0x02, kExtra = 0x04, kName = 0x08, kComment = 0x10, kReserved = 0x20 };
+
+// A gzip member: a header with the fields flags asks for, then body (the
+// deflate data and the trailer); badHeaderCrc spoils the header's CRC.
+std::string GzipMember(unsigned char flags, const std::string& name, const std::string& body,
+                       bool badHeaderCrc = false) {
+  std::string member =
+      std::string("\x1f\x8b\x08", 3) + static_cast<char>(flags) + std::string(4, '\0') + std::string("\x00\x03", 2);
+  if (flags & kExtra)
+    member += std::string(
+        "\x06\x00"
+        "AB\x02\x00xy",
+        8);
+  if (flags & kName)
+    member += name + '\0';
+  if (flags & kComment)
+    member += std::string("a comment") + '\0';
+  if (flags & kHeaderCrc) {
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(member.data()), static_cast<uInt>(member.size())) ^
+                      (badHeaderCrc ? 1 : 0);
+    member += static_cast<char>(crc & 0xff);
+    member += static_cast<char>((crc >> 8) & 0xff);
+  }
+  return member + body;
 }
 
 class TarModule : public ::testing::Test {
@@ -128,6 +155,41 @@ TEST_F(TarModule, ReadsGzipStreamsOfSeveralMembers) {
   ASSERT_EQ(Names(entries), std::vector<std::string>{"note.txt"});
   EXPECT_EQ(entries[0].date, ((2021 - 1980) << 9) | (3 << 5) | 4);
   EXPECT_EQ(entries[0].time, (5 << 11) | (6 << 5) | 4);
+}
+
+// Every optional header field, in the first member and in a later one; a
+// header that fails its own CRC or sets a reserved flag is damage.
+TEST_F(TarModule, ReadsEveryGzipHeaderFieldAndChecksTheHeaderCrc) {
+  const std::string note = files.Path("note.txt");
+  WriteFile(note, "a note\n");
+  ASSERT_EQ(RunTool("gzip", {note}), 0);
+  const std::string made = ReadFile(note + ".gz");
+  ASSERT_EQ(made[3], static_cast<char>(kName));
+  const std::string body = made.substr(made.find('\0', 10) + 1);
+  const unsigned char every = kHeaderCrc | kExtra | kName | kComment;
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* listed;
+    int check;
+  } cases[] = {
+      {"every field", GzipMember(every, "every.txt", body), "every.txt", 1},
+      {"every field in the second member", GzipMember(kName, "first.txt", body) + GzipMember(every, "second.txt", body),
+       "first.txt", 1},
+      {"no name", GzipMember(kExtra, "", body), "data", 1},
+      {"a wrong header CRC", GzipMember(every, "every.txt", body, true), nullptr, 0},
+      {"a wrong header CRC in the second member",
+       GzipMember(kName, "first.txt", body) + GzipMember(every, "second.txt", body, true), nullptr, 0},
+      {"a reserved flag", GzipMember(kName | kReserved, "every.txt", body), nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string file = files.Path("member.txt.gz");
+    WriteFile(file, c.bytes);
+    EXPECT_EQ(tar.Check(file), c.check) << c.what;
+    if (c.listed) {
+      EXPECT_EQ(Names(tar.List(file, 0)), std::vector<std::string>{c.listed}) << c.what;
+    }
+  }
 }
 
 TEST_F(TarModule, ExtractsWithFoldersOrFlatAndKeepsFilesWithQ) {

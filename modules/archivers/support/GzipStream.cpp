@@ -11,8 +11,7 @@ namespace arc {
 namespace {
 
 constexpr size_t kInputBlock = 128 * 1024;
-// Each callback costs libarchive a pass over its read-ahead state, so the
-// inflated data goes out in large pieces.
+// Large pieces: fewer calls into libarchive and to the CRC.
 constexpr size_t kOutputBlock = 256 * 1024;
 constexpr unsigned char kMagic[] = {0x1f, 0x8b, 0x08};
 constexpr size_t kNameMax = 1023;
