@@ -92,8 +92,9 @@ protected:
     }
     ASSERT_FALSE(own.isNull());
     ASSERT_TRUE(InstanceBus::Send(own, BusMessage::CopyData(KVCD_OPEN_DEFERRED, path)));
-    if (done.isEmpty())
+    if (done.isEmpty()) {
       ASSERT_TRUE(done.wait(5000));
+    }
   }
   // Presses a key and waits for the step it starts.
   bool Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
