@@ -1,6 +1,7 @@
 #include "archivedriver/ArcListView.h"
 
 #include "archivedriver/ArcJobProgress.h"
+#include "archivedriver/ArcListDelegate.h"
 #include "archivedriver/ArchiveCtrls.h"
 #include "core/DateTimeFormat.h"
 #include "core/Useful_R.h"
@@ -106,6 +107,7 @@ TArcListView::TArcListView(QWidget* parent)
   setDragEnabled(false);
   setAcceptDrops(false);
   setModel(FModel);
+  setItemDelegate(new TArcListDelegate(this));
   header()->setSectionsClickable(true);
   header()->setStretchLastSection(false);
   for (int i = 0; i < TArcListRules::ColumnCount; ++i)

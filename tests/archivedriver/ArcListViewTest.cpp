@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolButton>
 
@@ -277,6 +278,25 @@ TEST(ArcListView, ListsSortsByHeaderClicksAndKeepsColumnWidths) {
   TArchiveView again;
   EXPECT_EQ(again.ArcList()->columnWidth(3), 77);
   EXPECT_EQ(again.ArcList()->columnWidth(0), 140);
+}
+
+TEST(ArcListView, CellsLookAsTheStyleDrawsThem) {
+  ScratchArchive archive(QStringLiteral("zip_la_unzip_test_basic.zip"));
+  TArcListView list;
+  list.resize(520, 160);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(OpenAndWait(list, archive.path()));
+  ASSERT_GE(list.ListModel()->rowCount(), 3);
+  // Narrow name and folder columns elide; size and ratio stay right-aligned.
+  list.setColumnWidth(TArcListRules::colName, 46);
+  list.setColumnWidth(TArcListRules::colFolder, 30);
+  list.selectionModel()->setCurrentIndex(list.ListModel()->index(1, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const QImage light = list.viewport()->grab().toImage();
+  list.setItemDelegate(new QStyledItemDelegate(&list));
+  const QImage styled = list.viewport()->grab().toImage();
+  EXPECT_EQ(light, styled);
 }
 
 TEST(ArcListView, AnArchiveOfOneFileSelectsAndReportsItsEntry) {
