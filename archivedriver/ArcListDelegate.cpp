@@ -93,8 +93,8 @@ void TArcListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
       group = QPalette::Inactive;
-    painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                : QPalette::Text));
+    painter->setPen(
+        opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(opt.font);
     const QRect text = layout.text.translated(origin).adjusted(layout.textMargin, 0, -layout.textMargin, 0);
     const bool fits = SurelyFits(opt.fontMetrics, opt.text, text.width());
