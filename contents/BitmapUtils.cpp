@@ -188,6 +188,19 @@ void Rotate(QImage& bitmap, int rotateType) {
   bitmap = result;
 }
 
+void OrientByExif(QImage& bitmap, int orientation) {
+  switch (orientation) {
+    case 2: Rotate(bitmap, rtMirror); break;
+    case 3: Rotate(bitmap, rt180); break;
+    case 4: Rotate(bitmap, rtFlip); break;
+    case 5: Rotate(bitmap, rt90), Rotate(bitmap, rtMirror); break;
+    case 6: Rotate(bitmap, rt90); break;
+    case 7: Rotate(bitmap, rt90), Rotate(bitmap, rtFlip); break;
+    case 8: Rotate(bitmap, rt270); break;
+    default: break;
+  }
+}
+
 void Resample(QImage& dest, int dx, int dy, int dw, int dh, const QImage& src, int sx, int sy, int sw, int sh) {
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || src.isNull() || dest.isNull())
     return;

@@ -24,6 +24,9 @@ enum : int {
 // empty bitmap, "Illegal Bitmap" for a pixel size it cannot move and
 // "Error RotateType" for a type outside 0..4.
 void Rotate(QImage& bitmap, int rotateType);
+// Turns a decoded photograph as its EXIF orientation (2..8) says, so one
+// taken sideways shows upright; other values leave it as it is.
+void OrientByExif(QImage& bitmap, int orientation);
 
 // Scales src into dest so that it fits maxWidth x maxHeight, keeping the
 // aspect ratio (enlarges too).

@@ -62,20 +62,6 @@ int ProgressThunk(int num, int denom, intptr_t userData) {
   return 0;
 }
 
-// Turns a decoded JPEG as its EXIF orientation (2..8) says.
-void Orient(QImage& bitmap, int orientation) {
-  switch (orientation) {
-    case 2: Rotate(bitmap, rtMirror); break;
-    case 3: Rotate(bitmap, rt180); break;
-    case 4: Rotate(bitmap, rtFlip); break;
-    case 5: Rotate(bitmap, rt90), Rotate(bitmap, rtMirror); break;
-    case 6: Rotate(bitmap, rt90); break;
-    case 7: Rotate(bitmap, rt90), Rotate(bitmap, rtFlip); break;
-    case 8: Rotate(bitmap, rt270); break;
-    default: break;
-  }
-}
-
 bool Turned(int orientation) { return orientation >= 5; }
 
 // Owns the two blocks a plug-in hands back.
@@ -225,7 +211,7 @@ PictureOutcome TPlugIn::LoadBuiltIn(const QString& ext, const QByteArray& data, 
     const PictureOutcome outcome = JpegCodec::Decode(data, bitmap, scale, request.stop);
     if (!outcome)
       return outcome;
-    Orient(bitmap, orientation);
+    OrientByExif(bitmap, orientation);
     fullSize = Turned(orientation) ? full.transposed() : full;
     return outcome;
   }

@@ -55,21 +55,6 @@ bool IsJpegExtension(const QString& ext) {
   return ext == QLatin1String(".jpg") || ext == QLatin1String(".jpe") || ext == QLatin1String(".jpeg");
 }
 
-// Turns a decoded JPEG as its EXIF orientation (2..8) says, so photographs
-// taken sideways are thumbnailed upright.
-void Orient(QImage& bitmap, int orientation) {
-  switch (orientation) {
-    case 2: Rotate(bitmap, rtMirror); break;
-    case 3: Rotate(bitmap, rt180); break;
-    case 4: Rotate(bitmap, rtFlip); break;
-    case 5: Rotate(bitmap, rt90), Rotate(bitmap, rtMirror); break;
-    case 6: Rotate(bitmap, rt90); break;
-    case 7: Rotate(bitmap, rt90), Rotate(bitmap, rtFlip); break;
-    case 8: Rotate(bitmap, rt270); break;
-    default: break;
-  }
-}
-
 bool OnUiThread() {
   return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
@@ -180,7 +165,7 @@ bool TThumbnail::DecodeJpeg(const QString& path) {
                            : JpegCodec::ChooseScale(full.width(), full.height(), BoxWidth, BoxHeight);
   if (!JpegCodec::Decode(file.data, Work, scale))
     return false;
-  Orient(Work, orientation);
+  OrientByExif(Work, orientation);
   if (turned)
     full.transpose();
   SourceWidth = full.width();

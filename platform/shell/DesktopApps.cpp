@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 bool DesktopApps::Read(const QString& desktopFile, DesktopApp* app, QStringList* mimeTypes) {
   QFile file(desktopFile);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -49,16 +51,15 @@ bool DesktopApps::Read(const QString& desktopFile, DesktopApp* app, QStringList*
   return type == QLatin1String("Application") && !hidden && !app->exec.isEmpty() && !app->name.isEmpty();
 }
 
-QList<DesktopApp> DesktopApps::ForMimeType(const QString& mimeType) {
-  static const QMimeDatabase database;
-  const QMimeType type = database.mimeTypeForName(mimeType);
-  QSet<QString> wanted{mimeType};
-  if (type.isValid())
-    for (const QString& ancestor : type.allAncestors())
-      wanted.insert(ancestor);
+namespace {
+
+// The shown applications of the XDG application folders that keep accepts,
+// sorted by name. Earlier folders win: the user's own entries hide the
+// system's of the same id.
+template <typename Keep>
+QList<DesktopApp> ShownApps(Keep keep) {
   QList<DesktopApp> apps;
   QSet<QString> seenIds;
-  // Earlier folders win: the user's own entries hide the system's.
   for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
     for (const QString& fileName : files) {
@@ -67,13 +68,8 @@ QList<DesktopApp> DesktopApps::ForMimeType(const QString& mimeType) {
       seenIds.insert(fileName);
       DesktopApp app;
       QStringList types;
-      if (!Read(folder + QLatin1Char('/') + fileName, &app, &types))
-        continue;
-      for (const QString& declared : types)
-        if (wanted.contains(declared)) {
-          apps.append(app);
-          break;
-        }
+      if (DesktopApps::Read(folder + QLatin1Char('/') + fileName, &app, &types) && keep(app, types))
+        apps.append(app);
     }
   }
   std::sort(apps.begin(), apps.end(),
@@ -81,22 +77,22 @@ QList<DesktopApp> DesktopApps::ForMimeType(const QString& mimeType) {
   return apps;
 }
 
+}  // namespace
+
+QList<DesktopApp> DesktopApps::ForMimeType(const QString& mimeType) {
+  static const QMimeDatabase database;
+  const QMimeType type = database.mimeTypeForName(mimeType);
+  QSet<QString> wanted{mimeType};
+  if (type.isValid())
+    for (const QString& ancestor : type.allAncestors())
+      wanted.insert(ancestor);
+  return ShownApps([&wanted](const DesktopApp&, const QStringList& types) {
+    return std::any_of(types.begin(), types.end(),
+                       [&wanted](const QString& declared) { return wanted.contains(declared); });
+  });
+}
+
 QList<DesktopApp> DesktopApps::InCategory(const QString& category) {
-  QList<DesktopApp> apps;
-  QSet<QString> seenIds;
-  for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
-    for (const QString& fileName : files) {
-      if (seenIds.contains(fileName))
-        continue;
-      seenIds.insert(fileName);
-      DesktopApp app;
-      QStringList types;
-      if (Read(folder + QLatin1Char('/') + fileName, &app, &types) && app.categories.contains(category))
-        apps.append(app);
-    }
-  }
-  std::sort(apps.begin(), apps.end(),
-            [](const DesktopApp& a, const DesktopApp& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
-  return apps;
+  return ShownApps(
+      [&category](const DesktopApp& app, const QStringList&) { return app.categories.contains(category); });
 }

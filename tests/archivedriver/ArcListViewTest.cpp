@@ -11,9 +11,9 @@
 #include "platform/FileName.h"
 #include "platform/Launch.h"
 #include "platform/ProfileFile.h"
-#include "platform/Prompt.h"
 #include "platform/shell/FileJob.h"
 #include "platform/shell/ShellClipboard.h"
+#include "support/RecordingResponder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,19 +50,6 @@ std::array<char, TArchiveItem::RecordSize> Record(const char* name, quint32 size
   std::memcpy(record.data(), &info, sizeof info);
   return record;
 }
-
-class Answers : public PromptResponder {
-public:
-  bool yes = true;
-  QStringList asked, warnings;
-  void ShowWarning(const QString& text) override { warnings << text; }
-  bool AskYesNo(const QString& text) override {
-    asked << text;
-    return yes;
-  }
-  bool InputBox(const QString&, const QString&, QString&) override { return false; }
-  bool FileDialog(FileDialogRequest&) override { return false; }
-};
 
 // Catches what the list hands to the desktop.
 struct Opened {
@@ -397,8 +384,7 @@ TEST(ArcListView, EntriesThatLeaveTheScratchFolderAreNotExtracted) {
 }
 
 TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
-  Answers answers;
-  Prompt::SetResponder(&answers);
+  RecordingResponder answers;
   QTemporaryDir dir;
   WriteText(dir.filePath(QStringLiteral("src/a.txt")), "a");
   WriteText(dir.filePath(QStringLiteral("src/b.txt")), "b");
@@ -416,14 +402,14 @@ TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
   list.selectionModel()->select(list.ListModel()->index(0, 0),
                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   const QString doomed = list.ListModel()->Item(0)->FileName();
-  answers.yes = false;
+  answers.answer = false;
   Press(&list, Qt::Key_Delete);
   EXPECT_EQ(list.ListModel()->rowCount(), 2);
-  answers.yes = true;
+  answers.answer = true;
   Press(&list, Qt::Key_Delete);
   ASSERT_TRUE(Settled(list));
-  ASSERT_EQ(answers.asked.size(), 2);
-  EXPECT_EQ(answers.asked.last(), QStringLiteral("選択しているファイルを削除します\r\nよろしいですか？"));
+  ASSERT_EQ(answers.questions.size(), 2);
+  EXPECT_EQ(answers.questions.last(), QStringLiteral("選択しているファイルを削除します\r\nよろしいですか？"));
   ASSERT_EQ(Rows(list).size(), 1);
   EXPECT_NE(Rows(list).first(), doomed);
   EXPECT_TRUE(answers.warnings.isEmpty());
@@ -443,12 +429,10 @@ TEST(ArcListView, DeleteAsksThenRemovesTheSelectedEntries) {
   ASSERT_TRUE(Settled(list));
   EXPECT_EQ(answers.warnings, QStringList{QStringLiteral("削除に失敗しました。")});
   EXPECT_EQ(ReadBytes(zip), onDisk);
-  Prompt::SetResponder(nullptr);
 }
 
 TEST(ArcListView, PastedFoldersAreAddedFileByFileUnderTheirOwnName) {
-  Answers answers;
-  Prompt::SetResponder(&answers);
+  RecordingResponder answers;
   QTemporaryDir dir;
   WriteText(dir.filePath(QStringLiteral("drop/pics/x/deep.txt")), "deep");
   WriteText(dir.filePath(QStringLiteral("drop/pics/top.txt")), "top");
@@ -474,7 +458,6 @@ TEST(ArcListView, PastedFoldersAreAddedFileByFileUnderTheirOwnName) {
   EXPECT_EQ(rows, (QStringList{QStringLiteral("pics/.hidden"), QStringLiteral("pics/top.txt"),
                                QStringLiteral("pics/x/deep.txt"), QStringLiteral("single.txt")}));
   EXPECT_TRUE(answers.warnings.isEmpty());
-  Prompt::SetResponder(nullptr);
 }
 
 TEST(ArcListView, OutsideChangesReloadAndAnOutsideDeleteEmptiesTheList) {
@@ -557,8 +540,7 @@ TEST(ArcListView, OpeningAnEntryIsAJobWithAProgressWindowThatCancels) {
 }
 
 TEST(ArcListView, OnAFullDiskAddAndDeleteLeaveTheArchiveAsItWasAndSaySo) {
-  Answers answers;
-  Prompt::SetResponder(&answers);
+  RecordingResponder answers;
   QTemporaryDir source;
   QByteArray noise(200 * 1024, '\0');
   QRandomGenerator random(7);
@@ -603,7 +585,6 @@ TEST(ArcListView, OnAFullDiskAddAndDeleteLeaveTheArchiveAsItWasAndSaySo) {
     ASSERT_TRUE(Settled(list));
     EXPECT_EQ(list.ListModel()->rowCount(), 2);
   }
-  Prompt::SetResponder(nullptr);
 }
 
 TEST(ArcListView, ANewerPreviewDropsOneStillWaitingForItsTurn) {
@@ -629,8 +610,7 @@ TEST(ArcListView, ANewerPreviewDropsOneStillWaitingForItsTurn) {
 TEST(ArcListView, ADeleteAskedForWhileAnEntryIsExtractedFollowsIt) {
   GatedModules gated;
   Opened opened;
-  Answers answers;
-  Prompt::SetResponder(&answers);
+  RecordingResponder answers;
   QTemporaryDir dir;
   const QString zip = dir.filePath(QStringLiteral("held.zip"));
   WriteText(zip, "zip");
@@ -644,7 +624,7 @@ TEST(ArcListView, ADeleteAskedForWhileAnEntryIsExtractedFollowsIt) {
   Press(&list, Qt::Key_Return);
   ASSERT_TRUE(list.ArchiveControl()->OperationRunning());
   Press(&list, Qt::Key_Delete);
-  EXPECT_EQ(answers.asked.size(), 1);
+  EXPECT_EQ(answers.questions.size(), 1);
   GatedModules::Release(zip);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.documents.isEmpty(); }, 5000));
   // The delete ran after the extraction, against the same archive.
@@ -659,12 +639,10 @@ TEST(ArcListView, ADeleteAskedForWhileAnEntryIsExtractedFollowsIt) {
   EXPECT_TRUE(commands[1].startsWith("write ") && commands[1].contains("\"held/one.txt\""))
       << commands[1].toStdString();
   EXPECT_TRUE(answers.warnings.isEmpty());
-  Prompt::SetResponder(nullptr);
 }
 
 TEST(ArcListView, TheArchiveAndItsOwnEntriesDraggedOrPastedBackAreNotAdded) {
-  Answers answers;
-  Prompt::SetResponder(&answers);
+  RecordingResponder answers;
   QTemporaryDir dir;
   WriteText(dir.filePath(QStringLiteral("src/sub/nested.txt")), "nested");
   WriteText(dir.filePath(QStringLiteral("src/top.txt")), "top");
@@ -711,12 +689,10 @@ TEST(ArcListView, TheArchiveAndItsOwnEntriesDraggedOrPastedBackAreNotAdded) {
   EXPECT_EQ(rows,
             (QStringList{QStringLiteral("more/new.txt"), QStringLiteral("sub/nested.txt"), QStringLiteral("top.txt")}));
   EXPECT_TRUE(answers.warnings.isEmpty());
-  Prompt::SetResponder(nullptr);
 }
 
 TEST(ArcListView, APasteAddsBesideTheEntriesThereAndOtherArchiversReadTheResult) {
-  Answers answers;
-  Prompt::SetResponder(&answers);
+  RecordingResponder answers;
   QTemporaryDir dir;
   WriteText(dir.filePath(QStringLiteral("src/a.txt")), "a");
   WriteText(dir.filePath(QStringLiteral("more/b.txt")), "b");
@@ -757,5 +733,4 @@ TEST(ArcListView, APasteAddsBesideTheEntriesThereAndOtherArchiversReadTheResult)
   // A plain tar stays plain.
   EXPECT_NE(ReadBytes(dir.filePath(QStringLiteral("kept.tar"))).left(2), QByteArray("\x1f\x8b"));
   EXPECT_TRUE(answers.warnings.isEmpty());
-  Prompt::SetResponder(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "platform/ProfileFile.h"
 #include "thumbnails/KvThumbnail.h"
 #include "thumbnails/ThumbBox.h"
+#include "MakerFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +53,10 @@ void SetModified(const QString& path, time_t when) {
   ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
-class Catalog : public ::testing::Test {
+class Catalog : public MakerFixture {
 protected:
   void SetUp() override {
-    ProfileFile ini(home.file("kivo.ini"));
-    examine.PlugIn()->AutoSusie = false;
-    examine.ReadSettings(ini);
-    maker.Examine = &examine;
+    MakerFixture::SetUp();
     folder = dir.path() + "/photos";
     ASSERT_TRUE(QDir().mkpath(folder));
   }
@@ -69,10 +67,6 @@ protected:
   }
   static QImage Tile() { return Picture(ThumbBoxWidth + 2, ThumbBoxHeight + 2, Qt::red); }
 
-  TestSupport::TempHome home;
-  QTemporaryDir dir;
-  TKvExamine examine;
-  TKvThumbnail maker;
   QString folder;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/shell/ShellListView.h"
 #include "thumbnails/KvCatalog.h"
 #include "thumbnails/KvThumbnail.h"
+#include "MakerFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -213,13 +214,10 @@ long PeakRssKb() {
   return usage.ru_maxrss;
 }
 
-class HostileFiles : public ::testing::Test {
+class HostileFiles : public MakerFixture {
 protected:
   void SetUp() override {
-    ProfileFile ini(home.file("kivo.ini"));
-    examine.PlugIn()->AutoSusie = false;
-    examine.ReadSettings(ini);
-    maker.Examine = &examine;
+    MakerFixture::SetUp();
     catalog.Maker = &maker;
   }
   // Qt cannot remove a name that is not UTF-8.
@@ -269,10 +267,6 @@ protected:
     return outcome;
   }
 
-  TestSupport::TempHome home;
-  QTemporaryDir dir;
-  TKvExamine examine;
-  TKvThumbnail maker;
   TKvCatalog catalog;
   ShellListView list;
 };

@@ -8,6 +8,7 @@
 #include "contents/MP3Info.h"
 #include "contents/TSPlug.h"
 #include "platform/ProfileFile.h"
+#include "MakerFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,22 +46,15 @@ QByteArray WithOrientation(QByteArray jpeg, int orientation) {
 
 int Gray(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)); }
 
-class Maker : public ::testing::Test {
+class Maker : public MakerFixture {
 protected:
   void SetUp() override {
-    ProfileFile ini(home.file("kivo.ini"));
-    examine.PlugIn()->AutoSusie = false;
-    examine.ReadSettings(ini);
-    maker.Examine = &examine;
+    MakerFixture::SetUp();
     dest = QImage(160, 120, QImage::Format_BGR888);
     dest.fill(Qt::red);
   }
   QString File(const QString& name) const { return dir.filePath(name); }
 
-  TestSupport::TempHome home;
-  QTemporaryDir dir;
-  TKvExamine examine;
-  TKvThumbnail maker;
   QImage dest;
 };
 

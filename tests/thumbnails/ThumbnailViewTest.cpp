@@ -12,6 +12,7 @@
 #include "platform/shell/ShellListView.h"
 #include "thumbnails/KvCatalog.h"
 #include "thumbnails/KvThumbnail.h"
+#include "MakerFixture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -104,13 +105,10 @@ TEST(ThumbCache, TwoInstancesTakeTwoFilesAndRemoveThemAtTheEnd) {
   EXPECT_FALSE(QFile::exists(folder + "Thumb2.tmp"));
 }
 
-class ThumbnailView : public ::testing::Test {
+class ThumbnailView : public MakerFixture {
 protected:
   void SetUp() override {
-    ProfileFile ini(home.file("kivo.ini"));
-    examine.PlugIn()->AutoSusie = false;
-    examine.ReadSettings(ini);
-    maker.Examine = &examine;
+    MakerFixture::SetUp();
     catalog.Maker = &maker;
     WriteFiles();
     list.resize(900, 700);
@@ -126,10 +124,6 @@ protected:
     Write(dir.filePath("broken.jpg"), "\xFF\xD8 not a picture");
   }
 
-  TestSupport::TempHome home;
-  QTemporaryDir dir;
-  TKvExamine examine;
-  TKvThumbnail maker;
   TKvCatalog catalog;
   ShellListView list;
 };
