@@ -410,7 +410,7 @@ FileOperations::Outcome FileOperations::RestoreFromTrash(const QStringList& path
   for (const QString& path : paths) {
     if (tally.Cancelled())
       break;
-    tally.Begin(QFileInfo(path).fileName());
+    tally.Begin(FileName::Display(QFileInfo(path).fileName()));
     QString restored, reason = QStringLiteral("ごみ箱の記録がありません。");
     const std::optional<TrashedItem> item = Trash::ItemAt(path);
     if (item && Trash::Restore(*item, &restored, &reason))
