@@ -20,6 +20,9 @@
 
 namespace {
 
+// Which volumes' own trashes count (all when empty).
+std::function<bool(const QString&)> gVolumeFilter;
+
 dev_t DeviceOf(const QString& path) {
   struct stat st;
   return lstat(FileName::Encode(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
@@ -161,6 +164,8 @@ bool Trash::MoveToTrash(const QString& path, QString* errorText) {
   return false;
 }
 
+void Trash::SetVolumeFilter(std::function<bool(const QString& rootPath)> accept) { gVolumeFilter = std::move(accept); }
+
 QStringList Trash::TrashDirs() {
   QStringList dirs;
   if (QFileInfo(HomeTrashDir()).isDir())
@@ -168,6 +173,8 @@ QStringList Trash::TrashDirs() {
   const QString uid = QString::number(getuid());
   // Every mount, not only the drives offered: any of them may hold a trash.
   for (const Volume& volume : MountTable::Read()) {
+    if (gVolumeFilter && !gVolumeFilter(volume.rootPath))
+      continue;
     const QString top = volume.rootPath == QLatin1String("/") ? QString() : volume.rootPath;
     for (const QString& dir : {top + QStringLiteral("/.Trash/") + uid, top + QStringLiteral("/.Trash-") + uid}) {
       struct stat st;

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include <functional>
 #include <optional>
 
 // One thing in a trash, as its .trashinfo records it.
@@ -22,6 +24,11 @@ public:
   // Every trash of the user that exists: the home trash first, then those
   // at the top folders of the mounted volumes.
   static QStringList TrashDirs();
+  // Which mounted volumes' own trashes count, by the volume's root; every
+  // one when none is set. Tests narrow it to volumes of their own, so that
+  // they neither list nor empty the trashes on the machine's real drives.
+  // Set it before any trash work starts.
+  static void SetVolumeFilter(std::function<bool(const QString& rootPath)> accept);
   // Everything in those trashes that has its .trashinfo.
   static QList<TrashedItem> Items();
   // The item lying at filePath (a path in some trash's files/).

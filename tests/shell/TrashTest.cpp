@@ -24,8 +24,15 @@ protected:
   void SetUp() override {
     previous_ = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data_.Path().toUtf8());
+    // Only the home trash of the test's own data folder: the real drives'
+    // trashes are neither listed nor emptied, nor those of other tests'
+    // volumes mounted meanwhile.
+    Trash::SetVolumeFilter([](const QString&) { return false; });
   }
-  void TearDown() override { qputenv("XDG_DATA_HOME", previous_); }
+  void TearDown() override {
+    Trash::SetVolumeFilter({});
+    qputenv("XDG_DATA_HOME", previous_);
+  }
 
   ShellTestFiles data_;
   ShellTestFiles files_;
@@ -118,6 +125,7 @@ TEST_F(TrashTest, FilesOnAnotherMountUseThatMountsOwnTrash) {
   ShellTestFiles mount;
   if (::mount("tmpfs", QFile::encodeName(mount.Path()).constData(), "tmpfs", 0, "size=1m") != 0)
     GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  Trash::SetVolumeFilter([root = mount.Path()](const QString& rootPath) { return rootPath == root; });
   const QString path = mount.Write("photo.jpg", "jpeg");
   const bool moved = Trash::MoveToTrash(path);
   const QString trashDir = mount.Path(QStringLiteral(".Trash-%1").arg(getuid()));
