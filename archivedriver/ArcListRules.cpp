@@ -15,6 +15,8 @@ namespace {
 
 int Sign(qint64 v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 }  // namespace
 
 QString TArcListRules::FolderText(const TArchiveItem& item) {
@@ -118,7 +120,6 @@ public:
   void Clear() { FBytes.clear(); }
 
 private:
-  static char Folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
   void Unit(char16_t u) {
     char* out = Grow(1);
     if (FWide)
@@ -154,6 +155,81 @@ qint64 TimeKey(const TArchiveItem& item) {
       !QTime::isValid(int(time >> 11), int((time >> 5) & 63), int(time & 31) * 2))
     return -1;
   return (qint64(date) << 16) | time;
+}
+
+// What the numeric columns order by; 0 for the others.
+qint64 NumberKey(const TArchiveItem& item, int column) {
+  switch (column) {
+    case TArcListRules::colSize: return item.Size();
+    case TArcListRules::colTime: return TimeKey(item);
+    case TArcListRules::colRatio: return -item.Ratio();
+    default: return 0;
+  }
+}
+
+// Where a and b first differ, byte for byte (the shorter one's length when one starts the other).
+qsizetype Mismatch(QByteArrayView a, QByteArrayView b) {
+  const qsizetype common = std::min(a.size(), b.size());
+  qsizetype i = 0;
+  for (; i + 8 <= common; i += 8) {
+    quint64 x, y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y)
+      break;
+  }
+  while (i < common && a[i] == b[i])
+    ++i;
+  return i;
+}
+
+// ASCII texts compared as their folded keys compare.
+int CompareFolded(QByteArrayView a, QByteArrayView b) {
+  const qsizetype common = std::min(a.size(), b.size());
+  for (qsizetype i = Mismatch(a, b); i < common; ++i) {
+    const unsigned char x = Folded(a[i]), y = Folded(b[i]);
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return Sign(a.size() - b.size());
+}
+
+// An empty folder comes after every other.
+int CompareFolders(QByteArrayView a, QByteArrayView b) {
+  if (a.isEmpty() || b.isEmpty())
+    return Sign(int(a.isEmpty()) - int(b.isEmpty()));
+  return CompareFolded(a, b);
+}
+
+bool HasSeparator(QByteArrayView text) {
+  for (const char c : text)
+    if (c == '/' || c == '\\')
+      return true;
+  return false;
+}
+
+// Two rows whose names are ASCII, in the order of their keys (the type column aside), without making them.
+int CompareAsciiRows(const TArchiveItem& a, const TArchiveItem& b, int column) {
+  const int r = Sign(NumberKey(a, column) - NumberKey(b, column));
+  if (r != 0)
+    return r;
+  const QByteArrayView pathA = a.RawFileName(), pathB = b.RawFileName();
+  // With no separator past their first difference both lie in one folder: every column then orders them by
+  // what follows it.
+  const qsizetype from = Mismatch(pathA, pathB);
+  if (!HasSeparator(pathA.sliced(from)) && !HasSeparator(pathB.sliced(from)))
+    return CompareFolded(pathA.sliced(from), pathB.sliced(from));
+  QByteArrayView nameA, folderA, nameB, folderB;
+  NameAndFolder(pathA, nameA, folderA);
+  NameAndFolder(pathB, nameB, folderB);
+  if (column == TArcListRules::colFolder) {
+    const int byFolder = CompareFolders(folderA, folderB);
+    return byFolder != 0 ? byFolder : CompareFolded(nameA, nameB);
+  }
+  int byName = column < 0 || column >= TArcListRules::ColumnCount ? CompareFolded(pathA, pathB) : 0;
+  if (byName == 0)
+    byName = CompareFolded(nameA, nameB);
+  return byName != 0 ? byName : CompareFolders(folderA, folderB);
 }
 
 }  // namespace
@@ -206,14 +282,7 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
       keys.Separator();
       addFolder();
     }
-    qint64 number = 0;
-    if (column == colSize)
-      number = item->Size();
-    else if (column == colTime)
-      number = TimeKey(*item);
-    else if (column == colRatio)
-      number = -item->Ratio();
-    return Row{item, number, keys.End()};
+    return Row{item, NumberKey(*item, column), keys.End()};
   };
   auto order = [&](const Row& a, const SortKeys& aKeys, const Row& b, const SortKeys& bKeys) {
     int r = numeric ? Sign(a.number - b.number) : 0;
@@ -223,17 +292,34 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
   };
 
   // Archivers often store entries in this very order: one pass over
-  // neighbours tells, with the keys of two rows at a time.
+  // neighbours tells. Two rows of ASCII names compare straight from their
+  // bytes; others by their keys, made once per row.
   {
     SortKeys previousKeys(wide), keys(wide);
     Row previous{};
+    bool previousKeyed = false;
     bool inOrder = true;
-    for (size_t i = 0; i < items.size() && inOrder; ++i) {
-      keys.Clear();
-      const Row row = makeRow(items[i], keys);
-      inOrder = i == 0 || order(previous, previousKeys, row, keys) <= 0;
-      previous = row;
-      std::swap(previousKeys, keys);
+    auto ascii = [&](size_t i) { return !wide || SortKeys::IsAscii(items[i]->RawFileName()); };
+    bool previousAscii = !items.empty() && ascii(0);
+    for (size_t i = 1; i < items.size() && inOrder; ++i) {
+      const bool rowAscii = ascii(i);
+      if (column != colType && previousAscii && rowAscii) {
+        const int r = CompareAsciiRows(*items[i - 1], *items[i], column);
+        inOrder = (ascending ? r : -r) <= 0;
+        previousKeyed = false;
+      } else {
+        if (!previousKeyed) {
+          previousKeys.Clear();
+          previous = makeRow(items[i - 1], previousKeys);
+        }
+        keys.Clear();
+        const Row row = makeRow(items[i], keys);
+        inOrder = order(previous, previousKeys, row, keys) <= 0;
+        previous = row;
+        std::swap(previousKeys, keys);
+        previousKeyed = true;
+      }
+      previousAscii = rowAscii;
     }
     if (inOrder)
       return;

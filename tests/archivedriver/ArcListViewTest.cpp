@@ -193,6 +193,18 @@ TEST(ArcListRules, SortOrderByEveryColumn) {
       {TArcListRules::colFolder, {"ab/x.txt", "a/y.txt"}, true, "a/y.txt ab/x.txt"},
       {TArcListRules::colName, {"b/Alpha.txt", "a/beta.txt", "c/beta.txt"}, true, "b/Alpha.txt a/beta.txt c/beta.txt"},
       {TArcListRules::colName, {"c/beta.txt", "a/beta.txt"}, true, "a/beta.txt c/beta.txt"},
+      {TArcListRules::colName, {"a/x.txt", "b/x.txt", "top/x.txt"}, false, "top/x.txt b/x.txt a/x.txt"},
+      {TArcListRules::colName, {"x.txt", "a/x.txt"}, true, "a/x.txt x.txt"},
+      {TArcListRules::colFolder, {"a/file2.txt", "a/File1.txt"}, true, "a/File1.txt a/file2.txt"},
+      // An ASCII name beside one beyond it ("\xc3\xa4" is "ä", after "z").
+      {TArcListRules::colFolder,
+       {"x/Apple.txt", "x/\xc3\xa4pfel.txt", "x/zulu.txt"},
+       true,
+       "x/Apple.txt x/zulu.txt x/\xc3\xa4pfel.txt"},
+      {TArcListRules::colFolder,
+       {"x/Apple.txt", "x/zulu.txt", "x/\xc3\xa4pfel.txt", "y/a.txt"},
+       true,
+       "x/Apple.txt x/zulu.txt x/\xc3\xa4pfel.txt y/a.txt"},
   };
   for (const auto& c : stored) {
     std::vector<TArchiveItem*> rows;
@@ -202,7 +214,7 @@ TEST(ArcListRules, SortOrderByEveryColumn) {
     QStringList names;
     for (const TArchiveItem* item : rows)
       names << item->FileName();
-    EXPECT_EQ(names.join(QLatin1Char(' ')), QString::fromLatin1(c.expected));
+    EXPECT_EQ(names.join(QLatin1Char(' ')), QString::fromUtf8(c.expected));
   }
 
   // Names beyond ASCII (and bytes that are not UTF-8) fold and order with the others.
