@@ -53,11 +53,6 @@ const TArcListDelegate::Layout& TArcListDelegate::LayoutFor(const QStyleOptionVi
 }
 
 void TArcListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  // A text rectangle fitted to each text (no row selection) is the style's own work.
-  if (!option.showDecorationSelected) {
-    QStyledItemDelegate::paint(painter, option, index);
-    return;
-  }
   QStyleOptionViewItem opt(option);
   opt.index = index;
   opt.features = QStyleOptionViewItem::HasDisplay;
@@ -102,15 +97,5 @@ void TArcListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                       fits ? opt.text : opt.fontMetrics.elidedText(opt.text, opt.textElideMode, text.width()));
   }
 
-  if (opt.state & QStyle::State_HasFocus) {
-    QStyleOptionFocusRect focus;
-    focus.QStyleOption::operator=(opt);
-    focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
-    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-    const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    focus.backgroundColor =
-        opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
-    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
-  }
   painter->restore();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // TArcListDelegate: draws the archive list's cells as the style's default
-// item does (panel, icon, elided text, focus frame), but with one plain
+// item does (panel, icon, elided text), but with one plain
 // drawText per cell instead of a text layout: a screen of 50,000-row
 // listing paints in a fraction of the time. Only one-line texts, the
 // icon on the left and left-to-right rows, which is all the list shows.
+// Cells are selected whole (the list selects rows) and draw no focus
+// frame: the list outlines its focused row whole.
 //
 // Threading: UI thread.
 

@@ -20,6 +20,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -93,14 +95,18 @@ QVariant TArcListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 TArcListView::TArcListView(QWidget* parent)
-    : QTreeView(parent),
+    : QTableView(parent),
       FControl(new TArchiveControl(this)),
       FModel(new TArcListModel(this)),
       FProgress(new TArcJobProgress(this)) {
-  setRootIsDecorated(false);
-  setItemsExpandable(false);
-  setUniformRowHeights(true);
-  setAllColumnsShowFocus(true);
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  // Tab leaves the list; the arrows move between rows.
+  setTabKeyNavigation(false);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(1);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -108,11 +114,14 @@ TArcListView::TArcListView(QWidget* parent)
   setAcceptDrops(false);
   setModel(FModel);
   setItemDelegate(new TArcListDelegate(this));
-  header()->setSectionsClickable(true);
-  header()->setStretchLastSection(false);
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setStretchLastSection(false);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int i = 0; i < TArcListRules::ColumnCount; ++i)
     setColumnWidth(i, DefaultWidths[i]);
-  connect(header(), &QHeaderView::sectionClicked, this, &TArcListView::ColumnClick);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TArcListView::ColumnClick);
+  FitRowHeight();
 
   // Every date-time text of the program shows hours and minutes from now on.
   SetLongTimeFormat(QStringLiteral("hh:mm"));
@@ -423,12 +432,81 @@ std::vector<const TArchiveItem*> TArcListView::SelectedItems() const {
 }
 
 void TArcListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QTreeView::currentChanged(current, previous);
+  QTableView::currentChanged(current, previous);
+  UpdateRow(previous.row());
+  UpdateRow(current.row());
   ItemChanged();
 }
 
+void TArcListView::UpdateRow(int row) {
+  if (row >= 0)
+    viewport()->update(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+}
+
+void TArcListView::FitRowHeight() {
+  // One height for every row, whatever the first shows: a line of Latin and Japanese text (whose font may
+  // stand taller) beside a small icon.
+  QStyleOptionViewItem cell;
+  initViewItemOption(&cell);
+  cell.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+  cell.text = QStringLiteral("Ag漢あ");
+  cell.decorationSize = QSize(ShellIcons::SmallSize, ShellIcons::SmallSize);
+  verticalHeader()->setDefaultSectionSize(
+      style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), this).height());
+}
+
+QModelIndex TArcListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = currentIndex();
+  const int rows = FModel->rowCount();
+  if (current.isValid() && rows > 0) {
+    if (action == MoveHome)
+      return FModel->index(0, current.column());
+    if (action == MoveEnd)
+      return FModel->index(rows - 1, current.column());
+  }
+  return QTableView::moveCursor(action, modifiers);
+}
+
+void TArcListView::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || !hasFocus())
+    return;
+  const int y = rowViewportPosition(current.row());
+  // The focused row is outlined from its first column to its last.
+  QStyleOptionViewItem row;
+  initViewItemOption(&row);
+  QStyleOptionFocusRect focus;
+  focus.QStyleOption::operator=(row);
+  focus.state |= QStyle::State_KeyboardFocusChange;
+  const QPalette::ColorGroup group = row.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+  focus.backgroundColor = row.palette.color(
+      group, selectionModel()->isRowSelected(current.row(), QModelIndex()) ? QPalette::Highlight : QPalette::Window);
+  const QHeaderView* columns = horizontalHeader();
+  const QRect outline(-columns->offset(), y, columns->length(), rowHeight(current.row()));
+  focus.rect = style()->visualRect(layoutDirection(), viewport()->rect(), outline);
+  QPainter painter(viewport());
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter);
+}
+
+void TArcListView::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  UpdateRow(currentIndex().row());
+}
+
+void TArcListView::focusOutEvent(QFocusEvent* event) {
+  QTableView::focusOutEvent(event);
+  UpdateRow(currentIndex().row());
+}
+
+void TArcListView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    FitRowHeight();
+}
+
 void TArcListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
-  QTreeView::selectionChanged(selected, deselected);
+  QTableView::selectionChanged(selected, deselected);
   ItemChanged();
 }
 
@@ -473,6 +551,16 @@ void TArcListView::keyPressEvent(QKeyEvent* event) {
       return;
     }
     case Qt::Key_Escape: clearSelection(); return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      // The columns scroll; the focus stays on its row.
+      if (mods == Qt::NoModifier) {
+        QScrollBar* bar = horizontalScrollBar();
+        const bool back = (event->key() == Qt::Key_Left) != isRightToLeft();
+        bar->setValue(bar->value() + (back ? -bar->singleStep() : bar->singleStep()));
+        return;
+      }
+      break;
     case Qt::Key_Delete: DeleteSelected(); return;
     default: break;
   }
@@ -485,7 +573,7 @@ void TArcListView::keyPressEvent(QKeyEvent* event) {
       default: break;
     }
   }
-  QTreeView::keyPressEvent(event);
+  QTableView::keyPressEvent(event);
 }
 
 void TArcListView::keyReleaseEvent(QKeyEvent* event) {
@@ -494,7 +582,7 @@ void TArcListView::keyReleaseEvent(QKeyEvent* event) {
     if (FFocusTimer.isActive())
       FFocusTimer.start(200);
   }
-  QTreeView::keyReleaseEvent(event);
+  QTableView::keyReleaseEvent(event);
 }
 
 void TArcListView::mousePressEvent(QMouseEvent* event) {
@@ -503,7 +591,7 @@ void TArcListView::mousePressEvent(QMouseEvent* event) {
     FPressed = true;
     FDragged = false;
   }
-  QTreeView::mousePressEvent(event);
+  QTableView::mousePressEvent(event);
 }
 
 void TArcListView::mouseMoveEvent(QMouseEvent* event) {
@@ -523,7 +611,7 @@ void TArcListView::mouseMoveEvent(QMouseEvent* event) {
     });
     return;
   }
-  QTreeView::mouseMoveEvent(event);
+  QTableView::mouseMoveEvent(event);
 }
 
 void TArcListView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -532,7 +620,7 @@ void TArcListView::mouseDoubleClickEvent(QMouseEvent* event) {
     OpenEntry(item);
     return;
   }
-  QTreeView::mouseDoubleClickEvent(event);
+  QTableView::mouseDoubleClickEvent(event);
 }
 
 void TArcListView::contextMenuEvent(QContextMenuEvent* event) {

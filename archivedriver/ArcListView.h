@@ -1,7 +1,8 @@
 #pragma once
 // TArcListView: the program's own list of an archive's entries, in report
 // form with six columns (name, folder, size, type, time, ratio). Rows are
-// drawn on demand from the control's items. Entries open, copy and drag out
+// drawn on demand from the control's items, and all have one height, so a
+// listing of any size is shown without laying out its rows first. Entries open, copy and drag out
 // as files extracted into the listing's private scratch folder; files
 // dropped or pasted onto it are added to the archive; Delete removes the
 // selected entries after a question. FocusChange reports the focused entry
@@ -23,7 +24,7 @@
 #include <QPoint>
 #include <QStringList>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <deque>
 #include <functional>
@@ -43,7 +44,7 @@ public:
   TArchiveItem* Item(int row) const;
   const std::vector<TArchiveItem*>& Items() const { return FItems; }
   // index and flags answer without asking rowCount and columnCount: the
-  // view lays out every row through them.
+  // view asks them for every cell it paints and every row it selects.
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -55,7 +56,7 @@ private:
   std::vector<TArchiveItem*> FItems;
 };
 
-class TArcListView : public QTreeView {
+class TArcListView : public QTableView {
   Q_OBJECT
 
 public:
@@ -129,6 +130,11 @@ protected:
   void dropEvent(QDropEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   struct Extraction {
@@ -142,6 +148,8 @@ private:
   void StartListing();
   void ShowListing(const std::vector<TArchiveItem*>& arranged, int status);
   void FocusFirstRow();
+  void FitRowHeight();
+  void UpdateRow(int row);
   void SortItems();
   void Reload();
   void ItemChanged();

@@ -45,8 +45,8 @@ int ShellIcons::IconIndexForType(const QString& mimeType) {
   const QIcon icon = ThemeIcon(database.mimeTypeForName(mimeType));
   const int index = static_cast<int>(icons_.size());
   icons_.append(icon);
-  small_.append(icon.pixmap(16, 16));
-  large_.append(icon.pixmap(32, 32));
+  small_.append(icon.pixmap(SmallSize, SmallSize));
+  large_.append(icon.pixmap(LargeSize, LargeSize));
   indexByType_.insert(mimeType, index);
   return index;
 }

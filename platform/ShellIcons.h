@@ -13,6 +13,8 @@
 class ShellIcons {
 public:
   static ShellIcons& Instance();
+  static constexpr int SmallSize = 16;
+  static constexpr int LargeSize = 32;
 
   // Index of the path's icon in both image lists. A path that is neither an
   // existing file nor folder is looked up by its name alone.

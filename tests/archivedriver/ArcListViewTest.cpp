@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -260,12 +261,12 @@ TEST(ArcListView, ListsSortsByHeaderClicksAndKeepsColumnWidths) {
     ASSERT_TRUE(WaitListed(*list));
     EXPECT_GE(list->ListModel()->rowCount(), 4);
     EXPECT_EQ(list->ListModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("名前"));
-    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
-                      QPoint(list->header()->sectionViewportPosition(0) + 10, 5));
+    QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->horizontalHeader()->sectionViewportPosition(0) + 10, 5));
     EXPECT_EQ(list->SortColumn(), 0);
     EXPECT_EQ(Rows(*list).first(), QStringLiteral("test_basic/a"));
-    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
-                      QPoint(list->header()->sectionViewportPosition(0) + 10, 5));
+    QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->horizontalHeader()->sectionViewportPosition(0) + 10, 5));
     EXPECT_FALSE(list->Ascending());
     EXPECT_EQ(Rows(*list).last(), QStringLiteral("test_basic/a"));
     list->setColumnWidth(3, 77);
@@ -293,7 +294,16 @@ TEST(ArcListView, CellsLookAsTheStyleDrawsThem) {
   list.selectionModel()->setCurrentIndex(list.ListModel()->index(1, 0),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   const QImage light = list.viewport()->grab().toImage();
-  list.setItemDelegate(new QStyledItemDelegate(&list));
+  // The list outlines its focused row whole, so no cell draws a focus frame of its own.
+  struct StyledCells : QStyledItemDelegate {
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+      QStyleOptionViewItem cell(option);
+      cell.state &= ~QStyle::State_HasFocus;
+      QStyledItemDelegate::paint(painter, cell, index);
+    }
+  };
+  list.setItemDelegate(new StyledCells(&list));
   const QImage styled = list.viewport()->grab().toImage();
   EXPECT_EQ(light, styled);
 }
@@ -318,6 +328,28 @@ TEST(ArcListView, AnArchiveOfOneFileSelectsAndReportsItsEntry) {
   ASSERT_EQ(files.size(), 1);
   EXPECT_TRUE(files.first().startsWith(list.TempFolder()));
   EXPECT_EQ(ReadBytes(files.first()), QByteArray("hello world\n"));
+}
+
+TEST(ArcListView, KeysMoveBetweenRowsAsInAListOfRows) {
+  ScratchArchive archive(QStringLiteral("zip_la_unzip_test_basic.zip"));
+  TArcListView list;
+  list.resize(160, 200);
+  list.show();
+  ASSERT_TRUE(OpenAndWait(list, archive.path()));
+  const int last = list.ListModel()->rowCount() - 1;
+  ASSERT_GE(last, 2);
+  list.setFocus();
+  Press(&list, Qt::Key_End);
+  EXPECT_EQ(list.currentIndex().row(), last);
+  Press(&list, Qt::Key_Home);
+  EXPECT_EQ(list.currentIndex().row(), 0);
+  // Left and Right scroll the columns (the list is narrower than they are) and keep the row and its focus.
+  Press(&list, Qt::Key_Right);
+  EXPECT_GT(list.horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(list.currentIndex(), list.ListModel()->index(0, 0));
+  Press(&list, Qt::Key_Left);
+  EXPECT_EQ(list.horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(list.currentIndex(), list.ListModel()->index(0, 0));
 }
 
 TEST(ArcListView, EnterOpensTheExtractedEntryOnceAndEscClearsTheSelection) {
