@@ -145,8 +145,8 @@ TArcListView::TArcListView(QWidget* parent)
   // The list reads the archive itself, on the control's worker.
   FControl->SetAutomatic(false);
   FControl->OnNotification = [this](TArchiveControl*) { Reload(); };
-  FControl->OnListed = [this](TArchiveControl*, const TArchiveControl::TListOutcome& outcome) {
-    ShowListing(outcome.arranged, outcome.status);
+  FControl->OnListed = [this](TArchiveControl*, TArchiveControl::TListOutcome& outcome) {
+    ShowListing(std::move(outcome.arranged), outcome.status);
   };
   FControl->OnProgress = [this](TArchiveControl*, const Job::Progress& progress) { FProgress->Update(progress); };
   FControl->OnFinished = [this](TArchiveControl*, TArcOperation operation, int result) {
@@ -212,20 +212,17 @@ void TArcListView::StartListing() {
   FControl->OpenInBackground(FFileName);
 }
 
-void TArcListView::ShowListing(const std::vector<TArchiveItem*>& arranged, int status) {
+void TArcListView::ShowListing(std::vector<TArchiveItem*> items, int status) {
   viewport()->unsetCursor();
   const bool shown = status == TArchiveControl::lsListed || status == TArchiveControl::lsDamaged;
   FOpening = true;
   if (shown) {
-    std::vector<TArchiveItem*> items = arranged;
     // A header click while the archive was read.
     if (FArrangedColumn != FSortColumn || FArrangedAscending != FAscending)
       TArcListRules::Sort(items, FSortColumn, FAscending);
     FModel->SetItems(std::move(items));
     FocusFirstRow();
     FCanExtract = FControl->FileName() == FFileName && FControl->CanExtract();
-    if (FCanExtract && FTempFolder.isEmpty())
-      FTempFolder = FTempFolders.Make();
     setAcceptDrops(FControl->FileName() == FFileName && FControl->CanCompress());
     if (FModel->rowCount() == 1) {
       selectionModel()->setCurrentIndex(FModel->index(0, 0),
@@ -296,8 +293,15 @@ QString TArcListView::ScratchPath(const TArchiveItem* item) const {
   return item ? ScratchPathOf(item->FileName()) : QString();
 }
 
+QString TArcListView::TempFolder() const {
+  // Made for the first entry taken out, not for every archive merely focused.
+  if (FTempFolder.isEmpty() && FCanExtract)
+    FTempFolder = FTempFolders.Make();
+  return FTempFolder;
+}
+
 QString TArcListView::ScratchPathOf(const QString& entryName) const {
-  if (FTempFolder.isEmpty())
+  if (TempFolder().isEmpty())
     return {};
   QString relative = entryName;
   relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -353,7 +357,7 @@ void TArcListView::RunNextExtraction() {
   FFocusTimerHeld = FFocusTimer.isActive();
   FFocusTimer.stop();
   FCancelled = false;
-  const int started = FControl->ExtractInBackground(FTempFolder, FExtractions.front().names);
+  const int started = FControl->ExtractInBackground(TempFolder(), FExtractions.front().names);
   if (started == TArchiveControl::arSuccess) {
     FExtracting = true;
     FProgress->Start(QStringLiteral("展開"), QStringLiteral("書庫から取り出しています…"));
@@ -779,6 +783,8 @@ void TArcListView::DeleteNames(const QStringList& names) {
 }
 
 void TArcListView::ForgetExtracted(const QStringList& names) {
+  if (FTempFolder.isEmpty())
+    return;
   // The entries are replaced or removed: their copies from before would be shown and opened instead.
   for (const QString& name : names) {
     const QString path = ScratchPathOf(name);

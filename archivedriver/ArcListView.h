@@ -97,7 +97,9 @@ public:
   TArchiveControl* ArchiveControl() const { return FControl; }
   TArcListModel* ListModel() const { return FModel; }
   QString ArchiveFile() const { return FFileName; }
-  QString TempFolder() const { return FTempFolder; }
+  // The listing's scratch folder, made when first asked for; empty when the
+  // archive cannot be extracted or no folder could be made.
+  QString TempFolder() const;
   TArchiveItem* FocusedItem() const;
   int SelectedCount() const;
   int SortColumn() const { return FSortColumn; }
@@ -146,7 +148,7 @@ private:
   };
   void Extract(const std::vector<const TArchiveItem*>& items, FilesDone done, bool preview);
   void StartListing();
-  void ShowListing(const std::vector<TArchiveItem*>& arranged, int status);
+  void ShowListing(std::vector<TArchiveItem*> items, int status);
   void FocusFirstRow();
   void FitRowHeight();
   void UpdateRow(int row);
@@ -170,13 +172,13 @@ private:
 
   TArchiveControl* FControl;
   TArcListModel* FModel;
-  TArcTempFolders FTempFolders;
+  mutable TArcTempFolders FTempFolders;
   ShellContextMenu* FContextMenu;
   QMenu* FPastePopup;
   QTimer FFocusTimer;
   QString FFileName;
   bool FCanExtract = false;
-  QString FTempFolder;
+  mutable QString FTempFolder;
   QStringList FPending;
   TArcJobProgress* FProgress;
   // Walks dropped folders; it uses only its own copies, so the list's end does not wait for a slow disk.

@@ -49,7 +49,7 @@ public:
   struct TListOutcome {
     TListStatus status = lsListed;
     // The entries in the order ArrangeInBackground left them (the control's
-    // own order without it).
+    // own order without it); OnListed may take them.
     std::vector<TArchiveItem*> arranged;
   };
 
@@ -111,7 +111,7 @@ public:
   void OpenInBackground(const QString& path);
   bool IsListing() const { return FListJob.IsRunning(); }
   std::function<void(std::vector<TArchiveItem*>& items)> ArrangeInBackground;
-  std::function<void(TArchiveControl*, const TListOutcome&)> OnListed;
+  std::function<void(TArchiveControl*, TListOutcome&)> OnListed;
 
   // The operations on a worker: arSuccess when started, else the result at
   // once (nothing started). OnStart fires before, OnProgress while the

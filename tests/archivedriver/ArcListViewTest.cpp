@@ -406,6 +406,8 @@ TEST(ArcListView, EntriesThatLeaveTheScratchFolderAreNotExtracted) {
     ScratchArchive archive(QString::fromLatin1(fixture));
     TArcListView list;
     OpenAndWait(list, archive.path());
+    // An archive merely shown has no scratch folder yet.
+    EXPECT_TRUE(QDir(temp.path() + QStringLiteral("/Kivo")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     const QStringList before = QDir(QFileInfo(list.TempFolder() + QStringLiteral("..")).absoluteFilePath())
                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (int r = 0; r < list.ListModel()->rowCount(); ++r) {
