@@ -109,11 +109,18 @@ QDateTime TArchiveItem::DateTime() const {
   return texts.time;
 }
 
+const QMimeType& TArchiveItem::Type() const {
+  // Looked up once for the icon and the type column both.
+  Texts& texts = Cache();
+  if (!texts.type.isValid())
+    texts.type = EntryType(Name());
+  return texts.type;
+}
+
 int TArchiveItem::IconIndex() const {
   if (FIconIndex == -1) {
     const bool folder = Attributes() & ARC_ATTRIBUTE_DIRECTORY;
-    FIconIndex =
-        ShellIcons::Instance().IconIndexForType(folder ? QStringLiteral("inode/directory") : EntryType(Name()).name());
+    FIconIndex = ShellIcons::Instance().IconIndexForType(folder ? QStringLiteral("inode/directory") : Type().name());
   }
   return FIconIndex;
 }
@@ -121,7 +128,7 @@ int TArchiveItem::IconIndex() const {
 QString TArchiveItem::TypeName() const {
   Texts& texts = Cache();
   if (texts.typeName.isEmpty()) {
-    const QMimeType type = EntryType(Name());
+    const QMimeType& type = Type();
     texts.typeName = (type.comment().isEmpty() ? type.name() : type.comment()).left(80);
   }
   return texts.typeName;

@@ -11,6 +11,7 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QMimeType>
 #include <QString>
 
 #include <array>
@@ -69,12 +70,15 @@ private:
   // The texts, made for the rows that are shown or sorted by them.
   struct Texts {
     QDateTime time;
+    QMimeType type;
     QString typeName;
     QString name;
     QString folder;
     bool split = false;
   };
   Texts& Cache() const;
+  // By the name alone.
+  const QMimeType& Type() const;
   mutable std::unique_ptr<Texts> FTexts;
   // Shared by the items of a list and moved with them, so that handing a
   // listing over does not touch every item.
