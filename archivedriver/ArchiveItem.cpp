@@ -20,17 +20,25 @@ QMimeType EntryType(const QString& name) {
 }
 }  // namespace
 
+static_assert(sizeof(TArchiveItem) <= 64, "a large listing writes every item to fresh memory: keep items small");
+
 TArchiveItem::TArchiveItem(TArchiveList* owner, const void* record) {
   if (!owner)
     throw KvError(QStringLiteral("Owner パラメータが不正です"));
   FOwner = owner->FHome.get();
-  static_assert(sizeof(Fields) >= offsetof(TArcEntryInfo, szFileName));
   const auto* bytes = static_cast<const char*>(record);
-  std::memcpy(&FFields, bytes, offsetof(TArcEntryInfo, szFileName));
+  std::memcpy(&FSize, bytes + offsetof(TArcEntryInfo, dwOriginalSize), sizeof FSize);
+  std::memcpy(&FCompressedSize, bytes + offsetof(TArcEntryInfo, dwCompressedSize), sizeof FCompressedSize);
+  std::memcpy(&FRatio, bytes + offsetof(TArcEntryInfo, wRatio), sizeof FRatio);
+  std::memcpy(&FDate, bytes + offsetof(TArcEntryInfo, wDate), sizeof FDate);
+  std::memcpy(&FTime, bytes + offsetof(TArcEntryInfo, wTime), sizeof FTime);
   const char* name = bytes + offsetof(TArcEntryInfo, szFileName);
-  FRawNameLength = qsizetype(strnlen(name, sizeof(TArcEntryInfo::szFileName)));
-  FRawName = owner->StoreName(name, size_t(FRawNameLength));
-  std::memcpy(FTail.data(), bytes + offsetof(TArcEntryInfo, szAttribute), FTail.size());
+  FRawNameLength = quint16(strnlen(name, sizeof(TArcEntryInfo::szFileName)));
+  FRawName = owner->StoreName(name, FRawNameLength);
+  const char* letters = bytes + offsetof(TArcEntryInfo, szAttribute);
+  FLetterAttributes =
+      quint8((letters[0] == 'A' ? ARC_ATTRIBUTE_ARCHIVE : 0) | (letters[1] == 'S' ? ARC_ATTRIBUTE_SYSTEM : 0) |
+             (letters[2] == 'H' ? ARC_ATTRIBUTE_HIDDEN : 0) | (letters[3] == 'R' ? ARC_ATTRIBUTE_READONLY : 0));
 }
 
 TArchiveList* TArchiveItem::Owner() const { return *FOwner; }
@@ -65,25 +73,14 @@ QString TArchiveItem::Path() const {
 }
 
 int TArchiveItem::Attributes() const {
-  if (FAttributes == 0) {
-    const char* letters = FTail.data();
-    int a = 0;
-    if (letters[0] == 'A')
-      a += ARC_ATTRIBUTE_ARCHIVE;
-    if (letters[1] == 'S')
-      a += ARC_ATTRIBUTE_SYSTEM;
-    if (letters[2] == 'H')
-      a += ARC_ATTRIBUTE_HIDDEN;
-    if (letters[3] == 'R')
-      a += ARC_ATTRIBUTE_READONLY;
-    FAttributes = a;
-  }
+  if (FAttributes == 0)
+    FAttributes = FLetterAttributes;
   return FAttributes;
 }
 
 quint64 TArchiveItem::FileTime() const {
   if (FFileTime == 0) {
-    const unsigned date = FFields.wDate, time = FFields.wTime;
+    const unsigned date = FDate, time = FTime;
     const QDate d(1980 + int(date >> 9), int((date >> 5) & 15), int(date & 31));
     const QTime t(int(time >> 11), int((time >> 5) & 63), int(time & 31) * 2);
     if (!d.isValid() || !t.isValid())
@@ -173,8 +170,9 @@ const char* TArchiveList::StoreName(const char* name, size_t length) {
   if (length > FNameLeft) {
     const size_t size = std::max({kNameBlock, FNextNameBlock, length});
     FNextNameBlock = 0;
-    FNameBlocks.emplace_back(size);
-    FNameNext = FNameBlocks.back().data();
+    // Left unset: the names fill it, and its pages come as they do.
+    FNameBlocks.emplace_back(new char[size]);
+    FNameNext = FNameBlocks.back().get();
     FNameLeft = size;
   }
   char* stored = FNameNext;

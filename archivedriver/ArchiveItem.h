@@ -1,7 +1,7 @@
 #pragma once
 // One entry of an archive listing (the fields of the module's 560-byte
-// entry record) with the values derived from it computed on first use, and
-// the list of entries one listing produced.
+// entry record that the program reads) with the values derived from it
+// computed on first use, and the list of entries one listing produced.
 // Threading: a list is made and filled on one thread (a worker may read an
 // archive into a list of its own) and then handed over whole; icon lookups
 // use the shell's image lists and belong to the UI thread.
@@ -14,7 +14,6 @@
 #include <QMimeType>
 #include <QString>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -25,8 +24,9 @@ class TArchiveItem {
 public:
   static constexpr int RecordSize = 560;
 
-  // Keeps every field of the record; the name takes only its own length,
-  // since large listings hold tens of thousands of entries.
+  // Keeps the fields of the record the program reads (not the CRC, flag,
+  // OS type or method text); the name takes only its own length, since
+  // large listings hold tens of thousands of entries.
   // Raises KvError "Owner パラメータが不正です" without a list.
   TArchiveItem(TArchiveList* owner, const void* record);
 
@@ -36,11 +36,11 @@ public:
   QString FileName() const;
   QString Name() const;  // after the last '/' or '\'
   QString Path() const;  // up to and including the last '/' or '\'
-  quint32 Size() const { return FFields.dwOriginalSize; }
-  quint32 CompressedSize() const { return FFields.dwCompressedSize; }
-  int Ratio() const { return FFields.wRatio; }
-  quint16 DosDate() const { return FFields.wDate; }
-  quint16 DosTime() const { return FFields.wTime; }
+  quint32 Size() const { return FSize; }
+  quint32 CompressedSize() const { return FCompressedSize; }
+  int Ratio() const { return FRatio; }
+  quint16 DosDate() const { return FDate; }
+  quint16 DosTime() const { return FTime; }
   int Attributes() const;
   void SetAttributes(int attributes) { FAttributes = attributes; }
   // 100-ns ticks since 1601 of the record's MS-DOS date and time, no time-zone change.
@@ -55,15 +55,12 @@ private:
   friend class TArchiveList;
   void SplitName() const;
 
-  // The record up to the name, and what follows the name.
-  struct Fields {
-    quint32 dwOriginalSize, dwCompressedSize, dwCRC, uFlag, uOSType;
-    quint16 wRatio, wDate, wTime;
-  };
-  Fields FFields;
+  // Packed small: 64 bytes an item, since every item of a large listing is
+  // written to fresh memory.
+  quint32 FSize, FCompressedSize;
+  quint16 FRatio, FDate, FTime;
+  quint16 FRawNameLength;
   const char* FRawName;
-  qsizetype FRawNameLength;
-  std::array<char, sizeof(TArcEntryInfo::szAttribute) + sizeof(TArcEntryInfo::szMode)> FTail;
   mutable quint64 FFileTime = 0;
   mutable int FAttributes = 0;
   mutable int FIconIndex = -1;
@@ -84,6 +81,7 @@ private:
   // listing over does not touch every item.
   TArchiveList* const* FOwner;
   int FIndex = -1;
+  quint8 FLetterAttributes;  // the record's attribute letters as ARC_ATTRIBUTE_* bits
 };
 
 class TArchiveList {
@@ -120,10 +118,11 @@ private:
   std::unique_ptr<TArchiveList*> FHome;
   std::vector<TArchiveItem*> FItems;
   // Items and names in blocks that never move: a listing of many entries
-  // costs a few allocations instead of two per entry, and large blocks
-  // come with their pages present.
+  // costs a few allocations instead of two per entry. Large item blocks
+  // come with their pages present; name blocks are sized on a guess, so
+  // they get pages only where names are written.
   std::vector<std::vector<TArchiveItem, BulkAllocator<TArchiveItem>>> FItemBlocks;
-  std::vector<std::vector<char, BulkAllocator<char>>> FNameBlocks;
+  std::vector<std::unique_ptr<char[]>> FNameBlocks;
   char* FNameNext = nullptr;
   size_t FNameLeft = 0;
   size_t FNextBlock = 0;      // room of the next item block

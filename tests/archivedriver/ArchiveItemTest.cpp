@@ -42,3 +42,43 @@ TEST(ArchiveItem, ItemsHandedOverBelongToTheListThatTookThem) {
   std::strcpy(record.szFileName, "next.txt");
   EXPECT_EQ(read.Add(&record)->Owner(), &read);
 }
+
+// An item keeps the record's fields it is asked for, and its attributes
+// come from the letters unless the module's own value was set.
+TEST(ArchiveItem, KeepsTheRecordsFieldsAndReadsItsAttributeLetters) {
+  const struct {
+    const char* letters;
+    int attributes;
+  } cases[] = {
+      {"A---", ARC_ATTRIBUTE_ARCHIVE},
+      {"ASHR", ARC_ATTRIBUTE_ARCHIVE | ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_HIDDEN | ARC_ATTRIBUTE_READONLY},
+      {"-S-R", ARC_ATTRIBUTE_SYSTEM | ARC_ATTRIBUTE_READONLY},
+      {"ashr", 0},
+  };
+  TArchiveList list(nullptr);
+  for (const auto& c : cases) {
+    TArcEntryInfo record{};
+    record.dwOriginalSize = 0xfedcba98u;
+    record.dwCompressedSize = 1234567u;
+    record.dwCRC = 0xffffffffu;
+    record.wRatio = 999;
+    record.wDate = 0x5a21;
+    record.wTime = 0x6b3c;
+    std::strcpy(record.szFileName, "dir/file.txt");
+    std::memcpy(record.szAttribute, c.letters, 4);
+    std::strcpy(record.szMode, "deflate");
+    TArchiveItem* item = list.Add(&record);
+    EXPECT_EQ(item->Size(), 0xfedcba98u) << c.letters;
+    EXPECT_EQ(item->CompressedSize(), 1234567u) << c.letters;
+    EXPECT_EQ(item->Ratio(), 999) << c.letters;
+    EXPECT_EQ(item->DosDate(), 0x5a21) << c.letters;
+    EXPECT_EQ(item->DosTime(), 0x6b3c) << c.letters;
+    EXPECT_EQ(item->RawFileName(), QByteArrayView("dir/file.txt")) << c.letters;
+    EXPECT_EQ(item->Attributes(), c.attributes) << c.letters;
+  }
+  TArcEntryInfo record{};
+  std::memcpy(record.szAttribute, "A---", 4);
+  TArchiveItem* item = list.Add(&record);
+  item->SetAttributes(ARC_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(item->Attributes(), ARC_ATTRIBUTE_DIRECTORY);
+}
