@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include <QTemporaryDir>
 
 #include "ArchiverLibrary.h"
@@ -81,6 +86,67 @@ TEST_F(UnzipModule, RefusesWhatIsNoZipArchive) {
     EXPECT_TRUE(unzip.List(Fixture(name)).empty()) << name;
   }
   EXPECT_EQ(unzip.Count(Fixture("missing.zip")), -1);
+}
+
+// The directory is read through a window that moves along it: headers
+// across the window's edges and one larger than the window (a full-size
+// extra field and comment) list in order, as do the entries after them.
+TEST_F(UnzipModule, ListsDirectoriesLargerThanTheReadingWindow) {
+  const std::string zip = temp.path().toStdString() + "/large.zip";
+  const char* script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in range(3000):
+        info = zipfile.ZipInfo(f"folder{i // 100:02d}/entry{i:04d}.txt")
+        if i in (1, 1500, 2999):
+            info.extra = b"\x99\x99" + (65531).to_bytes(2, "little") + b"x" * 65531
+            info.comment = b"c" * 65535
+        z.writestr(info, "data\n")
+)";
+  ASSERT_EQ(RunTool("python3", {"-c", script, zip}), 0);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "folder%02d/entry%04d.txt", i / 100, i);
+    expected.push_back(name);
+  }
+  EXPECT_EQ(unzip.Check(zip), 1);
+  EXPECT_EQ(unzip.Count(zip), 3000);
+  const auto entries = unzip.List(zip);
+  EXPECT_EQ(Names(entries), expected);
+  ASSERT_EQ(entries.size(), 3000u);
+  EXPECT_EQ(entries[2999].size, 5u);
+}
+
+// An open listing reads the archive again as it is walked: once the file
+// is another, the walk ends instead of listing its bytes as the old
+// directory's entries; a new open lists the new archive.
+TEST_F(UnzipModule, AListingWhoseArchiveChangedEndsInsteadOfReadingTheNewBytes) {
+  const std::string zip = temp.path().toStdString() + "/changing.zip";
+  WriteFile(zip, ReadFile(Fixture("zip_la_basic_dir_deflate.zip")));
+  auto open = reinterpret_cast<HARC (*)(HWND, const char*, uint32_t)>(unzip.Symbol("OpenArchive"));
+  auto first = reinterpret_cast<int (*)(HARC, const char*, void*)>(unzip.Symbol("FindFirst"));
+  auto next = reinterpret_cast<int (*)(HARC, void*)>(unzip.Symbol("FindNext"));
+  auto close = reinterpret_cast<int (*)(HARC)>(unzip.Symbol("CloseArchive"));
+  ASSERT_TRUE(open && first && next && close);
+  const HARC handle = open(nullptr, zip.c_str(), 2);
+  ASSERT_NE(handle, 0u);
+  unsigned char record[560];
+  ASSERT_EQ(first(handle, "*.*", record), 0);
+  // Rewritten in place with headers that still hold at the same places (one
+  // name changed), then cut short.
+  std::string renamed = ReadFile(zip);
+  for (size_t at = renamed.find("file1"); at != std::string::npos; at = renamed.find("file1", at))
+    renamed[at + 3] = 'E';
+  WriteFile(zip, renamed);
+  const timespec old[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, zip.c_str(), old, 0), 0);
+  EXPECT_EQ(first(handle, "*.*", record), -1);
+  WriteFile(zip, "PK");
+  EXPECT_EQ(next(handle, record), -1);
+  EXPECT_EQ(close(handle), 0);
+  WriteFile(zip, ReadFile(Fixture("zip_la_filename_cp932.zip")));
+  EXPECT_EQ(Names(unzip.List(zip)), (std::vector<std::string>{"表だよ/一覧表.txt", "表だよ/漢字.txt"}));
 }
 
 TEST_F(UnzipModule, ExtractsWithOrWithoutFolders) {

@@ -154,11 +154,25 @@ ArchiverModule::OpenListing* ArchiverModule::Find(HARC handle) {
   return listing;
 }
 
+bool ArchiverModule::NextFromSource(OpenListing* listing) {
+  try {
+    if (!listing->walk)
+      listing->walk = listing->listing->source->Walk();
+    return listing->walk->Next(listing->scratch);
+  } catch (...) {
+    return false;
+  }
+}
+
 int ArchiverModule::Step(OpenListing* listing, void* record) {
   const Listing& entries = *listing->listing;
   while (listing->next < entries.Count()) {
     const size_t index = listing->next++;
-    const ArchiveEntry& entry = entries.At(index, listing->scratch);
+    if (entries.source && !NextFromSource(listing)) {
+      listing->next = entries.Count();
+      break;
+    }
+    const ArchiveEntry& entry = entries.source ? listing->scratch : entries.entries[index];
     if (!listing->filter.Matches(entry.path))
       continue;
     listing->last = static_cast<long>(index);
@@ -184,6 +198,7 @@ int ArchiverModule::FindFirst(HARC handle, const char* pattern, void* record) {
     return -1;
   }
   listing->next = 0;
+  listing->walk.reset();
   return Step(listing, record);
 }
 

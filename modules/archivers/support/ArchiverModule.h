@@ -23,13 +23,23 @@
 
 namespace arc {
 
-// Entries a reader decodes only when they are asked for, so that a large
-// directory is held as its bytes rather than as entry values.
+// One pass over a source's entries, in order.
+class EntryWalk {
+public:
+  virtual ~EntryWalk() = default;
+  // Decodes the next entry into entry; false once none is left or the
+  // archive can no longer be read as it was when listed.
+  virtual bool Next(ArchiveEntry& entry) = 0;
+};
+
+// Entries a reader decodes only as they are walked, so that a large
+// directory is held neither as entry values nor as its bytes.
 class EntrySource {
 public:
   virtual ~EntrySource() = default;
   virtual size_t Count() const = 0;
-  virtual void Decode(size_t index, ArchiveEntry& entry) const = 0;
+  // Each walk reads on its own; may throw std::bad_alloc.
+  virtual std::unique_ptr<EntryWalk> Walk() const = 0;
 };
 
 // What a listing found: the entries read before any error (as values, or
@@ -40,13 +50,6 @@ struct Listing {
   bool complete = false;
 
   size_t Count() const { return source ? source->Count() : entries.size(); }
-  // The entry at index, decoded into scratch when a source holds it.
-  const ArchiveEntry& At(size_t index, ArchiveEntry& scratch) const {
-    if (!source)
-      return entries[index];
-    source->Decode(index, scratch);
-    return scratch;
-  }
 };
 
 // The version every module of this release answers, times 100.
@@ -91,10 +94,13 @@ private:
     size_t next = 0;
     long last = -1;
     uint32_t lastAttributes = 0;
-    ArchiveEntry scratch;
+    std::unique_ptr<EntryWalk> walk;  // over the listing's source, when it has one
+    ArchiveEntry scratch;             // the walk's current entry
   };
   OpenListing* Find(HARC handle);
   int Step(OpenListing* listing, void* record);
+  // The walk's next entry into the listing's scratch, the walk begun when none is.
+  bool NextFromSource(OpenListing* listing);
   // The listing of file, reused while the file is unchanged: the driver asks
   // for the count and then opens the same archive.
   std::shared_ptr<const Listing> CachedList(const std::string& file, bool tolerant);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -22,12 +23,27 @@ constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kEnd64Signature = 0x06064b50;
 constexpr uint32_t kEnd64LocatorSignature = 0x07064b50;
 
+// What tells one state of a file from another: a walk reads the directory
+// again and must find the file the listing was made from.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{};
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
 class File {
 public:
   explicit File(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat st {};
-    if (fd_ >= 0 && fstat(fd_, &st) == 0)
+    if (fd_ >= 0 && fstat(fd_, &st) == 0) {
       size_ = static_cast<uint64_t>(st.st_size);
+      identity_ = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
   }
   ~File() {
     if (fd_ >= 0)
@@ -37,6 +53,7 @@ public:
   File& operator=(const File&) = delete;
   bool ok() const { return fd_ >= 0; }
   uint64_t size() const { return size_; }
+  const FileIdentity& identity() const { return identity_; }
   bool Read(uint64_t offset, void* buffer, size_t length) const {
     if (offset > size_ || length > size_ - offset)
       return false;
@@ -55,6 +72,7 @@ public:
 private:
   int fd_;
   uint64_t size_ = 0;
+  FileIdentity identity_;
 };
 
 bool Locate(const File& file, ZipDirectoryInfo& info) {
@@ -105,23 +123,33 @@ bool Locate(const File& file, ZipDirectoryInfo& info) {
   return false;
 }
 
-std::string MethodName(uint16_t method, bool encrypted) {
+// Into name, which keeps its buffer from entry to entry.
+void AssignMethodName(uint16_t method, bool encrypted, std::string& name) {
+  const char* known = nullptr;
   if (encrypted)
-    return "crypt";
-  switch (method) {
-    case 0: return "stored";
-    case 1: return "shrunk";
-    case 6: return "implode";
-    case 8: return "deflate";
-    case 9: return "deflt64";
-    case 12: return "bzip2";
-    case 14: return "lzma";
-    case 93: return "zstd";
-    case 95: return "xz";
-    case 98: return "ppmd";
-    case 99: return "aes";
-    default: return "m" + std::to_string(method);
+    known = "crypt";
+  else
+    switch (method) {
+      case 0: known = "stored"; break;
+      case 1: known = "shrunk"; break;
+      case 6: known = "implode"; break;
+      case 8: known = "deflate"; break;
+      case 9: known = "deflt64"; break;
+      case 12: known = "bzip2"; break;
+      case 14: known = "lzma"; break;
+      case 93: known = "zstd"; break;
+      case 95: known = "xz"; break;
+      case 98: known = "ppmd"; break;
+      case 99: known = "aes"; break;
+      default: break;
+    }
+  if (known) {
+    name.assign(known);
+    return;
   }
+  char text[8];
+  std::snprintf(text, sizeof text, "m%u", static_cast<unsigned>(method));
+  name.assign(text);
 }
 
 // The Unicode path extra field (0x7075) when present and valid.
@@ -168,7 +196,7 @@ void Zip64Sizes(const unsigned char* extra, size_t length, ArchiveEntry& entry, 
   }
 }
 
-// Decodes one central-directory header whose lengths the index has checked.
+// Decodes one central-directory header whose lengths the reader has checked.
 void DecodeEntry(const unsigned char* h, ArchiveEntry& entry) {
   // Only the fields a central header leaves unset are cleared, and the
   // strings keep their buffers for the next entry decoded into this one.
@@ -206,7 +234,7 @@ void DecodeEntry(const unsigned char* h, ArchiveEntry& entry) {
   entry.dosTime = Get16(h + 12);
   entry.dosDate = Get16(h + 14);
   entry.osType = madeBy >> 8;
-  entry.method = MethodName(method, flags & 1);
+  AssignMethodName(method, flags & 1, entry.method);
   const unsigned host = madeBy >> 8;
   const uint32_t unixMode = host == 3 ? (external >> 16) : 0;
   const bool slash = !entry.path.empty() && (entry.path.back() == '/' || entry.path.back() == '\\');
@@ -226,18 +254,123 @@ void DecodeEntry(const unsigned char* h, ArchiveEntry& entry) {
   }
 }
 
-// The central directory held as read, decoded an entry at a time: a listing
-// of 50,000 entries costs their bytes, not 50,000 entry values.
-class CentralDirectory : public EntrySource {
+size_t HeaderLength(const unsigned char* h) {
+  return 46 + static_cast<size_t>(Get16(h + 28)) + Get16(h + 30) + Get16(h + 32);
+}
+
+// The central directory's headers read through a window that moves along
+// it: a listing of 50,000 entries holds a few dozen kilobytes, read again
+// for each walk from the page cache, instead of megabytes of fresh memory.
+class DirectoryReader {
 public:
-  CentralDirectory(std::unique_ptr<unsigned char[]> bytes, std::vector<size_t> offsets)
-      : bytes_(std::move(bytes)), offsets_(std::move(offsets)) {}
-  size_t Count() const override { return offsets_.size(); }
-  void Decode(size_t index, ArchiveEntry& entry) const override { DecodeEntry(&bytes_[offsets_[index]], entry); }
+  enum class Found { Header, Broken, Unreadable };
+
+  DirectoryReader(const File& file, uint64_t start, uint64_t length) : file_(file), start_(start), length_(length) {}
+
+  // The header at pos (from the directory's start) with its variable
+  // parts, when one is there and lies wholly inside the directory.
+  Found At(uint64_t pos, const unsigned char*& header) {
+    if (length_ - pos < 46)
+      return Found::Broken;
+    if (!Load(pos, 46))
+      return Found::Unreadable;
+    const unsigned char* h = &window_[pos - windowStart_];
+    if (Get32(h) != kCentralSignature || length_ - pos < HeaderLength(h))
+      return Found::Broken;
+    if (!Load(pos, HeaderLength(h)))
+      return Found::Unreadable;
+    header = &window_[pos - windowStart_];
+    return Found::Header;
+  }
 
 private:
-  std::unique_ptr<unsigned char[]> bytes_;
-  std::vector<size_t> offsets_;
+  static constexpr size_t kWindow = 64 * 1024;
+
+  // Makes [pos, pos + length) present in the window.
+  bool Load(uint64_t pos, size_t length) {
+    if (pos >= windowStart_ && pos + length <= windowStart_ + windowLength_)
+      return true;
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(std::max(kWindow, length), length_ - pos));
+    if (window_.size() < wanted)
+      window_.resize(wanted);
+    windowLength_ = 0;
+    if (!file_.Read(start_ + pos, window_.data(), wanted))
+      return false;
+    windowStart_ = pos;
+    windowLength_ = wanted;
+    return true;
+  }
+
+  const File& file_;
+  uint64_t start_, length_;
+  std::vector<unsigned char> window_;
+  uint64_t windowStart_ = 0;
+  size_t windowLength_ = 0;
+};
+
+// One pass over the directory, reading the archive again; it ends early
+// when the file is no longer the one listed or its headers no longer hold.
+class DirectoryWalk : public EntryWalk {
+public:
+  DirectoryWalk(const std::string& path, const FileIdentity& identity, uint64_t start, uint64_t extent)
+      : path_(path), identity_(identity), start_(start), extent_(extent) {}
+
+  bool Next(ArchiveEntry& entry) override {
+    if (pos_ >= extent_)
+      return Finish();
+    if (!reader_) {
+      file_ = std::make_unique<File>(path_);
+      if (!file_->ok() || !(file_->identity() == identity_))
+        return Finish();
+      reader_ = std::make_unique<DirectoryReader>(*file_, start_, extent_);
+    }
+    const unsigned char* h = nullptr;
+    if (reader_->At(pos_, h) != DirectoryReader::Found::Header)
+      return Finish();
+    DecodeEntry(h, entry);
+    pos_ += HeaderLength(h);
+    // The file is let go with the last entry, not only when the caller closes.
+    if (pos_ >= extent_)
+      Release();
+    return true;
+  }
+
+private:
+  bool Finish() {
+    pos_ = extent_;
+    Release();
+    return false;
+  }
+  void Release() {
+    reader_.reset();
+    file_.reset();
+  }
+
+  std::string path_;
+  FileIdentity identity_;
+  uint64_t start_, extent_;
+  uint64_t pos_ = 0;
+  std::unique_ptr<File> file_;
+  std::unique_ptr<DirectoryReader> reader_;
+};
+
+// The central directory as its place in the file: the headers checked when
+// listed, decoded an entry at a time as a walk reads them again.
+class CentralDirectory : public EntrySource {
+public:
+  CentralDirectory(std::string path, const FileIdentity& identity, uint64_t start, uint64_t extent, size_t count)
+      : path_(std::move(path)), identity_(identity), start_(start), extent_(extent), count_(count) {}
+  size_t Count() const override { return count_; }
+  std::unique_ptr<EntryWalk> Walk() const override {
+    return std::make_unique<DirectoryWalk>(path_, identity_, start_, extent_);
+  }
+
+private:
+  std::string path_;
+  FileIdentity identity_;
+  uint64_t start_;
+  uint64_t extent_;  // the headers found whole, up to the first broken one
+  size_t count_;
 };
 
 }  // namespace
@@ -253,27 +386,26 @@ Listing ListZipDirectory(const std::string& path) {
   ZipDirectoryInfo info;
   if (!file.ok() || !Locate(file, info))
     return listing;
-  // Left unset: the read fills it, and megabytes of zeros first cost as much again.
-  const size_t total = info.directorySize;
-  std::unique_ptr<unsigned char[]> directory(new unsigned char[total > 0 ? total : 1]);
-  if (!file.Read(info.directoryOffset, directory.get(), total))
+  // A directory said to run past the file's end is no directory at all.
+  if (info.directoryOffset > file.size() || info.directorySize > file.size() - info.directoryOffset)
     return listing;
-  std::vector<size_t> offsets;
-  // Every entry takes at least 46 bytes of the directory.
-  offsets.reserve(std::min<uint64_t>(info.entryCount, total / 46));
-  size_t pos = 0;
+  DirectoryReader reader(file, info.directoryOffset, info.directorySize);
+  uint64_t pos = 0;
+  size_t count = 0;
   listing.complete = true;
-  while (pos < total) {
-    const unsigned char* h = &directory[pos];
-    if (total - pos < 46 || Get32(h) != kCentralSignature ||
-        total - pos - 46 < static_cast<size_t>(Get16(h + 28)) + Get16(h + 30) + Get16(h + 32)) {
+  while (pos < info.directorySize) {
+    const unsigned char* h = nullptr;
+    const DirectoryReader::Found found = reader.At(pos, h);
+    if (found == DirectoryReader::Found::Unreadable)
+      return Listing();
+    if (found == DirectoryReader::Found::Broken) {
       listing.complete = false;
       break;
     }
-    offsets.push_back(pos);
-    pos += 46 + static_cast<size_t>(Get16(h + 28)) + Get16(h + 30) + Get16(h + 32);
+    ++count;
+    pos += HeaderLength(h);
   }
-  listing.source = std::make_shared<const CentralDirectory>(std::move(directory), std::move(offsets));
+  listing.source = std::make_shared<const CentralDirectory>(path, file.identity(), info.directoryOffset, pos, count);
   return listing;
 }
 
@@ -282,8 +414,15 @@ Listing ReadZipDirectory(const std::string& path) {
   if (!listing.source)
     return listing;
   listing.entries.resize(listing.source->Count());
-  for (size_t i = 0; i < listing.entries.size(); ++i)
-    listing.source->Decode(i, listing.entries[i]);
+  const auto walk = listing.source->Walk();
+  size_t read = 0;
+  while (read < listing.entries.size() && walk->Next(listing.entries[read]))
+    ++read;
+  // Fewer when the archive changed since it was listed.
+  if (read < listing.entries.size()) {
+    listing.entries.resize(read);
+    listing.complete = false;
+  }
   listing.source.reset();
   return listing;
 }
