@@ -144,7 +144,13 @@ TEST_F(UnzipModule, AListingWhoseArchiveChangedEndsInsteadOfReadingTheNewBytes) 
   EXPECT_EQ(first(handle, "*.*", record), -1);
   WriteFile(zip, "PK");
   EXPECT_EQ(next(handle, record), -1);
+  // Replaced by a pipe no one writes to: the walk does not wait on it.
+  const std::string pipe = temp.path().toStdString() + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(std::rename(pipe.c_str(), zip.c_str()), 0);
+  EXPECT_EQ(first(handle, "*.*", record), -1);
   EXPECT_EQ(close(handle), 0);
+  ASSERT_EQ(std::remove(zip.c_str()), 0);
   WriteFile(zip, ReadFile(Fixture("zip_la_filename_cp932.zip")));
   EXPECT_EQ(Names(unzip.List(zip)), (std::vector<std::string>{"表だよ/一覧表.txt", "表だよ/漢字.txt"}));
 }

@@ -36,9 +36,11 @@ struct FileIdentity {
   }
 };
 
+// Opened without waiting: what is at the path may have become a pipe since
+// it was checked.
 class File {
 public:
-  explicit File(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  explicit File(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     struct stat st {};
     if (fd_ >= 0 && fstat(fd_, &st) == 0) {
       size_ = static_cast<uint64_t>(st.st_size);
