@@ -158,6 +158,17 @@ TEST(ArchiverCodePage, ReadsUnmarkedNamesAsUtf8OrCp932) {
   EXPECT_EQ(arc::LegacyNameToSystem("\x95\x5c.txt"), "表.txt");  // the second byte is '\\' in ASCII
   EXPECT_EQ(arc::LegacyNameToSystem("\x8a\xbf\x8e\x9a"), "漢字");
   EXPECT_EQ(arc::LegacyNameToSystem("a\xff\xfe"), "a%FF%FE");
+  // ASCII is taken eight bytes at a time, the last eight overlapping: a
+  // byte that is not ASCII counts wherever it stands.
+  const struct {
+    const char* name;
+    bool utf8;
+  } names[] = {
+      {"folder07/file07123.txt", true},    {"folder07/file07123.tx\xff", false}, {"\xffolder07/file.txt", false},
+      {"folder07/\xe8\xa1\xa8.txt", true}, {"abcdefgh\xe8\xa1", false},          {"abcdefg", true},
+  };
+  for (const auto& n : names)
+    EXPECT_EQ(arc::IsValidUtf8(n.name), n.utf8) << n.name;
 }
 
 TEST(ArchiverLogText, EscapesControlCharactersAndNamesADiskFull) {

@@ -67,7 +67,11 @@ void FillEntryInfo(const ArchiveEntry& entry, void* record) {
   put32(offsetof(TArcEntryInfo, uOSType), entry.osType);
   uint16_t ratio = 0;
   if (entry.size > 0) {
-    const uint64_t perMille = entry.compressedSize * 1000 / entry.size;
+    // A 32-bit division where the values allow, as they do for most entries.
+    const uint64_t scaled = entry.compressedSize * 1000;
+    const uint64_t perMille = (scaled | entry.size) <= 0xffffffffu
+                                  ? static_cast<uint32_t>(scaled) / static_cast<uint32_t>(entry.size)
+                                  : scaled / entry.size;
     ratio = static_cast<uint16_t>(perMille > 0xffff ? 0xffff : perMille);
   }
   put16(offsetof(TArcEntryInfo, wRatio), ratio);

@@ -166,10 +166,11 @@ bool ArchiverModule::NextFromSource(OpenListing* listing) {
 
 int ArchiverModule::Step(OpenListing* listing, void* record) {
   const Listing& entries = *listing->listing;
-  while (listing->next < entries.Count()) {
+  const size_t count = entries.Count();
+  while (listing->next < count) {
     const size_t index = listing->next++;
     if (entries.source && !NextFromSource(listing)) {
-      listing->next = entries.Count();
+      listing->next = count;
       break;
     }
     const ArchiveEntry& entry = entries.source ? listing->scratch : entries.entries[index];

@@ -12,6 +12,17 @@ namespace arc {
 bool IsValidUtf8(std::string_view bytes) {
   size_t i = 0;
   const size_t n = bytes.size();
+  // Most names are ASCII: eight bytes at a time, the last eight overlapping.
+  if (n >= 8) {
+    uint64_t any = 0, word;
+    for (size_t k = 0; k + 8 <= n; k += 8) {
+      std::memcpy(&word, bytes.data() + k, sizeof word);
+      any |= word;
+    }
+    std::memcpy(&word, bytes.data() + n - 8, sizeof word);
+    if (((any | word) & 0x8080808080808080ull) == 0)
+      return true;
+  }
   while (i < n) {
     // Eight ASCII bytes at a time: most names are ASCII.
     if (n - i >= 8) {

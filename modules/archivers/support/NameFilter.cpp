@@ -33,9 +33,7 @@ NameFilter::NameFilter(const std::vector<std::string>& names, bool fullPath) : f
   all_ = patterns_.empty();
 }
 
-bool NameFilter::Matches(const std::string& entryPath) const {
-  if (all_)
-    return true;
+bool NameFilter::MatchesPatterns(const std::string& entryPath) const {
   const std::string path = NormalizeEntryName(entryPath);
   const auto slash = path.rfind('/');
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -17,10 +17,12 @@ public:
   NameFilter() = default;
   NameFilter(const std::vector<std::string>& names, bool fullPath);
 
-  bool Matches(const std::string& entryPath) const;
+  bool Matches(const std::string& entryPath) const { return all_ || MatchesPatterns(entryPath); }
   bool SelectsAll() const { return all_; }
 
 private:
+  bool MatchesPatterns(const std::string& entryPath) const;
+
   std::vector<std::string> patterns_;
   bool fullPath_ = false;
   bool all_ = true;
