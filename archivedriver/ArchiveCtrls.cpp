@@ -158,7 +158,9 @@ struct TArchiveControl::Operation {
   QString file;
   QStringList names;  // counted for the extraction progress
   QByteArray line;
-  bool namesFailed = false;
+  // Past the inline limit the names go through this file, written before the command runs.
+  QString responseFile;
+  QByteArray responseContent;
   bool withLog = false;
   unsigned bufferSize = 0;
   bool extractProgress = false;
@@ -177,6 +179,7 @@ struct TArchiveControl::Listing {
   TArchiveType type = atNone;
   TArchiveList list{nullptr};
   std::vector<TArchiveItem*> arranged;
+  int tarType = -1;  // the TAR module's kind of a TAR archive
 };
 
 thread_local TArchiveControl::Operation* TArchiveControl::tActive = nullptr;
@@ -268,6 +271,7 @@ TArchiveType TArchiveControl::CheckArchiveType(const QString& fileName) {
 void TArchiveControl::SetFileName(const QString& path) {
   if (path == FFileName || IsRunning())
     return;
+  FListedTarType = -1;
   if (path.isEmpty()) {
     FListJob.Abandon();
     FList.Clear();
@@ -362,8 +366,9 @@ bool TArchiveControl::CanCompress() {
     case atZip: return !IsRunning();
     case atCab: return !exists && !IsRunning();
     case atTar:
-      return !IsRunning() &&
-             (!exists || ArchiveApi::Instance().GetArchiveType(TArchiverDll::Tar, FFileName) == ARC_TAR_TYPE_TAR);
+      return !IsRunning() && (!exists || (FListedTarType >= 0 ? FListedTarType
+                                                              : ArchiveApi::Instance().GetArchiveType(
+                                                                    TArchiverDll::Tar, FFileName)) == ARC_TAR_TYPE_TAR);
     default: return false;
   }
 }
@@ -479,6 +484,9 @@ void TArchiveControl::OpenInBackground(const QString& path) {
           listing->arranged.push_back(listing->list.Item(i));
         if (arrange)
           arrange(listing->arranged);
+        // Read here, so that asking whether the list takes drops reads nothing on the window's thread.
+        if (listing->type == atTar)
+          listing->tarType = ArchiveApi::Instance().GetArchiveType(TArchiverDll::Tar, path);
       }
     }
     context.Post([self, path, listing] { self->TakeListing(path, *listing); });
@@ -492,6 +500,7 @@ void TArchiveControl::TakeListing(const QString& path, Listing& listing) {
     FList.Clear();
     FFileName.clear();
     FArchiveType = atNone;
+    FListedTarType = -1;
     FNotifier->Watch(QString());
     FireChange();
     if (listing.status == lsRefused && OnInvalid)
@@ -499,6 +508,7 @@ void TArchiveControl::TakeListing(const QString& path, Listing& listing) {
   } else {
     FFileName = path;
     FArchiveType = listing.type;
+    FListedTarType = listing.tarType;
     FList.TakeItems(listing.list);
     outcome.arranged = std::move(listing.arranged);
     FNotifier->Watch(path);
@@ -644,7 +654,8 @@ int TArchiveControl::Prepare(Operation& op, const QString& folder, const QString
     if (!argument.isEmpty())
       line += TArchiveStrings::Quote(::FileName::Encode(argument)) + ' ';
   if (op.command != cmMakeSfx)
-    line += list.NameListArgument(FArchiveType == atArj, &op.namesFailed);
+    line += list.NameListArgument(FArchiveType == atArj, op.responseContent);
+  op.responseFile = list.ResponseFile;
 
   op.type = FArchiveType;
   op.dll = DllFor(FArchiveType, op.command);
@@ -682,7 +693,7 @@ int CountEntries(TArchiverDll dll, const QString& file, const QStringList& names
 
 void TArchiveControl::Execute(Operation& op) {
   ArchiveApi& api = ArchiveApi::Instance();
-  if (op.namesFailed) {
+  if (!op.responseContent.isEmpty() && !CheckedFileWriter::Save(op.responseFile, op.responseContent)) {
     op.result = ArchiveApi::CommandFailed;
     return;
   }

@@ -181,6 +181,8 @@ private:
   std::unique_ptr<TZipOptions> FZipOptions;
   QString FFileName;
   TArchiveType FArchiveType = atNone;
+  // The TAR module's kind of the file as its last background listing found it; -1 unknown.
+  int FListedTarType = -1;
   TArchiveList FList;
   bool FExtractSilent = false, FCompressSilent = false;
   TArchiveNotifyThread* FNotifier = nullptr;

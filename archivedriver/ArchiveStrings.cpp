@@ -1,7 +1,6 @@
 #include "archivedriver/ArchiveStrings.h"
 
 #include "platform/FileName.h"
-#include "platform/CheckedFileWriter.h"
 #include "platform/KvError.h"
 
 #include <QFile>
@@ -41,22 +40,15 @@ QByteArray TArchiveStrings::Quote(const QByteArray& text) {
   return '"' + inner + '"';
 }
 
-QByteArray TArchiveStrings::NameListArgument(bool arj, bool* failed) const {
-  if (failed)
-    *failed = false;
+QByteArray TArchiveStrings::NameListArgument(bool arj, QByteArray& responseFile) const {
+  responseFile.clear();
   QByteArray argument;
   if (Entries.size() <= InlineLimit) {
     for (const QString& entry : Entries)
       argument += Quote(::FileName::Encode(entry)) + ' ';
     return argument;
   }
-  QByteArray content;
   for (const QString& entry : Entries)
-    content += Quote(::FileName::Encode(entry)) + "\r\n";
-  if (!CheckedFileWriter::Save(ResponseFile, content)) {
-    if (failed)
-      *failed = true;
-    return {};
-  }
+    responseFile += Quote(::FileName::Encode(entry)) + "\r\n";
   return Quote((arj ? QByteArray("!") : QByteArray("@")) + ::FileName::Encode(ResponseFile)) + ' ';
 }

@@ -2,7 +2,7 @@
 // The names an archive operation is given, with the base folder they are
 // relative to, and their form on a command line: inline in double quotes,
 // or, past 240 names, a response file named by "@" ("!" for ARJ).
-// Threading: UI thread.
+// Threading: any one thread at a time.
 
 #include <QString>
 #include <QStringList>
@@ -31,9 +31,11 @@ public:
   // Copies the entries, the response-file name and the base folder.
   void Assign(const TArchiveStrings& source);
 
-  // The names part of a command line; writes the response file past the
-  // inline limit. Empty when the response file cannot be written.
-  QByteArray NameListArgument(bool arj, bool* failed = nullptr) const;
+  // The names part of a command line. Past the inline limit it names the
+  // response file, and responseFile gets what the file must hold: the
+  // caller writes it before the command runs (an operation on a worker
+  // writes it there).
+  QByteArray NameListArgument(bool arj, QByteArray& responseFile) const;
 
   static QByteArray Quote(const QByteArray& text);
 

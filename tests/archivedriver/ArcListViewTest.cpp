@@ -280,6 +280,22 @@ TEST(ArcListView, ListsSortsByHeaderClicksAndKeepsColumnWidths) {
   EXPECT_EQ(again.ArcList()->columnWidth(0), 140);
 }
 
+TEST(ArcListView, ListingsTakeDropsWhereFilesCanBeAdded) {
+  const struct {
+    const char* fixture;
+    bool takes;
+  } cases[] = {
+      {"zip_la_unzip_test_basic.zip", true}, {"tar_la_gtar_1.tar", true}, {"tar_la_compat_gzip_1.tgz", false},
+      {"rar4_la_basic.rar", false},          {"cab_la_mszip.cab", false},
+  };
+  TArcListView list;
+  for (const auto& c : cases) {
+    ScratchArchive archive(QString::fromLatin1(c.fixture));
+    ASSERT_TRUE(OpenAndWait(list, archive.path())) << c.fixture;
+    EXPECT_EQ(list.acceptDrops(), c.takes) << c.fixture;
+  }
+}
+
 TEST(ArcListView, CellsLookAsTheStyleDrawsThem) {
   ScratchArchive archive(QStringLiteral("zip_la_unzip_test_basic.zip"));
   TArcListView list;
