@@ -249,4 +249,36 @@ TEST(ArchiverEntryRecord, FillsTheDesignedBytes) {
   EXPECT_EQ(time, 0x6b3c);
 }
 
+// Without stored attributes an entry is hidden when the last part of its
+// path starts with a dot, wherever that part starts ('/' or '\\', near the
+// end of a long path or at its start), and read-only without write bits.
+TEST(ArchiverEntryRecord, DefaultAttributesFollowTheLastPartOfThePath) {
+  constexpr uint32_t A = ARC_ATTRIBUTE_ARCHIVE, H = ARC_ATTRIBUTE_HIDDEN, D = ARC_ATTRIBUTE_DIRECTORY;
+  const struct {
+    const char* path;
+    bool directory;
+    uint32_t mode;
+    uint32_t attributes;
+  } cases[] = {
+      {"folder07/file07123.txt", false, 0644, A},
+      {"folder07/sub/.hidden", false, 0644, A | H},
+      {"a.very.long.folder.name/.git", true, 0755, D | H},
+      {"windows\\style\\path\\.cfg", false, 0, A | H},
+      {"mixed\\a/b\\.c", false, 0, A | H},
+      {".dotted.folder.name/plain", false, 0, A},
+      {".profile", false, 0600, A | H},
+      {"..", true, 0, D},
+      {"long/folder/name/..", true, 0, D},
+      {".", false, 0, A},
+      {"folder07/readonly.txt", false, 0444, A | ARC_ATTRIBUTE_READONLY},
+  };
+  for (const auto& c : cases) {
+    arc::ArchiveEntry entry;
+    entry.path = c.path;
+    entry.isDirectory = c.directory;
+    entry.unixMode = c.mode;
+    EXPECT_EQ(arc::DefaultAttributes(entry), c.attributes) << c.path;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "modules/archivers/support/ArchiveEntry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -33,14 +34,34 @@ time_t FromDosDateTime(uint16_t date, uint16_t time) {
   return mktime(&local);
 }
 
+namespace {
+
+// Where the last part of path starts: after its last '/' or '\\', found
+// eight bytes at a time from the end, since this runs for every entry of
+// large listings.
+size_t NameStart(std::string_view path) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+  // The high bit of every byte of v that is zero, and no other bit.
+  auto zeroBytes = [](uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+  size_t end = path.size();
+  for (; end >= 8; end -= 8) {
+    uint64_t word;
+    std::memcpy(&word, path.data() + end - 8, sizeof word);
+    const uint64_t separators = zeroBytes(word ^ 0x2f2f2f2f2f2f2f2full) | zeroBytes(word ^ 0x5c5c5c5c5c5c5c5cull);
+    if (separators)
+      return end - 8 + static_cast<size_t>(std::bit_width(separators) - 1) / 8 + 1;
+  }
+  while (end > 0 && path[end - 1] != '/' && path[end - 1] != '\\')
+    --end;
+  return end;
+}
+
+}  // namespace
+
 uint32_t DefaultAttributes(const ArchiveEntry& entry) {
   uint32_t bits = entry.isDirectory ? ARC_ATTRIBUTE_DIRECTORY : ARC_ATTRIBUTE_ARCHIVE;
-  // The last part of the path, found without a copy: this runs for every
-  // entry of large listings.
-  size_t start = entry.path.size();
-  while (start > 0 && entry.path[start - 1] != '/' && entry.path[start - 1] != '\\')
-    --start;
-  const std::string_view name = std::string_view(entry.path).substr(start);
+  const std::string_view name = std::string_view(entry.path).substr(NameStart(entry.path));
   if (name.size() > 1 && name[0] == '.' && name != "..")
     bits |= ARC_ATTRIBUTE_HIDDEN;
   if (!entry.isDirectory && entry.unixMode != 0 && (entry.unixMode & 0222) == 0)
