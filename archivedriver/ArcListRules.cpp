@@ -243,10 +243,6 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
     qint64 number;
     std::pair<size_t, size_t> key;
   };
-  // Type names come from the MIME database in the user's language.
-  bool wide = column == colType;
-  for (size_t i = 0; i < items.size() && !wide; ++i)
-    wide = !SortKeys::IsAscii(items[i]->RawFileName());
   const bool numeric = column == colSize || column == colTime || column == colRatio;
   auto makeRow = [&](TArchiveItem* item, SortKeys& keys) {
     const QByteArrayView path = item->RawFileName();
@@ -293,13 +289,14 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
 
   // Archivers often store entries in this very order: one pass over
   // neighbours tells. Two rows of ASCII names compare straight from their
-  // bytes; others by their keys, made once per row.
+  // bytes; others by their keys, made once per row, and wide as they are
+  // whenever a name goes beyond ASCII or types are compared.
   {
-    SortKeys previousKeys(wide), keys(wide);
+    SortKeys previousKeys(true), keys(true);
     Row previous{};
     bool previousKeyed = false;
     bool inOrder = true;
-    auto ascii = [&](size_t i) { return !wide || SortKeys::IsAscii(items[i]->RawFileName()); };
+    auto ascii = [&](size_t i) { return SortKeys::IsAscii(items[i]->RawFileName()); };
     bool previousAscii = !items.empty() && ascii(0);
     for (size_t i = 1; i < items.size() && inOrder; ++i) {
       const bool rowAscii = ascii(i);
@@ -325,6 +322,10 @@ void TArcListRules::Sort(std::vector<TArchiveItem*>& items, int column, bool asc
       return;
   }
 
+  // Type names come from the MIME database in the user's language.
+  bool wide = column == colType;
+  for (size_t i = 0; i < items.size() && !wide; ++i)
+    wide = !SortKeys::IsAscii(items[i]->RawFileName());
   SortKeys keys(wide);
   keys.Reserve(items.size() * 40);
   std::vector<Row> rows;
