@@ -407,36 +407,51 @@ void TKvShellIcon::DrawDetails(QPainter& painter, QRect text, int index, const Q
 bool TKvShellIcon::FromCatalog(int index, QImage& tile, bool withSize) {
   if (!FCatalog)
     return false;
+  const QString path = FView->ItemPath(index);
+  bool queued = false;
   {
     // A refreshed item's old entry goes when the worker gets to it; until
     // then it must not be shown, or the item would leave the queue unmade.
+    // An item the worker has taken settles when its result arrives.
     QMutexLocker lock(&FQueue->lock);
-    if (FQueue->refresh.contains(FView->ItemPath(index)))
+    if (FQueue->refresh.contains(path) || FQueue->taken.contains(path))
       return false;
+    // Taken from the worker while the catalog is asked, so that it is not
+    // made a second time meanwhile.
+    const auto at = std::find(FQueue->paths.begin(), FQueue->paths.end(), path);
+    queued = at != FQueue->paths.end();
+    if (queued)
+      FQueue->paths.erase(at);
+    FQueue->taken.insert(path);
   }
-  if (!FGuard.tryLock())
-    return false;
   bool found = false;
   QSize size;
-  try {
-    const int entry = FCatalog->FindEntry(FView->ItemPath(index));
-    found = entry >= 0 && FCatalog->LoadEntry(tile, entry, size);
-  } catch (...) {
-    found = false;
+  if (FGuard.tryLock()) {
+    try {
+      const int entry = FCatalog->FindEntry(path);
+      found = entry >= 0 && FCatalog->LoadEntry(tile, entry, size);
+    } catch (...) {
+      found = false;
+    }
+    FGuard.unlock();
   }
-  FGuard.unlock();
-  if (!found)
+  if (!found) {
+    QMutexLocker lock(&FQueue->lock);
+    FQueue->taken.remove(path);
+    if (queued)
+      FQueue->paths.push_front(path);
     return false;
+  }
   if (withSize) {
     DrawSizeLabel(tile, size);
   } else {
     QPainter painter(&tile);
     ShellIcons& icons = ShellIcons::Instance();
-    painter.drawPixmap(ThumbBoxWidth - 18, ThumbBoxHeight - 18,
-                       icons.Pixmap(icons.IconIndex(FView->ItemPath(index)), false));
+    painter.drawPixmap(ThumbBoxWidth - 18, ThumbBoxHeight - 18, icons.Pixmap(icons.IconIndex(path), false));
   }
-  QMutexLocker lock(&FQueue->lock);
-  std::erase(FQueue->paths, FView->ItemPath(index));
+  // Told after the paint that asked, as a made thumbnail is.
+  QMetaObject::invokeMethod(
+      this, [this, index] { Q_EMIT TileSettled(index, true); }, Qt::QueuedConnection);
   return true;
 }
 

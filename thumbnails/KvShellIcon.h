@@ -81,8 +81,9 @@ public:
   std::optional<QColor> TextColor(ShellListView* view, int index) override;
 
 Q_SIGNALS:
-  // A thumbnail made in the background reached its item (made false: none
-  // could be made, and the item is not tried again).
+  // An item's thumbnail reached it, from the catalog or made in the
+  // background (made false: none could be made, and the item is not tried
+  // again). Once per item until it is reloaded or refreshed.
   void TileSettled(int index, bool made);
 
 private:
