@@ -347,6 +347,14 @@ void TArcListView::Extract(const std::vector<const TArchiveItem*>& items, FilesD
   RunNextExtraction();
 }
 
+QStringList TArcListView::Extraction::FilesThere() const {
+  QStringList files;
+  for (const QString& path : paths)
+    if (QFileInfo(path).isFile())
+      files << path;
+  return files;
+}
+
 void TArcListView::RunNextExtraction() {
   if (FExtracting || FExtractions.empty() || FControl->OperationRunning())
     return;
@@ -368,10 +376,7 @@ void TArcListView::RunNextExtraction() {
   FExtractions.pop_front();
   if (FFocusTimerHeld)
     FFocusTimer.start();
-  QStringList files;
-  for (const QString& path : std::as_const(failed.paths))
-    if (QFileInfo(path).isFile())
-      files << path;
+  const QStringList files = failed.FilesThere();
   if (failed.done && !files.isEmpty())
     failed.done(files);
 }
@@ -385,10 +390,7 @@ void TArcListView::OperationFinished(int operation, int result) {
       FFocusTimer.start();
     Extraction extraction = std::move(FExtractions.front());
     FExtractions.pop_front();
-    QStringList files;
-    for (const QString& path : std::as_const(extraction.paths))
-      if (QFileInfo(path).isFile())
-        files << path;
+    const QStringList files = extraction.FilesThere();
     // A result of 1 (some entries skipped) still gives the files that came out.
     if (extraction.serial == FSerial && !cancelled && extraction.done && !files.isEmpty())
       extraction.done(files);

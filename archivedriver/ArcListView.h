@@ -145,6 +145,8 @@ private:
     QStringList paths;
     FilesDone done;
     bool preview = false;
+    // The paths whose files are out.
+    QStringList FilesThere() const;
   };
   void Extract(const std::vector<const TArchiveItem*>& items, FilesDone done, bool preview);
   void StartListing();
