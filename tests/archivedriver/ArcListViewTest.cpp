@@ -100,9 +100,32 @@ public:
     ArchiveApi::Instance().SetModuleDir(TestSupport::BuildPath(QStringLiteral("tests/gated-archivers")));
   }
   ~GatedModules() { UseBuiltModules(); }
+  // A file the stand-ins list as an archive of two entries.
+  QString Archive(const QString& name) {
+    const QString path = dir.filePath(name);
+    WriteText(path, "zip");
+    return path;
+  }
   static void Hold(const QString& archive) { WriteText(archive + QStringLiteral(".hold"), "held"); }
   static void Release(const QString& archive) { QFile::remove(archive + QStringLiteral(".hold")); }
+
+private:
+  QTemporaryDir dir;
 };
+
+// Shows the archive, selects its first entry and presses Enter while the
+// module is held, so the extraction that opens the entry waits.
+bool OpenFirstEntryWhileHeld(TArcListView& list, const QString& zip) {
+  list.show();
+  if (!OpenAndWait(list, zip))
+    return false;
+  list.setFocus();
+  list.selectionModel()->setCurrentIndex(list.ListModel()->index(0, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  GatedModules::Hold(zip);
+  Press(&list, Qt::Key_Return);
+  return true;
+}
 
 // Counts the turns of the event loop a 10 ms timer gets.
 struct Ticks {
@@ -543,11 +566,8 @@ TEST(ArcListView, OutsideChangesReloadAndAnOutsideDeleteEmptiesTheList) {
 
 TEST(ArcListView, TheArchiveIsReadOffTheWindowsThreadAndANewerOneDropsTheOlder) {
   GatedModules gated;
-  QTemporaryDir dir;
-  const QString slow = dir.filePath(QStringLiteral("slow.zip"));
-  const QString quick = dir.filePath(QStringLiteral("quick.zip"));
-  WriteText(slow, "zip");
-  WriteText(quick, "zip");
+  const QString slow = gated.Archive(QStringLiteral("slow.zip"));
+  const QString quick = gated.Archive(QStringLiteral("quick.zip"));
   GatedModules::Hold(slow);
   TArcListView list;
   QSignalSpy listed(&list, &TArcListView::Listed);
@@ -571,17 +591,9 @@ TEST(ArcListView, OpeningAnEntryIsAJobWithAProgressWindowThatCancels) {
   GatedModules gated;
   Opened opened;
   FileJob::SetProgressDelay(0);
-  QTemporaryDir dir;
-  const QString zip = dir.filePath(QStringLiteral("held.zip"));
-  WriteText(zip, "zip");
+  const QString zip = gated.Archive(QStringLiteral("held.zip"));
   TArcListView list;
-  list.show();
-  ASSERT_TRUE(OpenAndWait(list, zip));
-  list.setFocus();
-  list.selectionModel()->setCurrentIndex(list.ListModel()->index(0, 0),
-                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  GatedModules::Hold(zip);
-  Press(&list, Qt::Key_Return);
+  ASSERT_TRUE(OpenFirstEntryWhileHeld(list, zip));
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return list.Progress()->Dialog() && list.Progress()->Dialog()->isVisible(); }, 3000));
   QPushButton* cancel = nullptr;
@@ -651,9 +663,7 @@ TEST(ArcListView, OnAFullDiskAddAndDeleteLeaveTheArchiveAsItWasAndSaySo) {
 
 TEST(ArcListView, ANewerPreviewDropsOneStillWaitingForItsTurn) {
   GatedModules gated;
-  QTemporaryDir dir;
-  const QString zip = dir.filePath(QStringLiteral("held.zip"));
-  WriteText(zip, "zip");
+  const QString zip = gated.Archive(QStringLiteral("held.zip"));
   TArcListView list;
   ASSERT_TRUE(OpenAndWait(list, zip));
   const TArchiveItem* one = list.ListModel()->Item(0);
@@ -673,17 +683,9 @@ TEST(ArcListView, ADeleteAskedForWhileAnEntryIsExtractedFollowsIt) {
   GatedModules gated;
   Opened opened;
   RecordingResponder answers;
-  QTemporaryDir dir;
-  const QString zip = dir.filePath(QStringLiteral("held.zip"));
-  WriteText(zip, "zip");
+  const QString zip = gated.Archive(QStringLiteral("held.zip"));
   TArcListView list;
-  list.show();
-  ASSERT_TRUE(OpenAndWait(list, zip));
-  list.setFocus();
-  list.selectionModel()->setCurrentIndex(list.ListModel()->index(0, 0),
-                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  GatedModules::Hold(zip);
-  Press(&list, Qt::Key_Return);
+  ASSERT_TRUE(OpenFirstEntryWhileHeld(list, zip));
   ASSERT_TRUE(list.ArchiveControl()->OperationRunning());
   Press(&list, Qt::Key_Delete);
   EXPECT_EQ(answers.questions.size(), 1);

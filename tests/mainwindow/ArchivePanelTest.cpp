@@ -55,6 +55,14 @@ struct ArchivePane {
   }
   TArchiveView* Panel() const { return static_cast<TArchiveView*>(contents.ArchivePanel()); }
   bool PanelShown() const { return Panel() && Panel()->isVisibleTo(&window); }
+  // Shows the file and waits for its listing to end; nullptr when no panel shows.
+  TArcListView* ShowAndList(const QString& path) {
+    contents.ShowFile(path);
+    if (!PanelShown())
+      return nullptr;
+    TArcListView* list = Panel()->ArcList();
+    return QTest::qWaitFor([&] { return !list->IsListing(); }, 5000) ? list : nullptr;
+  }
   bool ViewerShown() {
     TContentsView* viewer = contents.ActiveViewer();
     return viewer && viewer->isVisibleTo(&window);
@@ -166,10 +174,8 @@ TEST(ArchivePanel, ADamagedArchiveListsWhatCanBeReadAndSaysSoInTheStatusBar) {
   ASSERT_TRUE(file.resize(file.size() * 5 / 6));
   file.close();
 
-  pane.contents.ShowFile(lzh);
-  ASSERT_TRUE(pane.PanelShown());
-  TArcListView* list = pane.Panel()->ArcList();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->IsListing(); }, 5000));
+  TArcListView* list = pane.ShowAndList(lzh);
+  ASSERT_TRUE(list);
   EXPECT_EQ(list->ListModel()->rowCount(), 2);
   EXPECT_TRUE(pane.PanelShown());
   EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れています（読めた 2 個を表示）"));
@@ -189,10 +195,8 @@ TEST(ArchivePanel, ATarGzCutInHalfSaysItIsDamaged) {
   file.write(bytes.left(bytes.size() / 2));
   file.close();
 
-  pane.contents.ShowFile(cut);
-  ASSERT_TRUE(pane.PanelShown());
-  TArcListView* list = pane.Panel()->ArcList();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->IsListing(); }, 5000));
+  TArcListView* list = pane.ShowAndList(cut);
+  ASSERT_TRUE(list);
   EXPECT_EQ(list->ListModel()->rowCount(), 3);
   EXPECT_EQ(pane.status.text(), QStringLiteral("書庫が壊れています（読めた 3 個を表示）"));
 }
