@@ -10,9 +10,9 @@
 //       from KIVO_HOME, as the program reads them)
 
 #include "bench/BenchPhoto.h"
+#include "bench/thumbnails/BenchMaker.h"
 #include "contents/JpegCodec.h"
 #include "contents/KvExamine.h"
-#include "contents/TSPlug.h"
 #include "core/Useful_R.h"
 #include "platform/ProfileFile.h"
 #include "thumbnails/KvThumbnail.h"
@@ -57,13 +57,9 @@ int MakeCorpus(const QString& folder, int width, int height, int count) {
 
 int MakeAll(const QString& folder) {
   ProfileFile ini(GetIniPath());
-  ReadThumbBoxSettings(ini);
   TKvExamine examine;
-  examine.PlugIn()->AutoSusie = false;
-  examine.ReadSettings(ini);
   TKvThumbnail maker;
-  maker.ReadSettings(ini);
-  maker.Examine = &examine;
+  SetUpMaker(ini, examine, maker);
   maker.BoxWidth = ThumbBoxWidth;
   maker.BoxHeight = ThumbBoxHeight;
   const QStringList names = QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);

@@ -14,8 +14,8 @@
 // The catalog lives in KIVO_HOME: a fresh home starts with an empty
 // catalog, a second run over the same folder with a filled one.
 
+#include "bench/thumbnails/BenchMaker.h"
 #include "contents/KvExamine.h"
-#include "contents/TSPlug.h"
 #include "core/Useful_R.h"
 #include "platform/ProfileFile.h"
 #include "platform/shell/ShellListView.h"
@@ -98,13 +98,9 @@ int main(int argc, char** argv) {
   }
 
   ProfileFile ini(GetIniPath());
-  ReadThumbBoxSettings(ini);
   TKvExamine examine;
-  examine.PlugIn()->AutoSusie = false;
-  examine.ReadSettings(ini);
   TKvThumbnail maker;
-  maker.ReadSettings(ini);
-  maker.Examine = &examine;
+  SetUpMaker(ini, examine, maker);
   TKvCatalog catalog;
   catalog.ReadSettings(ini);
   catalog.Maker = &maker;
