@@ -408,7 +408,6 @@ bool TKvShellIcon::FromCatalog(int index, QImage& tile, bool withSize) {
   if (!FCatalog)
     return false;
   const QString path = FView->ItemPath(index);
-  bool queued = false;
   {
     // A refreshed item's old entry goes when the worker gets to it; until
     // then it must not be shown, or the item would leave the queue unmade.
@@ -416,32 +415,31 @@ bool TKvShellIcon::FromCatalog(int index, QImage& tile, bool withSize) {
     QMutexLocker lock(&FQueue->lock);
     if (FQueue->refresh.contains(path) || FQueue->taken.contains(path))
       return false;
-    // Taken from the worker while the catalog is asked, so that it is not
-    // made a second time meanwhile.
-    const auto at = std::find(FQueue->paths.begin(), FQueue->paths.end(), path);
-    queued = at != FQueue->paths.end();
-    if (queued)
-      FQueue->paths.erase(at);
-    FQueue->taken.insert(path);
   }
+  if (!FGuard.tryLock())
+    return false;
   bool found = false;
   QSize size;
-  if (FGuard.tryLock()) {
-    try {
-      const int entry = FCatalog->FindEntry(path);
-      found = entry >= 0 && FCatalog->LoadEntry(tile, entry, size);
-    } catch (...) {
-      found = false;
-    }
-    FGuard.unlock();
+  // Into a copy: a tile the worker takes meanwhile stays as painted.
+  QImage loaded = tile;
+  try {
+    const int entry = FCatalog->FindEntry(path);
+    found = entry >= 0 && FCatalog->LoadEntry(loaded, entry, size);
+  } catch (...) {
+    found = false;
   }
-  if (!found) {
-    QMutexLocker lock(&FQueue->lock);
-    FQueue->taken.remove(path);
-    if (queued)
-      FQueue->paths.push_front(path);
+  FGuard.unlock();
+  if (!found)
     return false;
+  {
+    QMutexLocker lock(&FQueue->lock);
+    // Taken by the worker meanwhile: its result settles the item.
+    if (FQueue->taken.contains(path))
+      return false;
+    std::erase(FQueue->paths, path);
+    FQueue->taken.insert(path);
   }
+  tile = loaded;
   if (withSize) {
     DrawSizeLabel(tile, size);
   } else {
